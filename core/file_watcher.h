@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "core/window_operations.h"
+#include "platform/clock.h"
+#include "platform/date_time.h"
+#include "platform/file_system.h"
+#include "platform/time_format.h"
+
+namespace core {
+
+/// An unchanged file is read again once this much time (in days) has passed since the last reload.
+inline constexpr long double ForcedReloadAge = 30.0L / 86'400.0L;
+
+/// Which file is watched and when it was last read. One instance lives for the whole run.
+struct WatcherState {
+  std::string WatchedFileName;
+  std::string TitleText;
+  platform::DateTime LastFileAge = 0;
+  platform::DateTime LastReloadTime = 0;
+};
+
+/// Decides on every poll tick whether to read the file again and shows the result in the window.
+class FileWatcher {
+ public:
+  FileWatcher(WindowOperations& window, const platform::FileSystem& files,
+              const platform::Clock& clock, platform::TimeFormat timeFormat);
+
+  /// Run once when the window is created, with the first command-line argument.
+  void start(const std::string& firstArgument);
+
+  /// Run for every poll timer event. Errors of the reload end up in the text area; only errors of
+  /// the timer itself leave this function.
+  void tick();
+
+  const WatcherState& state() const { return state_; }
+
+ private:
+  bool reloadDue(platform::DateTime fileAge) const;
+  void reload(platform::DateTime fileAge);
+  void showError(const std::string& message, bool batchUpdateBegun);
+
+  WindowOperations& window_;
+  const platform::FileSystem& files_;
+  const platform::Clock& clock_;
+  platform::TimeFormat timeFormat_;
+  WatcherState state_;
+};
+
+}  // namespace core

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace core {
+
+/// The operations the watcher performs on the main window. The real window implements them on
+/// Qt; tests record them. Texts are the file's bytes with CR LF line breaks.
+class WindowOperations {
+ public:
+  virtual ~WindowOperations() = default;
+
+  /// The window's title-bar text; nothing happens when it is unchanged.
+  virtual void setCaption(const std::string& caption) = 0;
+  /// Replaces the text area's whole content with `text` as it stands; no-op when unchanged.
+  virtual void replaceText(const std::string& text) = 0;
+  /// Nesting counter: 0 -> 1 stops repainting, 1 -> 0 repaints once at once.
+  virtual void beginUpdate() = 0;
+  virtual void endUpdate() = 0;
+  /// Empties the text area.
+  virtual void clearLines() = 0;
+  /// Brings line breaks to CR LF and replaces the content unless equal. Takes the text by value so
+  /// a large snapshot can be moved in rather than copied. Throws Exception("Text überschreitet
+  /// Memo-Kapazität") when the text area can't hold it.
+  virtual void setLinesText(std::string text) = 0;
+  virtual void setReadOnly(bool readOnly) = 0;
+  /// Display lines after word wrap, less a trailing empty one.
+  virtual int lineCount() = 0;
+  /// Scrolls the view `lines` display lines down (up when negative); at most until the last line
+  /// stands at the top.
+  virtual void scrollLines(int lines) = 0;
+  /// Invalidates the text area and paints it now.
+  virtual void repaintNow() = 0;
+  /// The poll timer; enabling starts a fresh period, setting the current value does nothing.
+  virtual void setTimerEnabled(bool enabled) = 0;
+  /// Lets the event loop handle what is pending, once, without waiting for new events.
+  virtual void processPendingEvents() = 0;
+};
+
+}  // namespace core
