@@ -37,8 +37,10 @@ class FileWatcher {
   const WatcherState& state() const { return state_; }
 
  private:
+  /// The guarded part of a tick; sets `batchUpdateBegun` while the text area's batch update is
+  /// open.
+  void checkAndReload(bool& batchUpdateBegun);
   bool reloadDue(platform::DateTime fileAge) const;
-  void reload(platform::DateTime fileAge);
   void showError(const std::string& message, bool batchUpdateBegun);
 
   WindowOperations& window_;

@@ -1,0 +1,120 @@
+#include "core/file_watcher.h"
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "core/snapshot_reader.h"
+#include "platform/exception.h"
+
+namespace core {
+namespace {
+
+constexpr const char* Title = "Zeilwacht V1.5";
+constexpr const char* NoFileNote = " !keine Datei angegeben!";
+constexpr const char* MissingFileNote = " !diese Datei gibt es nicht!";
+constexpr const char* ErrorLinePrefix = "Fehler -> ";
+
+}  // namespace
+
+FileWatcher::FileWatcher(WindowOperations& window, const platform::FileSystem& files,
+                         const platform::Clock& clock, platform::TimeFormat timeFormat)
+    : window_(window), files_(files), clock_(clock), timeFormat_(std::move(timeFormat)) {}
+
+void FileWatcher::start(const std::string& firstArgument) {
+  window_.replaceText("");
+  state_.WatchedFileName = firstArgument;
+  state_.TitleText = Title;
+  if (!state_.WatchedFileName.empty()) {
+    window_.setTimerEnabled(true);
+  } else {
+    window_.setCaption(state_.TitleText + NoFileNote);
+  }
+}
+
+void FileWatcher::tick() {
+  window_.setTimerEnabled(false);
+
+  // The timer must run again however the tick went, even when showing an error fails too;
+  // such an error is passed on only after the timer is back.
+  std::exception_ptr escaped;
+  bool batchUpdateBegun = false;
+  try {
+    try {
+      checkAndReload(batchUpdateBegun);
+    } catch (const std::bad_alloc&) {
+      showError(platform::OutOfMemoryMessage, batchUpdateBegun);
+    } catch (const std::exception& error) {
+      showError(error.what(), batchUpdateBegun);
+    }
+  } catch (...) {
+    escaped = std::current_exception();
+  }
+
+  window_.setTimerEnabled(true);
+  if (escaped)
+    std::rethrow_exception(escaped);
+}
+
+void FileWatcher::checkAndReload(bool& batchUpdateBegun) {
+  const std::string& path = state_.WatchedFileName;
+  if (path.empty())
+    return;
+
+  if (!files_.exists(path)) {
+    window_.setCaption(state_.TitleText + " -> " + path + MissingFileNote);
+    return;
+  }
+
+  // A failed query leaves 0: the file vanished since the existence test, and the reload that
+  // follows reports why it can't be opened.
+  platform::DateTime fileAge = 0;
+  files_.lastWriteTime(path, fileAge);
+  if (!reloadDue(fileAge))
+    return;
+
+  window_.beginUpdate();
+  batchUpdateBegun = true;
+  // Stored before reading, so a reload that fails is not retried at every tick.
+  state_.LastFileAge = fileAge;
+  state_.LastReloadTime = clock_.now();
+  window_.setReadOnly(false);
+
+  std::string text = takeSnapshot(files_, path);
+  window_.clearLines();
+  window_.setLinesText(std::move(text));
+  window_.setReadOnly(true);
+
+  window_.setCaption(state_.TitleText + " -> " + path + " " +
+                     platform::formatTimeOfDay(clock_.now(), timeFormat_));
+
+  // Filling the text area leaves the view at the top; this brings the last line to the top.
+  const int lines = window_.lineCount();
+  if (lines > 1)
+    window_.scrollLines(lines - 1);
+
+  batchUpdateBegun = false;
+  window_.endUpdate();
+  window_.repaintNow();
+  window_.processPendingEvents();
+}
+
+bool FileWatcher::reloadDue(platform::DateTime fileAge) const {
+  if (fileAge != state_.LastFileAge)
+    return true;
+  // Compared in whole milliseconds, the clock's resolution: exactly 30 s after the last reload is
+  // not yet due, whatever rounding the day fractions carry.
+  const auto now = platform::toMilliseconds(clock_.now());
+  const auto limit = platform::toMilliseconds(state_.LastReloadTime + ForcedReloadAge);
+  return now > limit;
+}
+
+void FileWatcher::showError(const std::string& message, bool batchUpdateBegun) {
+  if (batchUpdateBegun) {
+    window_.endUpdate();
+    window_.setReadOnly(true);
+  }
+  window_.replaceText(ErrorLinePrefix + message);
+}
+
+}  // namespace core

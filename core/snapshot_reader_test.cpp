@@ -1,0 +1,96 @@
+#include "core/snapshot_reader.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/testing/fake_file_system.h"
+#include "platform/exception.h"
+
+namespace core {
+namespace {
+
+using namespace std::string_literals;
+
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  std::string text;
+};
+
+class SplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, JoinsEveryLineWithCrLf) {
+  EXPECT_EQ(joinLinesWithCrLf(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminators, SplitTest,
+    ::testing::Values(SplitCase{"Empty", "", ""}, SplitCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
+                      SplitCase{"LoneLf", "a\nb\n", "a\r\nb\r\n"},
+                      SplitCase{"LoneCr", "a\rb\r", "a\r\nb\r\n"},
+                      SplitCase{"Mixed", "a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd\r\n"},
+                      SplitCase{"LfCrIsLineAndEmptyLine", "a\n\rb", "a\r\n\r\nb\r\n"},
+                      SplitCase{"NoFinalTerminator", "a\nlast", "a\r\nlast\r\n"},
+                      SplitCase{"FinalTerminatorAddsNoEmptyLine", "only\r\n", "only\r\n"},
+                      SplitCase{"EmptyLinesKept", "\n\n\r\n\r", "\r\n\r\n\r\n\r\n"},
+                      SplitCase{"NulFirst", "\0abc\n"s, ""},
+                      SplitCase{"NulInTheMiddleCutsTheRest", "ab\ncd\0ef\ngh\n"s, "ab\r\ncd\r\n"},
+                      SplitCase{"NulRightAfterTerminator", "ab\n\0cd"s, "ab\r\n"},
+                      SplitCase{"BytesTakenUnchanged", "\xef\xbb\xbf\tx\x01\xff\n",
+                                "\xef\xbb\xbf\tx\x01\xff\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rules, stated byte by byte as simply as possible, to check the fast splitter against.
+std::string referenceJoin(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] != '\0') {
+    std::string line;
+    while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n' && bytes[at] != '\0') {
+      line += bytes[at++];
+    }
+    lines.push_back(line);
+    if (at < bytes.size() && bytes[at] == '\r')
+      ++at;
+    if (at < bytes.size() && bytes[at] == '\n')
+      ++at;
+  }
+  std::string text;
+  for (const auto& line : lines)
+    text += line + "\r\n";
+  return text;
+}
+
+TEST(SplitDifferentialTest, AgreesWithTheByteByByteRulesOnRandomInput) {
+  std::mt19937 random(20261214);
+  const char alphabet[] = {'\r', '\n', 'a', 'b', ' '};
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 24, ' ');
+    for (auto& byte : bytes) {
+      // NUL rarer than the rest, so most cases get past the first few bytes.
+      auto pick = random() % 16;
+      byte = pick == 0 ? '\0' : alphabet[pick % 5];
+    }
+    ASSERT_EQ(joinLinesWithCrLf(bytes), referenceJoin(bytes)) << ::testing::PrintToString(bytes);
+  }
+}
+
+TEST(TakeSnapshotTest, ReadsThroughTheFileSystemAndPassesItsErrorOn) {
+  testing::FakeFileSystem files;
+  files.file("log").content = "one\ntwo";
+  EXPECT_EQ(takeSnapshot(files, "log"), "one\r\ntwo\r\n");
+
+  files.file("log").readFailure = "Datei /x/log kann nicht geöffnet werden. Zugriff verweigert";
+  try {
+    takeSnapshot(files, "log");
+    FAIL() << "no error";
+  } catch (const platform::Exception& error) {
+    EXPECT_STREQ(error.what(), "Datei /x/log kann nicht geöffnet werden. Zugriff verweigert");
+  }
+}
+
+}  // namespace
+}  // namespace core

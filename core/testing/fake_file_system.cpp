@@ -1,0 +1,38 @@
+#include "core/testing/fake_file_system.h"
+
+#include <new>
+
+#include "platform/exception.h"
+
+namespace core::testing {
+
+bool FakeFileSystem::exists(const std::string& path) const {
+  auto found = entries_.find(path);
+  return found != entries_.end() && !found->second.directory;
+}
+
+bool FakeFileSystem::lastWriteTime(const std::string& path, platform::DateTime& time) const {
+  auto found = entries_.find(path);
+  if (found == entries_.end() || found->second.directory || !found->second.lastWriteReadable) {
+    return false;
+  }
+  time = found->second.lastWrite;
+  return true;
+}
+
+std::string FakeFileSystem::readAll(const std::string& path) const {
+  ++reads_;
+  if (whileReading)
+    whileReading();
+  auto found = entries_.find(path);
+  if (found == entries_.end()) {
+    throw platform::Exception("Datei " + path + " kann nicht geöffnet werden. Fehlt");
+  }
+  if (found->second.outOfMemory)
+    throw std::bad_alloc();
+  if (!found->second.readFailure.empty())
+    throw platform::Exception(found->second.readFailure);
+  return found->second.content;
+}
+
+}  // namespace core::testing

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/window_operations.h"
+
+namespace core::testing {
+
+/// Records every window operation in order and keeps the state they leave behind, so tests can
+/// check both the sequence and the outcome.
+class RecordingWindow : public WindowOperations {
+ public:
+  void setCaption(const std::string& caption) override;
+  void replaceText(const std::string& text) override;
+  void beginUpdate() override;
+  void endUpdate() override;
+  void clearLines() override;
+  void setLinesText(std::string text) override;
+  void setReadOnly(bool readOnly) override;
+  int lineCount() override;
+  void scrollLines(int lines) override;
+  void repaintNow() override;
+  void setTimerEnabled(bool enabled) override;
+  void processPendingEvents() override;
+
+  /// Makes every call of the operation named `failingOperation` (as recorded in `calls`, e.g.
+  /// "setLinesText") throw platform::Exception(failureMessage).
+  std::string failingOperation;
+  std::string failureMessage;
+
+  std::vector<std::string> calls;
+  std::string caption = "Zeilwacht";
+  std::string text = "Memo1";
+  bool readOnly = false;
+  int updateDepth = 0;
+  int scrolledLines = 0;
+  bool timerEnabled = true;
+
+  void forget() { calls.clear(); }
+
+ private:
+  void record(std::string call);
+};
+
+}  // namespace core::testing
