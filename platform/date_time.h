@@ -15,6 +15,8 @@ inline constexpr std::int64_t MillisecondsPerDay = 86'400'000;
 struct CivilTime {
   int year = 1899, month = 12, day = 30;
   int hour = 0, minute = 0, second = 0, millisecond = 0;
+
+  friend bool operator==(const CivilTime&, const CivilTime&) = default;
 };
 
 /// Encodes a local calendar time; fields must be in range (no normalisation).
@@ -27,7 +29,10 @@ CivilTime decodeDateTime(DateTime time);
 /// truncated to the millisecond.
 DateTime localDateTimeFromUnix(std::time_t seconds, long nanoseconds);
 
-/// Milliseconds since 1899-12-30 00:00 (the same scale, as an exact integer).
+/// Milliseconds since 1899-12-30 00:00 (the same scale, as an exact integer), rounded to nearest.
 std::int64_t toMilliseconds(long double time);
+
+/// The date-time nearest to `milliseconds` since 1899-12-30 00:00; the inverse of toMilliseconds.
+DateTime fromMilliseconds(std::int64_t milliseconds);
 
 }  // namespace platform

@@ -1,0 +1,29 @@
+#include "platform/available_memory.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(AvailableMemoryTest, ParsesMemAvailableInKibibytes) {
+  EXPECT_EQ(parseMemAvailable("MemTotal:       32768000 kB\n"
+                              "MemFree:         1000000 kB\n"
+                              "MemAvailable:   24231044 kB\n"
+                              "Buffers:          123456 kB\n"),
+            std::optional<std::uint64_t>(24'231'044ull * 1024));
+  EXPECT_EQ(parseMemAvailable("MemAvailable: 0 kB\n"), std::optional<std::uint64_t>(0));
+  // Old kernels have no MemAvailable line; the figure is unknown then.
+  EXPECT_EQ(parseMemAvailable("MemTotal: 1000 kB\nMemFree: 500 kB\n"), std::nullopt);
+  EXPECT_EQ(parseMemAvailable("XMemAvailable: 7 kB\n"), std::nullopt);
+  EXPECT_EQ(parseMemAvailable("MemAvailable: kB\n"), std::nullopt);
+  EXPECT_EQ(parseMemAvailable(""), std::nullopt);
+}
+
+TEST(AvailableMemoryTest, ReadsTheRunningSystem) {
+  const std::optional<std::uint64_t> available = availableMemoryBytes();
+  ASSERT_TRUE(available.has_value());
+  EXPECT_GT(*available, 0u);
+}
+
+}  // namespace
+}  // namespace platform

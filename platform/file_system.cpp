@@ -1,0 +1,76 @@
+// The watched file belongs to another program that keeps writing it, so we only ever open it
+// read-only, never create it and never lock it. O_NONBLOCK keeps a FIFO or device from stalling
+// the GUI thread in open(); only regular files are read at all, and only up to the size they had
+// when reading began, so every read is bounded.
+
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/absolute_path.h"
+#include "platform/exception.h"
+#include "platform/file_content.h"
+#include "platform/file_descriptor.h"
+#include "platform/os_error_text.h"
+
+namespace platform {
+namespace {
+
+// The OS text as the end of our own sentence: without its closing period or line break.
+std::string trimmedOsErrorText(int errorCode) {
+  std::string text = osErrorText(errorCode);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+[[noreturn]] void throwFileError(const std::string& path, const char* failure, int errorCode) {
+  throw Exception("Datei " + absolutePath(path) + " kann nicht " + failure + ". " +
+                  trimmedOsErrorText(errorCode));
+}
+
+}  // namespace
+
+bool RealFileSystem::exists(const std::string& path) const {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool RealFileSystem::lastWriteTime(const std::string& path, DateTime& time) const {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+    return false;
+  time = localDateTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+  return true;
+}
+
+std::string RealFileSystem::readAll(const std::string& path) const {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.isOpen())
+    throwFileError(path, "geöffnet werden", errno);
+
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0)
+    throwFileError(path, "geöffnet werden", errno);
+  // open() lets a directory through for reading; as a file to show it can't be opened.
+  if (S_ISDIR(status.st_mode))
+    throwFileError(path, "geöffnet werden", EISDIR);
+  // FIFOs, sockets and devices have no size to stop at; their content counts as empty.
+  if (!S_ISREG(status.st_mode))
+    return {};
+
+  try {
+    return readFileContent(file.get(), static_cast<std::uint64_t>(status.st_size),
+                           fileContentMemoryBudget());
+  } catch (const std::system_error& error) {
+    throwFileError(path, "gelesen werden", error.code().value());
+  }
+}
+
+}  // namespace platform

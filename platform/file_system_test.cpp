@@ -1,0 +1,146 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/exception.h"
+#include "platform/testing/temporary_directory.h"
+
+namespace platform {
+namespace {
+
+class RealFileSystemTest : public ::testing::Test {
+ protected:
+  std::string link(const std::string& name, const std::string& target) {
+    const std::string path = directory_.file(name);
+    EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+    return path;
+  }
+
+  std::string fifo(const std::string& name) {
+    const std::string path = directory_.file(name);
+    EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+    return path;
+  }
+
+  std::string subdirectory(const std::string& name) {
+    const std::string path = directory_.file(name);
+    EXPECT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+    return path;
+  }
+
+  // The message of what readAll throws, or "" when it throws nothing.
+  std::string readAllError(const std::string& path) {
+    try {
+      files_.readAll(path);
+    } catch (const Exception& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  test_support::TemporaryDirectory directory_;
+  RealFileSystem files_;
+};
+
+TEST_F(RealFileSystemTest, ExistsForFilesButNotDirectoriesOrBrokenPaths) {
+  const std::string file = directory_.write("app.log", "text");
+  const std::string folder = subdirectory("folder");
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {file, true},
+      {directory_.write("empty.log", ""), true},
+      {fifo("pipe"), true},
+      {link("to-file", file), true},
+      {"/dev/null", true},
+      {folder, false},
+      {link("to-folder", folder), false},
+      {directory_.file("missing.log"), false},
+      {link("dangling", directory_.file("nowhere.log")), false},
+      {link("loop-a", directory_.file("loop-b")), false},
+      {link("loop-b", directory_.file("loop-a")), false},
+      {file + "/inside", false},
+      {directory_.file(std::string(5'000, 'n')), false},
+      {"", false},
+  };
+  for (const Case& example : cases) {
+    SCOPED_TRACE(example.path.substr(0, 200));
+    EXPECT_EQ(files_.exists(example.path), example.exists);
+  }
+}
+
+TEST_F(RealFileSystemTest, LastWriteTimeIsTheModificationTimeInLocalTime) {
+  const std::string file = directory_.write("app.log", "text");
+  const timespec times[2] = {{1'700'000'000, 0}, {1'781'690'400, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+  DateTime time = 0;
+  ASSERT_TRUE(files_.lastWriteTime(file, time));
+  EXPECT_EQ(time, localDateTimeFromUnix(1'781'690'400, 123'456'789));
+  EXPECT_EQ(decodeDateTime(time).millisecond, 123);
+}
+
+TEST_F(RealFileSystemTest, LastWriteTimeFailsForDirectoriesAndMissingFiles) {
+  const std::string paths[] = {subdirectory("folder"), directory_.file("missing.log"),
+                               link("dangling", directory_.file("nowhere.log"))};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    DateTime time = 12'345.5;
+    EXPECT_FALSE(files_.lastWriteTime(path, time));
+    EXPECT_EQ(time, 12'345.5);
+  }
+}
+
+TEST_F(RealFileSystemTest, ReadAllGivesTheBytesUnchangedUpToTheFirstNul) {
+  const std::string text = "first\r\nsecond\nthird\r\xE4\xF6\xFC\tend";
+  EXPECT_EQ(files_.readAll(directory_.write("plain.log", text)), text);
+  EXPECT_EQ(files_.readAll(directory_.write("empty.log", "")), "");
+  EXPECT_EQ(files_.readAll(directory_.write("nul.log", {"shown\0hidden", 12})),
+            std::string("shown\0", 6));
+}
+
+TEST_F(RealFileSystemTest, ReadAllNeverBlocksOnFifosOrDevices) {
+  EXPECT_EQ(files_.readAll(fifo("pipe")), "");
+  EXPECT_EQ(files_.readAll("/dev/null"), "");
+  EXPECT_EQ(files_.readAll("/dev/zero"), "");
+}
+
+TEST_F(RealFileSystemTest, ReadAllNamesTheAbsolutePathOfAMissingFile) {
+  subdirectory("logs");
+  const test_support::CurrentDirectory insideTheDirectory(directory_.path());
+  EXPECT_EQ(readAllError("logs/../missing.log"),
+            "Datei " + directory_.path() +
+                "/missing.log kann nicht geöffnet werden. "
+                "Die Datei oder das Verzeichnis existiert nicht");
+  EXPECT_EQ(readAllError(directory_.path() + "/./logs/../gone.log"),
+            "Datei " + directory_.path() +
+                "/gone.log kann nicht geöffnet werden. "
+                "Die Datei oder das Verzeichnis existiert nicht");
+  // Opening never creates the file.
+  EXPECT_FALSE(files_.exists("missing.log"));
+}
+
+TEST_F(RealFileSystemTest, ReadAllRefusesADirectory) {
+  const std::string folder = subdirectory("folder");
+  EXPECT_EQ(readAllError(folder),
+            "Datei " + folder + " kann nicht geöffnet werden. Der Pfad bezeichnet ein Verzeichnis");
+}
+
+TEST_F(RealFileSystemTest, ReadAllReportsDeniedAccess) {
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "root reads files whatever their permissions";
+  const std::string file = directory_.write("secret.log", "text");
+  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  EXPECT_EQ(readAllError(file),
+            "Datei " + file + " kann nicht geöffnet werden. Der Zugriff wurde verweigert");
+}
+
+}  // namespace
+}  // namespace platform
