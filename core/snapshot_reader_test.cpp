@@ -20,6 +20,8 @@ struct SplitCase {
   std::string text;
 };
 
+void PrintTo(const SplitCase& splitCase, std::ostream* out) { *out << splitCase.name; }
+
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, JoinsEveryLineWithCrLf) {
