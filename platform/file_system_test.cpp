@@ -9,6 +9,7 @@
 
 #include "platform/exception.h"
 #include "platform/testing/temporary_directory.h"
+#include "platform/testing/unprivileged.h"
 
 namespace platform {
 namespace {
@@ -134,11 +135,10 @@ TEST_F(RealFileSystemTest, ReadAllRefusesADirectory) {
 }
 
 TEST_F(RealFileSystemTest, ReadAllReportsDeniedAccess) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "root reads files whatever their permissions";
   const std::string file = directory_.write("secret.log", "text");
+  ASSERT_EQ(::chmod(directory_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-  EXPECT_EQ(readAllError(file),
+  EXPECT_EQ(test_support::runUnprivileged([&] { return readAllError(file); }),
             "Datei " + file + " kann nicht geöffnet werden. Der Zugriff wurde verweigert");
 }
 
