@@ -1,0 +1,463 @@
+#include "shell/log_view.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+// The view keeps the text as bytes with an index of where lines start, and for every line the
+// number of display lines it wraps to. Painting finds the first visible line by binary search
+// over those counts and decodes and lays out just the lines on screen. Text is drawn without
+// kerning or ligatures, so each character advances exactly as measured and a display line is
+// never wider than the width it was wrapped to.
+
+namespace {
+
+constexpr int DragScrollInterval = 50;  // ms between lines while dragging past the edge
+
+qreal toPixels(std::int64_t fixed) {
+  return static_cast<qreal>(fixed) / 64;
+}
+
+bool isWordCharacter(QChar c) {
+  return c.isLetterOrNumber() || c == u'_';
+}
+
+}  // namespace
+
+LogView::LogView(QWidget* parent)
+    : QAbstractScrollArea(parent), dragScrollTimer_(new QTimer(this)) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, QColor(0, 0, 128));
+  colours.setColor(QPalette::Text, Qt::white);
+  setPalette(colours);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  horizontalScrollBar()->setRange(0, 0);  // lines wrap: nothing to scroll sideways
+  verticalScrollBar()->setSingleStep(1);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  dragScrollTimer_->setInterval(DragScrollInterval);
+  connect(dragScrollTimer_, &QTimer::timeout, this, [this] {
+    const int height = viewport()->height();
+    scrollLines(dragPoint_.y() < 0 ? -1 : dragPoint_.y() >= height ? 1 : 0);
+    dragTo(dragPoint_);
+  });
+}
+
+LogView::~LogView() = default;
+
+void LogView::setText(std::string text) {
+  if (text.size() == text_.size() && std::memcmp(text.data(), text_.data(), text.size()) == 0)
+    return;
+  const bool continues =
+      text.size() > text_.size() && std::memcmp(text.data(), text_.data(), text_.size()) == 0;
+  text_ = std::move(text);
+  if (continues && layoutWidth_ >= 0 && !fontChanged_) {
+    const std::size_t firstChanged = index_.extend(text_);
+    wrap_.countFrom(text_, index_, firstChanged);
+  } else {
+    index_.rebuild(text_);
+    if (layoutWidth_ >= 0 && !fontChanged_)
+      wrap_.countFrom(text_, index_, 0);
+    else
+      relayOut();
+  }
+  anchor_ = cursor_ = Position{};
+  updateScrollRange();
+  verticalScrollBar()->setValue(0);
+  viewport()->update();
+}
+
+int LogView::lineCount() {
+  ensureLayout();
+  return wrap_.displayLineCount();
+}
+
+void LogView::scrollLines(int lines) {
+  const long long last = std::max(lineCount() - 1, 0);
+  const long long target =
+      std::clamp<long long>(static_cast<long long>(verticalScrollBar()->value()) + lines, 0, last);
+  verticalScrollBar()->setValue(static_cast<int>(target));
+}
+
+int LogView::firstVisibleLine() const {
+  return verticalScrollBar()->value();
+}
+
+QString LogView::selectedText() const {
+  const auto [from, to] = selection();
+  QString selected;
+  if (from == to)
+    return selected;
+  for (std::size_t line = from.line; line <= to.line; ++line) {
+    const std::string_view bytes = index_.line(text_, line);
+    const QString decoded =
+        QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const int begin = line == from.line ? from.column : 0;
+    const int end = line == to.line ? to.column : static_cast<int>(decoded.size());
+    selected += QStringView(decoded).mid(begin, end - begin);
+    if (line != to.line)
+      selected += u'\n';
+  }
+  return selected;
+}
+
+void LogView::selectAll() {
+  anchor_ = Position{};
+  cursor_ = endOfText();
+  viewport()->update();
+}
+
+void LogView::clearSelection() {
+  anchor_ = cursor_;
+  viewport()->update();
+}
+
+void LogView::copy() {
+  if (anchor_ != cursor_)
+    QApplication::clipboard()->setText(selectedText());
+}
+
+void LogView::paintEvent(QPaintEvent* event) {
+  ensureLayout();
+  QPainter painter(viewport());
+  painter.setFont(textFont());
+  painter.setPen(palette().color(QPalette::Text));
+  const int total = wrap_.displayLineCount();
+  const int first = firstVisibleLine();
+  if (first >= total)
+    return;
+  std::size_t line = wrap_.lineOf(first);
+  int part = first - wrap_.firstDisplayLineOf(line);
+  const int bottom = event->rect().bottom();
+  for (int top = TopMargin; top <= bottom && line < index_.lineCount(); top += lineHeight_) {
+    const LineLayout& layout = wrap_.layout(text_, index_, line);
+    const int parts = layout.partCount();
+    if (top + lineHeight_ > event->rect().top())
+      paintPart(painter, layout, line, part, top);
+    if (++part == parts) {
+      ++line;
+      part = 0;
+    }
+  }
+}
+
+void LogView::paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part,
+                        int top) {
+  WordWrap& wrap = wrap_.wrap();
+  const int begin = layout.partBegin(part);
+  const int end = layout.partEnd(part);
+
+  const auto [from, to] = selection();
+  if (from != to && from.line <= line && line <= to.line) {
+    const int selectedBegin = std::max(begin, line == from.line ? from.column : 0);
+    const int selectedEnd = std::min(end, line == to.line ? to.column : INT_MAX);
+    // A selected line break shows as a space's width after the line's last character.
+    const bool breakSelected = line < to.line && part + 1 == layout.partCount();
+    if (selectedBegin < selectedEnd || (breakSelected && selectedBegin <= end)) {
+      const qreal left = toPixels(wrap.xOf(layout, part, selectedBegin));
+      qreal right = toPixels(wrap.xOf(layout, part, selectedEnd));
+      if (breakSelected)
+        right += QFontMetricsF(textFont()).horizontalAdvance(u' ');
+      painter.fillRect(QRectF(LeftMargin + left, top, right - left, lineHeight_),
+                       palette().color(QPalette::Highlight));
+    }
+  }
+
+  // Tabs are not drawn but jump to the next stop, so text is drawn run by run between them.
+  const QStringView text(layout.text);
+  const int baseline = top + ascent_;
+  std::int64_t x = 0;
+  int runBegin = begin;
+  std::int64_t runX = 0;
+  const auto drawRun = [&](int runEnd) {
+    if (runEnd > runBegin)
+      painter.drawText(QPointF(LeftMargin + toPixels(runX), baseline),
+                       text.mid(runBegin, runEnd - runBegin).toString());
+  };
+  if (text.mid(begin, end - begin).contains(u'\t')) {
+    for (int i = begin; i < end; ++i) {
+      x += wrap.advanceAt(layout.text, i, x);
+      if (text[i] == u'\t') {
+        drawRun(i);
+        runBegin = i + 1;
+        runX = x;
+      }
+    }
+  }
+  drawRun(end);
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  // Keep the text line at the top in view while the wrap changes beneath it.
+  const std::size_t topLine = wrap_.displayLineCount() > 0 ? wrap_.lineOf(firstVisibleLine()) : 0;
+  ensureLayout();
+  updateScrollRange();
+  if (topLine < index_.lineCount())
+    verticalScrollBar()->setValue(wrap_.firstDisplayLineOf(topLine));
+}
+
+void LogView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    fontChanged_ = true;
+    ensureLayout();
+    updateScrollRange();
+    viewport()->update();
+  }
+  QAbstractScrollArea::changeEvent(event);
+}
+
+void LogView::scrollContentsBy(int, int) {
+  viewport()->update();
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+    return;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    copy();
+    return;
+  }
+  const bool extend = event->modifiers() & Qt::ShiftModifier;
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  const int page = visibleRows();
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      const int step = event->key() == Qt::Key_Up       ? -1
+                       : event->key() == Qt::Key_Down   ? 1
+                       : event->key() == Qt::Key_PageUp ? -page
+                                                        : page;
+      if (extend)
+        moveCursorByLines(step);
+      else
+        scrollLines(step);
+      return;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+      const bool toEnd = event->key() == Qt::Key_End;
+      if (control && extend) {
+        startKeyboardSelection();
+        moveCursor(toEnd ? endOfText() : Position{});
+      } else if (control) {
+        scrollLines(toEnd ? lineCount() : -lineCount());
+      } else if (extend && index_.lineCount() > 0) {
+        // To the start or end of the cursor's display line.
+        startKeyboardSelection();
+        const int part = displayLineOf(cursor_) - wrap_.firstDisplayLineOf(cursor_.line);
+        const LineLayout& layout = wrap_.layout(text_, index_, cursor_.line);
+        moveCursor({cursor_.line, toEnd ? layout.partEnd(part) : layout.partBegin(part)});
+      }
+      return;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (extend && index_.lineCount() > 0) {
+        startKeyboardSelection();
+        Position next = cursor_;
+        const int length = static_cast<int>(wrap_.layout(text_, index_, cursor_.line).text.size());
+        if (event->key() == Qt::Key_Left) {
+          if (next.column > 0)
+            --next.column;
+          else if (next.line > 0)
+            next = {next.line - 1,
+                    static_cast<int>(wrap_.layout(text_, index_, next.line - 1).text.size())};
+        } else {
+          if (next.column < length)
+            ++next.column;
+          else if (next.line + 1 < index_.lineCount())
+            next = {next.line + 1, 0};
+        }
+        // Never stop between the halves of a surrogate pair.
+        const QString& text = wrap_.layout(text_, index_, next.line).text;
+        if (next.column > 0 && next.column < text.size() && text[next.column].isLowSurrogate())
+          next.column += event->key() == Qt::Key_Left ? -1 : 1;
+        moveCursor(next);
+      }
+      return;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  const Position at = positionAt(event->position().toPoint());
+  if (!(event->modifiers() & Qt::ShiftModifier))
+    anchor_ = at;
+  cursor_ = at;
+  dragging_ = true;
+  viewport()->update();
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_)
+    return;
+  dragPoint_ = event->position().toPoint();
+  dragTo(dragPoint_);
+  const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
+  if (outside && !dragScrollTimer_->isActive())
+    dragScrollTimer_->start();
+  else if (!outside)
+    dragScrollTimer_->stop();
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    dragging_ = false;
+    dragScrollTimer_->stop();
+  }
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || index_.lineCount() == 0)
+    return;
+  // Selects the word under the pointer, or the single character when it isn't part of one.
+  const Position at = positionAt(event->position().toPoint());
+  const QString& text = wrap_.layout(text_, index_, at.line).text;
+  int begin = std::min(at.column, static_cast<int>(text.size()));
+  int end = begin;
+  while (end < text.size() && isWordCharacter(text[end]))
+    ++end;
+  while (begin > 0 && isWordCharacter(text[begin - 1]))
+    --begin;
+  if (begin == end && end < text.size())
+    ++end;
+  anchor_ = {at.line, begin};
+  cursor_ = {at.line, end};
+  dragging_ = false;
+  viewport()->update();
+}
+
+void LogView::ensureLayout() {
+  if (fontChanged_ || viewport()->width() != layoutWidth_)
+    relayOut();
+}
+
+void LogView::relayOut() {
+  const QFont font = textFont();
+  const QFontMetrics metrics(font);
+  lineHeight_ = std::max(metrics.height(), 1);
+  ascent_ = metrics.ascent();
+  layoutWidth_ = viewport()->width();
+  fontChanged_ = false;
+  wrap_.reset(font, layoutWidth_ - LeftMargin - RightMargin);
+  wrap_.countFrom(text_, index_, 0);
+  updateScrollRange();
+}
+
+void LogView::updateScrollRange() {
+  verticalScrollBar()->setRange(0, std::max(wrap_.displayLineCount() - 1, 0));
+  verticalScrollBar()->setPageStep(visibleRows());
+}
+
+int LogView::visibleRows() const {
+  return std::max((viewport()->height() - TopMargin) / lineHeight_, 1);
+}
+
+QFont LogView::textFont() const {
+  // Kerning and ligatures would make drawn text narrower or wider than its measured advances.
+  QFont plain = font();
+  plain.setKerning(false);
+  plain.setStyleStrategy(QFont::PreferNoShaping);
+  return plain;
+}
+
+std::pair<LogView::Position, LogView::Position> LogView::selection() const {
+  return anchor_ < cursor_ ? std::pair{anchor_, cursor_} : std::pair{cursor_, anchor_};
+}
+
+LogView::Position LogView::positionAt(QPoint point) {
+  ensureLayout();
+  const int total = wrap_.displayLineCount();
+  if (total == 0)
+    return {};
+  const int row = point.y() < TopMargin ? -1 : (point.y() - TopMargin) / lineHeight_;
+  const int displayLine = firstVisibleLine() + row;
+  if (displayLine < 0)
+    return {};
+  if (displayLine >= total)
+    return endOfText();
+  const std::size_t line = wrap_.lineOf(displayLine);
+  const int part = displayLine - wrap_.firstDisplayLineOf(line);
+  const LineLayout& layout = wrap_.layout(text_, index_, line);
+  return {line, wrap_.wrap().columnAt(layout, part, std::int64_t{point.x() - LeftMargin} * 64)};
+}
+
+LogView::Position LogView::endOfText() {
+  if (index_.lineCount() == 0)
+    return {};
+  const std::size_t last = index_.lineCount() - 1;
+  return {last, static_cast<int>(wrap_.layout(text_, index_, last).text.size())};
+}
+
+int LogView::displayLineOf(Position position) {
+  const LineLayout& layout = wrap_.layout(text_, index_, position.line);
+  int part = 0;
+  // A position where a display line wraps belongs to the later one, except at the line's end.
+  while (part + 1 < layout.partCount() && position.column >= layout.partBegin(part + 1))
+    ++part;
+  return wrap_.firstDisplayLineOf(position.line) + part;
+}
+
+void LogView::moveCursor(Position position) {
+  cursor_ = position;
+  const int displayLine = displayLineOf(cursor_);
+  const int first = firstVisibleLine();
+  if (displayLine < first)
+    scrollLines(displayLine - first);
+  else if (displayLine >= first + visibleRows())
+    scrollLines(displayLine - (first + visibleRows() - 1));
+  viewport()->update();
+}
+
+void LogView::moveCursorByLines(int lines) {
+  if (index_.lineCount() == 0)
+    return;
+  startKeyboardSelection();
+  const int from = displayLineOf(cursor_);
+  const LineLayout& layout = wrap_.layout(text_, index_, cursor_.line);
+  const int fromPart = from - wrap_.firstDisplayLineOf(cursor_.line);
+  const std::int64_t x = wrap_.wrap().xOf(layout, fromPart, cursor_.column);
+  const int to = std::clamp(from + lines, 0, lineCount() - 1);
+  const std::size_t line = wrap_.lineOf(to);
+  const int part = to - wrap_.firstDisplayLineOf(line);
+  moveCursor({line, wrap_.wrap().columnAt(wrap_.layout(text_, index_, line), part, x)});
+}
+
+void LogView::startKeyboardSelection() {
+  // Without a selection, keys extend from the start of the top visible line.
+  if (anchor_ != cursor_ || index_.lineCount() == 0)
+    return;
+  const int displayLine = displayLineOf(cursor_);
+  const int first = firstVisibleLine();
+  if (displayLine >= first && displayLine < first + visibleRows())
+    return;
+  const std::size_t line = wrap_.lineOf(first);
+  const int part = first - wrap_.firstDisplayLineOf(line);
+  anchor_ = cursor_ = {line, wrap_.layout(text_, index_, line).partBegin(part)};
+}
+
+void LogView::dragTo(QPoint point) {
+  cursor_ = positionAt(point);
+  viewport()->update();
+}

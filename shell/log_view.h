@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include <QAbstractScrollArea>
+
+#include "shell/line_index.h"
+#include "shell/wrap_cache.h"
+
+class QTimer;
+
+/// A read-only view of a large text: lines wrap at the view's width, the view scrolls in display
+/// lines and can bring the last line to its top; the user can scroll, select and copy. It keeps
+/// the bytes it is given and decodes (with the locale's encoding) and lays out only what it shows,
+/// so the cost of a new text follows what changed.
+class LogView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  /// Space between the view's edges and the text, in pixels.
+  static constexpr int LeftMargin = 2;
+  static constexpr int RightMargin = 2;
+  static constexpr int TopMargin = 1;
+
+  explicit LogView(QWidget* parent = nullptr);
+  ~LogView() override;
+
+  /// Takes `text`, lines ending at CR LF, lone CR or lone LF, and shows it from the top without a
+  /// selection. Text that goes on from the current one is only laid out where it is new; equal
+  /// text changes nothing, not even the view or the selection.
+  void setText(std::string text);
+  const std::string& text() const { return text_; }
+
+  /// Display lines after word wrap at the current width; an empty line after a final line break
+  /// does not count, so "" gives 0 and "a\r\n" gives 1.
+  int lineCount();
+  /// Scrolls `lines` display lines down (up when negative), between the first line and the last
+  /// one standing at the top.
+  void scrollLines(int lines);
+  /// The display line at the top of the view, from 0.
+  int firstVisibleLine() const;
+
+  /// The selected characters, lines joined with "\n"; empty without a selection.
+  QString selectedText() const;
+  void selectAll();
+  void clearSelection();
+  /// Puts the selected text on the clipboard; leaves it alone without a selection.
+  void copy();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  /// A place between two characters: before `column` (UTF-16 index) of text line `line`.
+  struct Position {
+    std::size_t line = 0;
+    int column = 0;
+    auto operator<=>(const Position&) const = default;
+  };
+
+  /// Lays out again when the width or the font changed since the last layout.
+  void ensureLayout();
+  void relayOut();
+  void updateScrollRange();
+  /// Display lines that fit in the view, at least one.
+  int visibleRows() const;
+  QFont textFont() const;
+
+  void paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part, int top);
+  std::pair<Position, Position> selection() const;
+  Position positionAt(QPoint point);
+  Position endOfText();
+  int displayLineOf(Position position);
+  void moveCursor(Position position);
+  void moveCursorByLines(int lines);
+  void startKeyboardSelection();
+  void dragTo(QPoint point);
+
+  std::string text_;
+  LineIndex index_;
+  WrapCache wrap_;
+  /// Width and font the wrap cache was made for; -1 until the first layout.
+  int layoutWidth_ = -1;
+  bool fontChanged_ = true;
+  int lineHeight_ = 1;
+  int ascent_ = 0;
+
+  Position anchor_;  // where the selection began
+  Position cursor_;  // where it ends, moved by dragging and shifted keys
+  bool dragging_ = false;
+  QPoint dragPoint_;
+  QTimer* const dragScrollTimer_;
+};

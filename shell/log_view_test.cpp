@@ -1,0 +1,314 @@
+#include "shell/log_view.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+
+// A shown view in a monospaced font, so that columns can be counted: `columns` characters fit
+// on a display line, one more does not.
+class LogViewTest : public testing::Test {
+ protected:
+  LogViewTest() {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(13);
+    view_.setFont(font);
+    advance_ = QFontMetricsF(font).horizontalAdvance(u'x');
+    lineHeight_ = QFontMetrics(font).height();
+    view_.resize(400, 300);
+    view_.show();
+    setColumns(10);
+  }
+
+  void setColumns(int columns, int rows = 12) {
+    const int textWidth = static_cast<int>(std::ceil(columns * advance_));
+    const int frameWidth = view_.width() - view_.viewport()->width();
+    const int frameHeight = view_.height() - view_.viewport()->height();
+    view_.resize(textWidth + LogView::LeftMargin + LogView::RightMargin + frameWidth,
+                 rows * lineHeight_ + LogView::TopMargin + frameHeight);
+    ASSERT_EQ(view_.viewport()->width(), textWidth + LogView::LeftMargin + LogView::RightMargin);
+  }
+
+  // The middle of the character at `column` on the visible display line `row`.
+  QPoint pointAt(int column, int row) const {
+    return QPoint(LogView::LeftMargin + static_cast<int>((column + 0.5) * advance_),
+                  LogView::TopMargin + row * lineHeight_ + lineHeight_ / 2);
+  }
+
+  // Which visible display lines hold any text pixel.
+  std::vector<bool> rowsWithText() {
+    const QImage image = view_.viewport()->grab().toImage();
+    std::vector<bool> rows;
+    for (int top = LogView::TopMargin; top + lineHeight_ <= image.height(); top += lineHeight_) {
+      bool text = false;
+      for (int y = top; y < top + lineHeight_ && !text; ++y)
+        for (int x = 0; x < image.width() && !text; ++x)
+          text = QColor(image.pixel(x, y)) != Navy;
+      rows.push_back(text);
+    }
+    return rows;
+  }
+
+  LogView view_;
+  qreal advance_ = 0;
+  int lineHeight_ = 0;
+};
+
+struct LineCountCase {
+  const char* name;
+  std::string text;
+  int displayLines;
+};
+
+TEST_F(LogViewTest, CountsDisplayLinesAfterWordWrap) {
+  // Ten columns per display line.
+  const std::vector<LineCountCase> cases = {
+      {"empty text", "", 0},
+      {"one short line", "short", 1},
+      {"final CR LF adds no line", "a\r\nb\r\n", 2},
+      {"a lone CR LF is one empty line", "\r\n", 1},
+      {"empty lines count", "a\r\n\r\n\r\nb", 4},
+      {"lone LF and CR end lines", "a\nb\rc", 3},
+      {"LF CR is a line break and an empty line", "a\n\rb", 3},
+      {"exactly the width", "0123456789", 1},
+      {"a word one wider breaks inside", "0123456789a", 2},
+      {"wraps after the space before the word", "aaaa bbbb cccc", 2},
+      {"long word breaks after the space, then inside", "aaaa " + std::string(25, 'x'), 4},
+      {"spaces at the end hang past the edge", "aaaaaaaaaa     ", 1},
+      {"wrapped and unwrapped lines add up", "aaaa bbbb cccc\r\nd\r\n" + std::string(30, 'y'), 6},
+      {"a tab jumps to column 8", "aaaaaaa\tbbbbbbb", 2},
+  };
+  for (const LineCountCase& lineCase : cases) {
+    view_.setText(lineCase.text);
+    EXPECT_EQ(view_.lineCount(), lineCase.displayLines) << lineCase.name;
+  }
+}
+
+TEST_F(LogViewTest, ResizingWrapsAgain) {
+  view_.setText("aaaa bbbb cccc dddd\r\n" + std::string(40, 'x'));
+  EXPECT_EQ(view_.lineCount(), 2 + 4);
+  setColumns(20);
+  EXPECT_EQ(view_.lineCount(), 1 + 2);
+  setColumns(10);
+  EXPECT_EQ(view_.lineCount(), 2 + 4);
+}
+
+TEST_F(LogViewTest, PaintsWhatItCounts) {
+  view_.setText("aaaa bbbb cccc\r\n" + std::string(25, 'x') + "\r\nlast");
+  ASSERT_EQ(view_.lineCount(), 2 + 3 + 1);
+  const std::vector<bool> rows = rowsWithText();
+  const std::vector<bool> expected = {true,  true,  true,  true,  true,  true,
+                                      false, false, false, false, false, false};
+  EXPECT_EQ(rows, expected);
+}
+
+TEST_F(LogViewTest, ScrollsInDisplayLinesUpToTheLastLineAtTheTop) {
+  std::string text;
+  for (int line = 1; line <= 100; ++line)
+    text += "line " + std::to_string(line) + "\r\n";
+  view_.setText(text);
+  ASSERT_EQ(view_.lineCount(), 100);
+  EXPECT_EQ(view_.verticalScrollBar()->maximum(), 99);
+
+  view_.scrollLines(view_.lineCount() - 1);
+  EXPECT_EQ(view_.firstVisibleLine(), 99);
+  // The last line stands at the top; below it the view is empty.
+  std::vector<bool> expected(12, false);
+  expected[0] = true;
+  EXPECT_EQ(rowsWithText(), expected);
+
+  view_.scrollLines(1000);
+  EXPECT_EQ(view_.firstVisibleLine(), 99);
+  view_.scrollLines(-5);
+  EXPECT_EQ(view_.firstVisibleLine(), 94);
+  EXPECT_EQ(view_.verticalScrollBar()->value(), 94);
+  view_.scrollLines(-1000);
+  EXPECT_EQ(view_.firstVisibleLine(), 0);
+}
+
+TEST_F(LogViewTest, EmptyTextDoesNotScroll) {
+  view_.scrollLines(5);
+  EXPECT_EQ(view_.firstVisibleLine(), 0);
+  EXPECT_EQ(view_.verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(LogViewTest, HorizontalScrollBarHasNothingToScroll) {
+  view_.setText(std::string(500, 'x'));
+  EXPECT_TRUE(view_.horizontalScrollBar()->isVisible());
+  EXPECT_EQ(view_.horizontalScrollBar()->maximum(), 0);
+}
+
+// Whatever the split, text that goes on from the current one must end up as if it had been set
+// whole: same count, same pixels, same characters, shown from the top without a selection.
+TEST_F(LogViewTest, TextThatGoesOnShowsAsIfSetWhole) {
+  const std::string whole = "first line\r\nsecond rather long line\rthird\n\r\nfourth " +
+                            std::string(30, 'z') + "\r\r\nlast";
+  LogView fresh;
+  fresh.setFont(view_.font());
+  fresh.resize(view_.size());
+  fresh.show();
+  fresh.setText(whole);
+  const QImage expected = fresh.viewport()->grab().toImage();
+  fresh.selectAll();
+  const QString expectedCharacters = fresh.selectedText();
+
+  for (std::size_t split = 0; split < whole.size(); ++split) {
+    view_.setText(whole.substr(0, split));
+    view_.scrollLines(3);
+    view_.selectAll();
+    view_.setText(whole);
+    EXPECT_EQ(view_.lineCount(), fresh.lineCount()) << "split at " << split;
+    EXPECT_EQ(view_.firstVisibleLine(), 0) << "split at " << split;
+    EXPECT_EQ(view_.selectedText(), QString()) << "split at " << split;
+    EXPECT_EQ(view_.viewport()->grab().toImage(), expected) << "split at " << split;
+    view_.selectAll();
+    EXPECT_EQ(view_.selectedText(), expectedCharacters) << "split at " << split;
+  }
+}
+
+TEST_F(LogViewTest, EqualTextKeepsViewAndSelection) {
+  std::string text;
+  for (int line = 1; line <= 30; ++line)
+    text += "line " + std::to_string(line) + "\r\n";
+  view_.setText(text);
+  view_.scrollLines(20);
+  view_.selectAll();
+  view_.setText(text);
+  EXPECT_EQ(view_.firstVisibleLine(), 20);
+  EXPECT_FALSE(view_.selectedText().isEmpty());
+}
+
+TEST_F(LogViewTest, SelectAllAndCopyGiveTheLines) {
+  view_.setText("alpha\r\nbeta\r\n\r\ngamma words that wrap\r\n");
+  view_.setFocus();
+  QTest::keyClick(&view_, Qt::Key_A, Qt::ControlModifier);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(&view_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            QStringLiteral("alpha\nbeta\n\ngamma words that wrap"));
+}
+
+TEST_F(LogViewTest, MouseSelectsAcrossLines) {
+  view_.setText("alpha\r\nbeta\r\ngamma");
+  QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, pointAt(2, 0));
+  QTest::mouseMove(view_.viewport(), pointAt(1, 1));
+  QTest::mouseRelease(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 1));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("pha\nb"));
+
+  // Shift-click moves the end and keeps where the selection began.
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, Qt::ShiftModifier, pointAt(3, 2));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("pha\nbeta\ngam"));
+
+  // Dragging past the text's end selects to its end.
+  QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, pointAt(0, 1));
+  QTest::mouseMove(view_.viewport(), pointAt(8, 8));
+  QTest::mouseRelease(view_.viewport(), Qt::LeftButton, {}, pointAt(8, 8));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("beta\ngamma"));
+
+  view_.clearSelection();
+  EXPECT_EQ(view_.selectedText(), QString());
+}
+
+TEST_F(LogViewTest, SelectionOnAWrappedLineFollowsItsDisplayLines) {
+  view_.setText("aaaa bbbb cccc");  // "aaaa bbbb " and "cccc"
+  QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, pointAt(5, 0));
+  QTest::mouseMove(view_.viewport(), pointAt(2, 1));
+  QTest::mouseRelease(view_.viewport(), Qt::LeftButton, {}, pointAt(2, 1));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("bbbb cc"));
+}
+
+TEST_F(LogViewTest, KeysScrollAndExtendTheSelection) {
+  std::string text;
+  for (int line = 1; line <= 40; ++line)
+    text += "line " + std::to_string(line) + "\r\n";
+  view_.setText(text);
+  view_.setFocus();
+  QTest::keyClick(&view_, Qt::Key_Down);
+  EXPECT_EQ(view_.firstVisibleLine(), 1);
+  QTest::keyClick(&view_, Qt::Key_PageDown);
+  EXPECT_EQ(view_.firstVisibleLine(), 13);
+  QTest::keyClick(&view_, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view_.firstVisibleLine(), 39);
+  QTest::keyClick(&view_, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(view_.firstVisibleLine(), 0);
+
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(5, 1));
+  QTest::keyClick(&view_, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("2\nline 3"));
+  QTest::keyClick(&view_, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_TRUE(view_.selectedText().endsWith(QStringLiteral("line 39\nline 40")));
+  EXPECT_EQ(view_.firstVisibleLine(), 40 - 12);
+}
+
+TEST_F(LogViewTest, InvalidBytesShowAsReplacementCharacters) {
+  view_.setText("ok\xff\xfe end\r\n\xc3\xa4nd \xc3");
+  EXPECT_EQ(view_.lineCount(), 2);
+  view_.selectAll();
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("ok\uFFFD\uFFFD end\n\u00e4nd \uFFFD"));
+  const std::vector<bool> rows = rowsWithText();
+  EXPECT_TRUE(rows[0]);
+  EXPECT_TRUE(rows[1]);
+}
+
+// In the window's proportional font, with every kind of character the wrap treats differently:
+// the counted display lines are the painted rows, and no text reaches past the right margin.
+TEST(LogViewPaintTest, ProportionalTextStaysWithinTheWidthItWasCountedFor) {
+  LogView view;
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(13);
+  view.setFont(font);
+  view.resize(170, 700);
+  view.show();
+
+  std::mt19937 random(7);
+  const std::vector<std::string> words = {"WWW",          "Mmmm",
+                                          "il",           "Ärger",
+                                          "größer",       "x",
+                                          "2024-05-01",   "\t",
+                                          "INFO",         "Wolkenkratzerfensterputzer",
+                                          "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+                                          "ok\xff"};
+  std::string text;
+  for (int line = 0; line < 12; ++line) {
+    const int count = 1 + static_cast<int>(random() % 9);
+    for (int word = 0; word < count; ++word)
+      text += (word ? " " : "") + words[random() % words.size()];
+    text += "\r\n";
+  }
+  view.setText(text);
+  const QImage image = view.viewport()->grab().toImage();
+  const int lineHeight = QFontMetrics(font).height();
+  const int textRight = view.viewport()->width() - LogView::RightMargin;
+  ASSERT_LE(view.lineCount() * lineHeight, image.height()) << "all lines must be in view";
+
+  int rows = 0;
+  for (int top = LogView::TopMargin; top + lineHeight <= image.height(); top += lineHeight) {
+    bool text = false;
+    for (int y = top; y < top + lineHeight; ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (QColor(image.pixel(x, y)) == Navy)
+          continue;
+        text = true;
+        EXPECT_LT(x, textRight) << "text past the right edge at row " << y;
+      }
+    }
+    rows += text ? 1 : 0;
+  }
+  EXPECT_EQ(rows, view.lineCount());
+}
+
+}  // namespace

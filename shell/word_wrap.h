@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "shell/glyph_advances.h"
+
+/// One text line laid out for painting: its characters and where each of its display lines
+/// begins (starts.front() is 0).
+struct LineLayout {
+  QString text;
+  std::vector<int> starts;
+
+  int partCount() const { return static_cast<int>(starts.size()); }
+  int partBegin(int part) const { return starts[part]; }
+  int partEnd(int part) const {
+    return part + 1 < partCount() ? starts[part + 1] : static_cast<int>(text.size());
+  }
+};
+
+/// Our word wrap at one font and width. A display line breaks after the last space or tab that
+/// lets the next word fit; a word wider than the width breaks where it reaches the edge; spaces
+/// at the end of a display line may stand past the edge. Counting and laying out use the same
+/// code, so the lines counted are the lines painted. Bytes are decoded with the locale's encoding.
+class WordWrap {
+ public:
+  /// `width` in pixels; at least one character stands on every display line.
+  WordWrap(const QFont& font, int width);
+
+  /// How many display lines the line `bytes` takes.
+  int displayLines(std::string_view bytes);
+  /// The line `bytes` decoded and broken into display lines.
+  LineLayout layOut(std::string_view bytes);
+
+  /// How far the character at `index` of `text` moves the pen from `x` (1/64 px): tabs go to
+  /// the next stop, the second half of a surrogate pair takes nothing.
+  std::int32_t advanceAt(const QString& text, int index, std::int64_t x);
+  /// Pen position (1/64 px from the display line's left) before `column` of display line `part`.
+  std::int64_t xOf(const LineLayout& layout, int part, int column);
+  /// The column of display line `part` nearest to pen position `x` (1/64 px).
+  int columnAt(const LineLayout& layout, int part, std::int64_t x);
+
+  int width() const { return width_; }
+
+ private:
+  std::int64_t widthFixed_;
+  int width_;
+  GlyphAdvances advances_;
+};

@@ -1,0 +1,43 @@
+#include "shell/wrap_cache.h"
+
+#include <algorithm>
+
+namespace {
+
+// A screenful of lines needs a few dozen layouts; beyond this many the cache starts over.
+constexpr std::size_t MaxLayouts = 2048;
+
+}  // namespace
+
+void WrapCache::reset(const QFont& font, int width) {
+  wrap_ = std::make_unique<WordWrap>(font, width);
+  ends_.clear();
+  layouts_.clear();
+}
+
+void WrapCache::countFrom(std::string_view text, const LineIndex& index, std::size_t from) {
+  ends_.resize(std::min(from, ends_.size()));
+  std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
+  ends_.reserve(index.lineCount());
+  std::uint32_t total = ends_.empty() ? 0 : ends_.back();
+  for (std::size_t line = ends_.size(); line < index.lineCount(); ++line) {
+    total += static_cast<std::uint32_t>(wrap_->displayLines(index.line(text, line)));
+    ends_.push_back(total);
+  }
+}
+
+std::size_t WrapCache::lineOf(int displayLine) const {
+  const auto after =
+      std::upper_bound(ends_.begin(), ends_.end(), static_cast<std::uint32_t>(displayLine));
+  return static_cast<std::size_t>(after - ends_.begin());
+}
+
+const LineLayout& WrapCache::layout(std::string_view text, const LineIndex& index,
+                                    std::size_t line) {
+  const auto known = layouts_.find(line);
+  if (known != layouts_.end())
+    return known->second;
+  if (layouts_.size() >= MaxLayouts)
+    layouts_.clear();
+  return layouts_.emplace(line, wrap_->layOut(index.line(text, line))).first->second;
+}

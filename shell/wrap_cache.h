@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/line_index.h"
+#include "shell/word_wrap.h"
+
+/// What word wrap made of each line of a text at one font and width: how many display lines each
+/// line takes (all lines, so display lines can be counted and found), and the full layout of the
+/// lines recently painted.
+class WrapCache {
+ public:
+  /// Forgets everything and wraps at `width` pixels in `font` from now on.
+  void reset(const QFont& font, int width);
+  /// Counts the display lines of lines `from` to the end of `index`, forgetting what was known
+  /// about them.
+  void countFrom(std::string_view text, const LineIndex& index, std::size_t from);
+
+  /// Display lines of all lines counted.
+  int displayLineCount() const { return ends_.empty() ? 0 : static_cast<int>(ends_.back()); }
+  /// The first display line of `line`.
+  int firstDisplayLineOf(std::size_t line) const {
+    return line == 0 ? 0 : static_cast<int>(ends_[line - 1]);
+  }
+  /// The line display line `displayLine` belongs to.
+  std::size_t lineOf(int displayLine) const;
+
+  /// The layout of `line`, made on first use and kept while the cache stays small.
+  const LineLayout& layout(std::string_view text, const LineIndex& index, std::size_t line);
+
+  WordWrap& wrap() { return *wrap_; }
+
+ private:
+  std::unique_ptr<WordWrap> wrap_;
+  /// ends_[i]: display lines of lines 0 to i together.
+  std::vector<std::uint32_t> ends_;
+  std::unordered_map<std::size_t, LineLayout> layouts_;
+};
