@@ -72,7 +72,7 @@ TEST_F(FileWatcherRealFilesTest, SpecialFilesNeitherBlockNorGrowWithoutBound) {
   ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
   for (const std::string& path : {fifo, socketPath, std::string("/dev/zero"),
-                                 std::string("/dev/urandom"), std::string("/proc/self/maps")}) {
+                                  std::string("/dev/urandom"), std::string("/proc/self/maps")}) {
     SCOPED_TRACE(path);
     FileWatcher fresh{window, files, clock, platform::TimeFormat{}};
     fresh.start(path);
@@ -108,7 +108,7 @@ TEST_F(FileWatcherRealFilesTest, PathsThatNameNoFileShowTheMissingCaption) {
   ASSERT_EQ(::symlink(directory.file("nowhere").c_str(), dangling.c_str()), 0);
 
   for (const std::string& path : {directory.path(), loop, dangling, plain + "/below",
-                                 directory.file(std::string(300, 'n'))}) {
+                                  directory.file(std::string(300, 'n'))}) {
     SCOPED_TRACE(path);
     FileWatcher fresh{window, files, clock, platform::TimeFormat{}};
     window.text = "kept";

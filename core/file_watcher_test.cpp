@@ -116,7 +116,9 @@ struct ReloadCase {
   bool reloads;
 };
 
-void PrintTo(const ReloadCase& reloadCase, std::ostream* out) { *out << reloadCase.name; }
+void PrintTo(const ReloadCase& reloadCase, std::ostream* out) {
+  *out << reloadCase.name;
+}
 
 class ReloadDecisionTest : public FileWatcherTest,
                            public ::testing::WithParamInterface<ReloadCase> {};

@@ -6,9 +6,10 @@
 
 #include "platform/exception.h"
 
-// The file is split where a line ends and joined again with CR LF, in one pass over the bytes.
-// memchr does the scanning; the next CR and the next LF are each remembered until the scan passes
-// them, so a file of lone CRs (or of lone LFs) is still scanned only once.
+// The bytes are turned into the text in one pass as they arrive: each run of line bytes is copied
+// as it stands and every terminator (CR LF, CR or LF) becomes CR LF. memchr does the scanning; the
+// next CR and the next LF in a chunk are each remembered until the scan passes them, so a file of
+// lone CRs (or lone LFs) is scanned only once.
 
 namespace core {
 namespace {
@@ -18,15 +19,42 @@ const char* findOrEnd(const char* from, const char* end, char wanted) {
   return found ? static_cast<const char*>(found) : end;
 }
 
+// Room for the bytes plus a CR for every line of average length 8 or more; the pages never
+// touched cost nothing.
+std::uint64_t roomFor(std::uint64_t bytes) {
+  return bytes + bytes / 8 + 2;
+}
+
 }  // namespace
 
-std::string joinLinesWithCrLf(std::string_view bytes) {
-  const char* position = bytes.data();
-  const char* end = findOrEnd(position, position + bytes.size(), '\0');
+SnapshotBuilder::SnapshotBuilder(std::uint64_t memoryBudget) : memoryBudget_(memoryBudget) {}
 
-  std::string text;
-  // Room for the bytes plus a CR per line in most logs; pages never touched cost nothing.
-  text.reserve(static_cast<std::size_t>(end - position) + (end - position) / 8 + 2);
+void SnapshotBuilder::begin(std::uint64_t size) {
+  size_ = size;
+}
+
+void SnapshotBuilder::reserveFor(std::string_view firstChunk, bool endsWithin) {
+  reserved_ = true;
+  // Only what the first chunk shows when the text ends in it (a huge sparse file of NULs costs
+  // nothing), else room for the whole file at once, so it never has to be moved while growing.
+  const std::uint64_t wanted =
+      roomFor(endsWithin ? firstChunk.size() : std::max<std::uint64_t>(size_, firstChunk.size()));
+  if (wanted > memoryBudget_ || wanted > text_.max_size()) {
+    throw platform::Exception(platform::OutOfMemoryMessage);
+  }
+  text_.reserve(static_cast<std::size_t>(wanted));
+}
+
+bool SnapshotBuilder::take(std::string_view chunk) {
+  const char* position = chunk.data();
+  const char* end = findOrEnd(position, position + chunk.size(), '\0');
+  const bool nulFound = end != position + chunk.size();
+  if (!reserved_)
+    reserveFor(chunk, nulFound);
+
+  if (afterCr_ && position < end && *position == '\n')
+    ++position;
+  afterCr_ = false;
 
   const char* nextLf = findOrEnd(position, end, '\n');
   const char* nextCr = findOrEnd(position, end, '\r');
@@ -36,20 +64,47 @@ std::string joinLinesWithCrLf(std::string_view bytes) {
     if (nextCr < position)
       nextCr = findOrEnd(position, end, '\r');
     const char* lineEnd = std::min(nextLf, nextCr);
-    text.append(position, lineEnd);
-    text.append("\r\n", 2);
-    position = lineEnd;
-    if (position < end && *position == '\r')
-      ++position;
-    if (position < end && *position == '\n')
-      ++position;
+    if (lineEnd > position) {
+      text_.append(position, lineEnd);
+      lineOpen_ = true;
+    }
+    if (lineEnd == end)
+      break;
+
+    text_.append("\r\n", 2);
+    lineOpen_ = false;
+    position = lineEnd + 1;
+    if (*lineEnd == '\r') {
+      if (position == end) {
+        afterCr_ = true;
+      } else if (*position == '\n') {
+        ++position;
+      }
+    }
   }
-  return text;
+  return !nulFound;
+}
+
+std::string SnapshotBuilder::finish() {
+  if (lineOpen_)
+    text_.append("\r\n", 2);
+  lineOpen_ = false;
+  return std::move(text_);
+}
+
+std::string joinLinesWithCrLf(std::string_view bytes) {
+  SnapshotBuilder builder;
+  builder.begin(bytes.size());
+  if (!bytes.empty())
+    builder.take(bytes);
+  return builder.finish();
 }
 
 std::string takeSnapshot(const platform::FileSystem& files, const std::string& path) {
   try {
-    return joinLinesWithCrLf(files.readAll(path));
+    SnapshotBuilder builder(platform::fileContentMemoryBudget());
+    files.read(path, builder);
+    return builder.finish();
   } catch (const std::bad_alloc&) {
     throw platform::Exception(platform::OutOfMemoryMessage);
   }

@@ -1,5 +1,7 @@
 #include "core/snapshot_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,7 +22,9 @@ struct SplitCase {
   std::string text;
 };
 
-void PrintTo(const SplitCase& splitCase, std::ostream* out) { *out << splitCase.name; }
+void PrintTo(const SplitCase& splitCase, std::ostream* out) {
+  *out << splitCase.name;
+}
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -66,6 +70,22 @@ std::string referenceJoin(const std::string& bytes) {
   return text;
 }
 
+// Feeds `bytes` to a builder in pieces cut at the given offsets.
+std::string joinInPieces(const std::string& bytes, const std::vector<std::size_t>& cuts) {
+  SnapshotBuilder builder;
+  builder.begin(bytes.size());
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    if (cut > from && !builder.take(std::string_view(bytes).substr(from, cut - from))) {
+      return builder.finish();
+    }
+    from = std::max(from, cut);
+  }
+  if (from < bytes.size())
+    builder.take(std::string_view(bytes).substr(from));
+  return builder.finish();
+}
+
 TEST(SplitDifferentialTest, AgreesWithTheByteByByteRulesOnRandomInput) {
   std::mt19937 random(20261214);
   const char alphabet[] = {'\r', '\n', 'a', 'b', ' '};
@@ -76,8 +96,40 @@ TEST(SplitDifferentialTest, AgreesWithTheByteByByteRulesOnRandomInput) {
       auto pick = random() % 16;
       byte = pick == 0 ? '\0' : alphabet[pick % 5];
     }
-    ASSERT_EQ(joinLinesWithCrLf(bytes), referenceJoin(bytes)) << ::testing::PrintToString(bytes);
+    const std::string expected = referenceJoin(bytes);
+    ASSERT_EQ(joinLinesWithCrLf(bytes), expected) << ::testing::PrintToString(bytes);
+    // The same bytes arriving in chunks, cut anywhere, even between CR and LF.
+    std::vector<std::size_t> cuts(random() % 4);
+    for (auto& cut : cuts)
+      cut = bytes.empty() ? 0 : random() % bytes.size();
+    std::sort(cuts.begin(), cuts.end());
+    ASSERT_EQ(joinInPieces(bytes, cuts), expected)
+        << ::testing::PrintToString(bytes) << " cut at " << ::testing::PrintToString(cuts);
   }
+}
+
+TEST(SnapshotBuilderTest, ACrLfPairSplitAcrossChunksEndsOneLine) {
+  EXPECT_EQ(joinInPieces("a\r\nb\r", {2}), "a\r\nb\r\n");
+  EXPECT_EQ(joinInPieces("a\r\n\rb", {2, 3}), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(joinInPieces("ab\0cd", {1, 4}), "ab\r\n");
+}
+
+TEST(SnapshotBuilderTest, RefusesWhatExceedsTheMemoryBudgetBeforeAllocating) {
+  SnapshotBuilder builder(1'000'000);
+  builder.begin(std::uint64_t{1} << 40);  // a terabyte would never be allocated
+  try {
+    builder.take("first chunk of a huge file\n");
+    FAIL() << "no error";
+  } catch (const platform::Exception& error) {
+    EXPECT_STREQ(error.what(), "Zu wenig Arbeitsspeicher");
+  }
+}
+
+TEST(SnapshotBuilderTest, AHugeFileWhoseTextEndsInTheFirstChunkFitsTheBudget) {
+  SnapshotBuilder builder(1'000);
+  builder.begin(std::uint64_t{20} << 30);  // sparse: everything after the head is NUL
+  EXPECT_FALSE(builder.take(std::string("head line\n\0\0\0", 13)));
+  EXPECT_EQ(builder.finish(), "head line\r\n");
 }
 
 TEST(TakeSnapshotTest, ReadsThroughTheFileSystemAndPassesItsErrorOn) {

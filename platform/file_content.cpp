@@ -1,8 +1,7 @@
-// Log files of hundreds of MB are normal, so the content is read into one buffer reserved at its
-// full size, with large read() calls. Two things keep that bounded: a file's content is shown
-// only up to its first NUL byte, so a chunk holding one ends the read (a huge sparse file costs
-// one chunk), and the buffer is reserved only when the memory is there, so a file too large for
-// the machine is reported instead of pushing it into swap or the OOM killer.
+// Log files of hundreds of MB are normal. They are read in chunks through one small buffer that is
+// reused, so the only large allocation is the one the receiver makes for what it keeps. Reading
+// stops at the size the file had when reading began: what is appended later belongs to the next
+// read, and a file that never ends (or shrinks meanwhile) can't keep us reading.
 
 #include "platform/file_content.h"
 
@@ -10,23 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
-#include <new>
-#include <stdexcept>
+#include <memory>
 #include <system_error>
 
 #include "platform/available_memory.h"
-#include "platform/exception.h"
 
 namespace platform {
 namespace {
-
-void reserveWithinBudget(std::string& content, std::uint64_t bytes, std::uint64_t memoryBudget) {
-  if (bytes > memoryBudget || bytes > content.max_size())
-    throw Exception(OutOfMemoryMessage);
-  content.reserve(static_cast<std::size_t>(bytes));
-}
 
 // Fills `buffer` from the file; fewer bytes only at the end of the file.
 std::size_t readFully(int descriptor, char* buffer, std::size_t length) {
@@ -47,34 +37,23 @@ std::size_t readFully(int descriptor, char* buffer, std::size_t length) {
 
 }  // namespace
 
-std::string readFileContent(int descriptor, std::uint64_t size, std::uint64_t memoryBudget) try {
-  std::string content;
-  // The first chunk alone: most files end within it, and one starting with NUL stops here.
-  reserveWithinBudget(content, std::min<std::uint64_t>(size, ReadChunkBytes), memoryBudget);
-  while (content.size() < size) {
-    const std::size_t start = content.size();
-    // Past the first chunk the file is worth holding whole: one reservation, no regrowth.
-    if (start > 0 && content.capacity() < size)
-      reserveWithinBudget(content, size, memoryBudget);
-
-    const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(ReadChunkBytes, size - start));
-    content.resize(start + wanted);
-    const std::size_t got = readFully(descriptor, content.data() + start, wanted);
-    content.resize(start + got);
-
-    if (const void* nul = std::memchr(content.data() + start, '\0', got)) {
-      content.resize(static_cast<std::size_t>(static_cast<const char*>(nul) - content.data()) + 1);
-      break;
-    }
+void readFileContent(int descriptor, std::uint64_t size, ContentSink& sink) {
+  sink.begin(size);
+  if (size == 0)
+    return;
+  const std::size_t bufferBytes =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, ReadChunkBytes));
+  // Not zero-filled: read() overwrites what is used.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
+  for (std::uint64_t done = 0; done < size;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes, size - done));
+    const std::size_t got = readFully(descriptor, buffer.get(), wanted);
+    done += got;
+    if (got > 0 && !sink.take({buffer.get(), got}))
+      return;
     if (got < wanted)
-      break;  // the file shrank since its size was taken
+      return;  // the file shrank since its size was taken
   }
-  return content;
-} catch (const std::bad_alloc&) {
-  throw Exception(OutOfMemoryMessage);
-} catch (const std::length_error&) {
-  throw Exception(OutOfMemoryMessage);
 }
 
 std::uint64_t fileContentMemoryBudget() {

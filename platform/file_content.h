@@ -3,19 +3,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
-/// Bytes asked of read() at once; each chunk is searched for a NUL before the next one is read.
-inline constexpr std::size_t ReadChunkBytes = std::size_t{8} << 20;
+/// Bytes asked of read() at once, through one reused buffer small enough to stay in cache while
+/// the receiver works through it.
+inline constexpr std::size_t ReadChunkBytes = std::size_t{1} << 20;
 
-/// Reads from `descriptor` until `size` bytes are read, the file ends (it shrank), or a chunk held
-/// a NUL byte; then the bytes end right after the first NUL. Throws Exception(OutOfMemoryMessage)
-/// before allocating more than `memoryBudget` bytes, std::system_error when read() fails.
-std::string readFileContent(int descriptor, std::uint64_t size, std::uint64_t memoryBudget);
+/// Receives a file's content chunk by chunk, so it can be turned into what is kept without first
+/// holding the raw bytes as a whole.
+class ContentSink {
+ public:
+  virtual ~ContentSink() = default;
+  /// Called once, before any chunk, with the file's size when reading began.
+  virtual void begin(std::uint64_t size) = 0;
+  /// Takes the next bytes; returns false when it wants no more of them.
+  virtual bool take(std::string_view chunk) = 0;
+};
 
-/// How many bytes a file's content may take: half the available memory, since the text made from
-/// it needs as much again; no limit when the available memory is unknown.
+/// Reads from `descriptor` until `size` bytes are read, the file ends (it shrank), or `sink`
+/// wants no more. Throws std::system_error when read() fails.
+void readFileContent(int descriptor, std::uint64_t size, ContentSink& sink);
+
+/// How many bytes what is made of a file's content may take: half the available memory, leaving
+/// room for what is on screen meanwhile; no limit when the available memory is unknown.
 std::uint64_t fileContentMemoryBudget();
 
 }  // namespace platform

@@ -5,19 +5,35 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-#include "platform/exception.h"
 #include "platform/file_descriptor.h"
 #include "platform/testing/temporary_directory.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint64_t NoLimit = std::numeric_limits<std::uint64_t>::max();
+/// Keeps what it is given; wants no more once it holds `stopAfterBytes`.
+class RecordingSink : public ContentSink {
+ public:
+  explicit RecordingSink(std::size_t stopAfterBytes = SIZE_MAX) : stopAfterBytes_(stopAfterBytes) {}
+  void begin(std::uint64_t size) override { sizes.push_back(size); }
+  bool take(std::string_view chunk) override {
+    ++chunks;
+    bytes.append(chunk);
+    return bytes.size() < stopAfterBytes_;
+  }
+
+  std::vector<std::uint64_t> sizes;
+  std::string bytes;
+  int chunks = 0;
+
+ private:
+  std::size_t stopAfterBytes_;
+};
 
 class FileContentTest : public ::testing::Test {
  protected:
@@ -38,59 +54,39 @@ TEST_F(FileContentTest, StopsAtTheSizeTakenAtTheStart) {
     const FileDescriptor writer(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     ASSERT_EQ(::write(writer.get(), "line two\r\n", 10), 10);
   }
-  EXPECT_EQ(readFileContent(file.get(), 10, NoLimit), "line one\r\n");
+  RecordingSink sink;
+  readFileContent(file.get(), 10, sink);
+  EXPECT_EQ(sink.sizes, std::vector<std::uint64_t>{10});
+  EXPECT_EQ(sink.bytes, "line one\r\n");
 }
 
 TEST_F(FileContentTest, AFileThatShrankGivesOnlyTheBytesItStillHas) {
   const FileDescriptor file = openForReading(directory_.write("short.log", "0123456789"));
-  EXPECT_EQ(readFileContent(file.get(), 100, NoLimit), "0123456789");
+  RecordingSink sink;
+  readFileContent(file.get(), 100, sink);
+  EXPECT_EQ(sink.bytes, "0123456789");
 }
 
-TEST_F(FileContentTest, EndsRightAfterTheFirstNul) {
-  const FileDescriptor file = openForReading(directory_.write("nul.log", {"ab\0cd\0ef", 8}));
-  EXPECT_EQ(readFileContent(file.get(), 8, NoLimit), std::string("ab\0", 3));
-}
-
-TEST_F(FileContentTest, ReadsLargeFilesWholeAcrossChunks) {
+TEST_F(FileContentTest, ReadsLargeFilesWholeInChunks) {
   std::string content(2 * ReadChunkBytes + 123, '\0');
   for (std::size_t index = 0; index < content.size(); ++index) {
     content[index] = static_cast<char>('a' + index % 23);
   }
   const FileDescriptor file = openForReading(directory_.write("large.log", content));
-  EXPECT_EQ(readFileContent(file.get(), content.size(), NoLimit), content);
+  RecordingSink sink;
+  readFileContent(file.get(), content.size(), sink);
+  EXPECT_EQ(sink.bytes, content);
+  EXPECT_EQ(sink.chunks, 3);
 }
 
-TEST_F(FileContentTest, FindsANulInALaterChunk) {
-  std::string content(ReadChunkBytes + 5, 'x');
-  content += std::string("\0tail", 5);
-  const FileDescriptor file = openForReading(directory_.write("late-nul.log", content));
-  const std::string read = readFileContent(file.get(), content.size(), NoLimit);
-  EXPECT_EQ(read, content.substr(0, ReadChunkBytes + 6));
-}
-
-TEST_F(FileContentTest, AHugeSparseFileCostsOneChunk) {
+TEST_F(FileContentTest, AHugeSparseFileIsReadOnlyAsFarAsTheSinkWants) {
   const std::string path = directory_.write("sparse.log", "");
   ASSERT_EQ(::truncate(path.c_str(), std::int64_t{20} << 30), 0);
   const FileDescriptor file = openForReading(path);
-  // Its first byte is NUL, so nothing after the first chunk is read or allocated.
-  EXPECT_EQ(readFileContent(file.get(), std::uint64_t{20} << 30, ReadChunkBytes),
-            std::string(1, '\0'));
-}
-
-TEST_F(FileContentTest, RefusesWhatExceedsTheMemoryBudgetBeforeAllocating) {
-  const std::string content(ReadChunkBytes + 1, 'x');
-  const FileDescriptor file = openForReading(directory_.write("big.log", content));
-  try {
-    // A terabyte would never be allocated; the budget stops it first.
-    readFileContent(file.get(), std::uint64_t{1} << 40, ReadChunkBytes);
-    FAIL() << "no exception";
-  } catch (const Exception& error) {
-    EXPECT_STREQ(error.what(), OutOfMemoryMessage);
-  }
-  ASSERT_EQ(::lseek(file.get(), 0, SEEK_SET), 0);
-  EXPECT_THROW(readFileContent(file.get(), content.size(), 1'000), Exception);
-  ASSERT_EQ(::lseek(file.get(), 0, SEEK_SET), 0);
-  EXPECT_EQ(readFileContent(file.get(), content.size(), content.size()), content);
+  RecordingSink sink(1);
+  readFileContent(file.get(), std::uint64_t{20} << 30, sink);
+  EXPECT_EQ(sink.chunks, 1);
+  EXPECT_EQ(sink.bytes.size(), ReadChunkBytes);
 }
 
 TEST_F(FileContentTest, CollectsPartialReads) {
@@ -107,16 +103,18 @@ TEST_F(FileContentTest, CollectsPartialReads) {
     }
     writeEnd.reset();
   });
-  const std::string read = readFileContent(readEnd.get(), 1'000, NoLimit);
+  RecordingSink sink;
+  readFileContent(readEnd.get(), 1'000, sink);
   writer.join();
-  EXPECT_EQ(read, expected);
+  EXPECT_EQ(sink.bytes, expected);
 }
 
 TEST_F(FileContentTest, ReportsAFailingRead) {
   const FileDescriptor directory(::open(directory_.path().c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(directory.isOpen());
+  RecordingSink sink;
   try {
-    readFileContent(directory.get(), 10, NoLimit);
+    readFileContent(directory.get(), 10, sink);
     FAIL() << "no exception";
   } catch (const std::system_error& error) {
     EXPECT_EQ(error.code().value(), EISDIR);

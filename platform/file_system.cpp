@@ -50,7 +50,7 @@ bool RealFileSystem::lastWriteTime(const std::string& path, DateTime& time) cons
   return true;
 }
 
-std::string RealFileSystem::readAll(const std::string& path) const {
+void RealFileSystem::read(const std::string& path, ContentSink& sink) const {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file.isOpen())
     throwFileError(path, "geöffnet werden", errno);
@@ -62,15 +62,34 @@ std::string RealFileSystem::readAll(const std::string& path) const {
   if (S_ISDIR(status.st_mode))
     throwFileError(path, "geöffnet werden", EISDIR);
   // FIFOs, sockets and devices have no size to stop at; their content counts as empty.
-  if (!S_ISREG(status.st_mode))
-    return {};
+  const std::uint64_t size =
+      S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
 
   try {
-    return readFileContent(file.get(), static_cast<std::uint64_t>(status.st_size),
-                           fileContentMemoryBudget());
+    readFileContent(file.get(), size, sink);
   } catch (const std::system_error& error) {
     throwFileError(path, "gelesen werden", error.code().value());
   }
+}
+
+namespace {
+
+class CollectingSink : public ContentSink {
+ public:
+  void begin(std::uint64_t) override {}
+  bool take(std::string_view chunk) override {
+    bytes.append(chunk);
+    return true;
+  }
+  std::string bytes;
+};
+
+}  // namespace
+
+std::string FileSystem::readAll(const std::string& path) const {
+  CollectingSink sink;
+  read(path, sink);
+  return std::move(sink.bytes);
 }
 
 }  // namespace platform

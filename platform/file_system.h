@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/date_time.h"
+#include "platform/file_content.h"
 
 namespace platform {
 
@@ -18,18 +19,21 @@ class FileSystem {
   /// it can't be read or `path` is a directory.
   virtual bool lastWriteTime(const std::string& path, DateTime& time) const = 0;
 
-  /// The whole content of the existing file `path`, opened read-only and never created; the bytes
-  /// up to the size seen when reading began, or fewer when the file shrank meanwhile. Never blocks
-  /// on a FIFO or device. Throws Exception("Datei <absolute path> kann nicht geöffnet werden. <OS
-  /// text>") when it can't be opened, Exception("Zu wenig Arbeitsspeicher") when it can't be held.
-  virtual std::string readAll(const std::string& path) const = 0;
+  /// Reads the existing file `path`, opened read-only and never created, into `sink`: the bytes
+  /// up to the size seen when reading began, or fewer when the file shrank meanwhile. FIFOs,
+  /// sockets and devices give no bytes and never block. Throws Exception("Datei <absolute path>
+  /// kann nicht geöffnet werden. <OS text>") when it can't be opened; passes on what `sink` throws.
+  virtual void read(const std::string& path, ContentSink& sink) const = 0;
+
+  /// The bytes `read` gives, as one string.
+  std::string readAll(const std::string& path) const;
 };
 
 class RealFileSystem : public FileSystem {
  public:
   bool exists(const std::string& path) const override;
   bool lastWriteTime(const std::string& path, DateTime& time) const override;
-  std::string readAll(const std::string& path) const override;
+  void read(const std::string& path, ContentSink& sink) const override;
 };
 
 }  // namespace platform

@@ -99,12 +99,10 @@ TEST_F(RealFileSystemTest, LastWriteTimeFailsForDirectoriesAndMissingFiles) {
   }
 }
 
-TEST_F(RealFileSystemTest, ReadAllGivesTheBytesUnchangedUpToTheFirstNul) {
-  const std::string text = "first\r\nsecond\nthird\r\xE4\xF6\xFC\tend";
+TEST_F(RealFileSystemTest, ReadAllGivesTheBytesUnchanged) {
+  const std::string text = "first\r\nsecond\nthird\r\xE4\xF6\xFC\tend\0after nul";
   EXPECT_EQ(files_.readAll(directory_.write("plain.log", text)), text);
   EXPECT_EQ(files_.readAll(directory_.write("empty.log", "")), "");
-  EXPECT_EQ(files_.readAll(directory_.write("nul.log", {"shown\0hidden", 12})),
-            std::string("shown\0", 6));
 }
 
 TEST_F(RealFileSystemTest, ReadAllNeverBlocksOnFifosOrDevices) {

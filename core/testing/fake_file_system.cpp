@@ -20,7 +20,7 @@ bool FakeFileSystem::lastWriteTime(const std::string& path, platform::DateTime& 
   return true;
 }
 
-std::string FakeFileSystem::readAll(const std::string& path) const {
+void FakeFileSystem::read(const std::string& path, platform::ContentSink& sink) const {
   ++reads_;
   if (whileReading)
     whileReading();
@@ -32,7 +32,12 @@ std::string FakeFileSystem::readAll(const std::string& path) const {
     throw std::bad_alloc();
   if (!found->second.readFailure.empty())
     throw platform::Exception(found->second.readFailure);
-  return found->second.content;
+  const std::string& content = found->second.content;
+  sink.begin(content.size());
+  for (std::size_t at = 0; at < content.size(); at += chunkBytes) {
+    if (!sink.take(std::string_view(content).substr(at, chunkBytes)))
+      return;
+  }
 }
 
 }  // namespace core::testing

@@ -16,18 +16,20 @@ class FakeFileSystem : public platform::FileSystem {
     platform::DateTime lastWrite = 0;
     bool lastWriteReadable = true;
     std::string content;
-    std::string readFailure;   ///< thrown by readAll when not empty
-    bool outOfMemory = false;  ///< readAll throws std::bad_alloc
+    std::string readFailure;   ///< thrown by read when not empty
+    bool outOfMemory = false;  ///< read throws std::bad_alloc
   };
 
   bool exists(const std::string& path) const override;
   bool lastWriteTime(const std::string& path, platform::DateTime& time) const override;
-  std::string readAll(const std::string& path) const override;
+  /// Hands the content over in chunks of `chunkBytes`, so lines and CR LF pairs span chunks.
+  void read(const std::string& path, platform::ContentSink& sink) const override;
 
   Entry& file(const std::string& path) { return entries_[path]; }
   void remove(const std::string& path) { entries_.erase(path); }
   int readCount() const { return reads_; }
-  /// Runs inside every readAll, e.g. to let time pass while the file is read.
+  std::size_t chunkBytes = 5;
+  /// Runs inside every read, e.g. to let time pass while the file is read.
   std::function<void()> whileReading;
 
  private:
