@@ -1,0 +1,73 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+/// The window's text area. Texts cross this API as the file's bytes with CR LF line breaks; they
+/// are shown decoded with the locale's encoding (bytes that don't decode show as U+FFFD). Lines
+/// wrap at the area's width, and the view scrolls until the last line stands at the top.
+class Memo : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Message of the error raised when a text is too large for the text area.
+  static constexpr const char* CapacityExceededMessage = "Text überschreitet Memo-Kapazität";
+
+  explicit Memo(QWidget* parent = nullptr);
+  ~Memo() override;
+
+  /// The whole content; what the program set, byte for byte, unless the user typed since.
+  std::string text() const;
+  /// Replaces the content with `text` as it stands and shows it from the top; no-op when equal.
+  /// Throws platform::Exception(CapacityExceededMessage) when the text can't be held.
+  void setText(const std::string& text);
+  /// Empties the text area.
+  void clear();
+  /// Brings every line break (CR LF, lone CR, lone LF) to CR LF, then does what setText does.
+  void setLinesText(std::string text);
+
+  /// Nesting counter: going 0 -> 1 stops painting, going back 1 -> 0 repaints at once.
+  void beginUpdate();
+  void endUpdate();
+  int updateDepth() const { return updateDepth_; }
+
+  /// While on, the user can't type but can still scroll, select and copy.
+  void setReadOnly(bool readOnly);
+  bool isReadOnly() const;
+
+  /// Display lines after word wrap at the current width, less a trailing empty one.
+  int lineCount() const;
+  /// Moves the view `lines` display lines down (up when negative), at most until the last display
+  /// line stands at the top and at least back to the first line.
+  void scrollLines(int lines);
+  /// The display line (0-based) at the top of the view.
+  int firstVisibleLine() const;
+  /// The vertical scroll bar's position and maximum; the minimum is always 0.
+  int verticalScrollValue() const;
+  int verticalScrollMaximum() const;
+  /// The horizontal scroll bar's maximum; 0 because lines wrap.
+  int horizontalScrollMaximum() const;
+
+  /// Invalidates the text area and paints it before returning.
+  void repaintNow();
+
+  /// The text the user has selected, with CR LF line breaks.
+  std::string selectedText() const;
+
+ private:
+  /// Makes every line's wrapping known, so that line counts and the scroll range are exact.
+  void layOutAllLines() const;
+  /// The text as shown, decoded and with the editor's own line breaks.
+  void showText(const std::string& text);
+
+  QPlainTextEdit* const editor_;
+  int updateDepth_ = 0;
+  /// The bytes last set, as long as the user hasn't changed the text since; saves decoding and
+  /// encoding the whole text for every comparison.
+  std::optional<std::string> textSet_;
+  bool settingText_ = false;
+};

@@ -1,0 +1,321 @@
+#include "shell/memo.h"
+
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/exception.h"
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+// Rows of the first line of text, inside the border; with 13 px characters it ends well before
+// the bottom row given here, and the second line starts after it.
+constexpr int FirstLineTop = 3;
+constexpr int FirstLineBottom = 20;
+
+// A text area as the window has it: 793 x 481, white Verdana 13 px on navy, shown and active.
+class MemoTest : public testing::Test {
+ protected:
+  MemoTest() {
+    QPalette palette = memo_.palette();
+    palette.setColor(QPalette::Base, Navy);
+    palette.setColor(QPalette::Text, Qt::white);
+    memo_.setPalette(palette);
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(13);
+    memo_.setFont(font);
+    memo_.resize(793, 481);
+    memo_.show();
+    memo_.activateWindow();
+    memo_.setFocus();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&memo_));
+  }
+
+  // What the user sees right now.
+  QImage screen() { return memo_.grab().toImage(); }
+
+  // Whether every pixel in the rows [top, bottom) of the text's column range is navy.
+  static bool rowsAreNavy(const QImage& image, int top, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 20; x < 700; ++x) {
+        if (QColor(image.pixel(x, y)) != Navy) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // Keys go where the user's keys would go: to the widget that has the focus.
+  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, key, modifiers);
+  }
+
+  static std::string numberedLines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+      text += "Zeile " + std::to_string(i) + "\r\n";
+    }
+    return text;
+  }
+
+  Memo memo_;
+};
+
+struct LineCountCase {
+  const char* text;
+  int displayLines;
+};
+
+class MemoLineCountTest : public MemoTest, public testing::WithParamInterface<LineCountCase> {};
+
+TEST_P(MemoLineCountTest, CountsLinesLessATrailingEmptyOne) {
+  memo_.setText(GetParam().text);
+  EXPECT_EQ(memo_.lineCount(), GetParam().displayLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MemoLineCountTest,
+                         testing::Values(LineCountCase{"", 0}, LineCountCase{"eins", 1},
+                                         LineCountCase{"eins\r\n", 1},
+                                         LineCountCase{"eins\r\nzwei", 2},
+                                         LineCountCase{"eins\r\n\r\n", 2}, LineCountCase{"\r\n", 1},
+                                         LineCountCase{"eins\r\n\r\nzwei\r\n", 3}));
+
+TEST_F(MemoTest, ALongLineWrapsIntoSeveralDisplayLinesAndNeverScrollsSideways) {
+  std::string longLine;
+  for (int i = 0; i < 400; ++i) {
+    longLine += "Wort" + std::to_string(i) + ' ';
+  }
+  memo_.setText("kurz\r\n" + longLine + "\r\nkurz\r\n");
+
+  // The line can't take fewer rows than its width needs across the whole area, nor many more.
+  const int width = QFontMetrics(memo_.font()).horizontalAdvance(QString::fromStdString(longLine));
+  const int fewestRows = width / 793 + 1;
+  EXPECT_GE(memo_.lineCount(), 2 + fewestRows);
+  EXPECT_LE(memo_.lineCount(), 2 + 2 * fewestRows);
+  EXPECT_EQ(memo_.horizontalScrollMaximum(), 0);
+}
+
+TEST_F(MemoTest, ScrollsUntilTheLastLineStandsAtTheTopAndBackToTheFirst) {
+  // A final CR LF adds an empty display line, which doesn't count but can still be scrolled to.
+  for (const bool endsWithLineBreak : {false, true}) {
+    SCOPED_TRACE(endsWithLineBreak ? "text ends with CR LF" : "text ends in its last line");
+    std::string text = numberedLines(100);
+    if (!endsWithLineBreak) {
+      text.resize(text.size() - 2);
+    }
+    memo_.setText(text);
+    const int lines = memo_.lineCount();
+    ASSERT_EQ(lines, 100);
+
+    memo_.scrollLines(lines - 1);
+    EXPECT_EQ(memo_.firstVisibleLine(), 99);
+    // One line of text at the top, the rest of the view empty navy.
+    const QImage shown = screen();
+    EXPECT_FALSE(rowsAreNavy(shown, FirstLineTop, FirstLineBottom));
+    EXPECT_TRUE(rowsAreNavy(shown, FirstLineBottom, 440));
+
+    memo_.scrollLines(50);
+    const int lastDisplayLine = endsWithLineBreak ? 100 : 99;
+    EXPECT_EQ(memo_.firstVisibleLine(), lastDisplayLine) << "scrolled past the last line";
+    EXPECT_EQ(memo_.verticalScrollValue(), memo_.verticalScrollMaximum());
+
+    memo_.scrollLines(-lines - 10);
+    EXPECT_EQ(memo_.firstVisibleLine(), 0);
+    EXPECT_EQ(memo_.verticalScrollValue(), 0);
+    EXPECT_FALSE(rowsAreNavy(screen(), FirstLineBottom, 440)) << "the first lines fill the view";
+  }
+}
+
+TEST_F(MemoTest, ScrollingAWrappedTextCountsDisplayLines) {
+  const std::string longLine(3000, 'x');
+  memo_.setText("erste\r\n" + longLine + "\r\nletzte\r\n");
+  const int lines = memo_.lineCount();
+  ASSERT_GT(lines, 4);
+
+  memo_.scrollLines(lines - 1);
+  EXPECT_EQ(memo_.firstVisibleLine(), lines - 1);
+  EXPECT_TRUE(rowsAreNavy(screen(), FirstLineBottom, 440)) << "only \"letzte\" is left in view";
+}
+
+TEST_F(MemoTest, AnEmptyTextHasNothingToScroll) {
+  memo_.setText("");
+  memo_.scrollLines(memo_.lineCount() - 1);
+  EXPECT_EQ(memo_.firstVisibleLine(), 0);
+  EXPECT_TRUE(rowsAreNavy(screen(), FirstLineTop, 440));
+}
+
+TEST_F(MemoTest, NewTextIsShownFromTheTop) {
+  memo_.setText(numberedLines(100));
+  memo_.scrollLines(60);
+  memo_.setText(numberedLines(90));
+  EXPECT_EQ(memo_.firstVisibleLine(), 0);
+}
+
+// Counts paint events of the text area and everything in it.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) {
+    widget.installEventFilter(this);
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+      child->installEventFilter(this);
+    }
+  }
+  int count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++count_;
+    }
+    return false;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+TEST_F(MemoTest, BatchUpdateHoldsBackPaintingUntilTheOutermostEnd) {
+  memo_.setText("vorher");
+  QApplication::processEvents();
+  PaintCounter paints(memo_);
+
+  memo_.beginUpdate();
+  memo_.beginUpdate();
+  memo_.clear();
+  memo_.setLinesText(numberedLines(200));
+  memo_.scrollLines(199);
+  memo_.repaintNow();
+  QApplication::processEvents();
+  memo_.endUpdate();
+  QApplication::processEvents();
+  EXPECT_EQ(paints.count(), 0) << "painted while a batch update was open";
+  EXPECT_EQ(memo_.updateDepth(), 1);
+
+  memo_.endUpdate();
+  EXPECT_GT(paints.count(), 0) << "not painted at once when the batch update ended";
+  EXPECT_EQ(memo_.updateDepth(), 0);
+  EXPECT_TRUE(rowsAreNavy(screen(), FirstLineBottom, 440)) << "shows the end of the new text";
+}
+
+TEST_F(MemoTest, RepaintNowPaintsBeforeReturning) {
+  memo_.setText("Text");
+  QApplication::processEvents();
+  PaintCounter paints(memo_);
+  memo_.repaintNow();
+  EXPECT_GT(paints.count(), 0);
+}
+
+TEST_F(MemoTest, SettingTheSameTextAgainChangesNothing) {
+  memo_.setText(numberedLines(100));
+  memo_.scrollLines(40);
+  QApplication::processEvents();
+  PaintCounter paints(memo_);
+
+  memo_.setText(numberedLines(100));
+  memo_.setLinesText(numberedLines(100));
+  std::string withLf = numberedLines(100);
+  std::erase(withLf, '\r');
+  memo_.setLinesText(withLf);
+  QApplication::processEvents();
+
+  EXPECT_EQ(memo_.firstVisibleLine(), 40);
+  EXPECT_EQ(paints.count(), 0);
+}
+
+TEST_F(MemoTest, TextComesBackAsItWasSetEvenWhereItDoesNotDecode) {
+  const std::string bytes = "gut\r\n\xff\xfe kaputt\r\nauch gut";
+  memo_.setText(bytes);
+  EXPECT_EQ(memo_.text(), bytes);
+  EXPECT_EQ(memo_.lineCount(), 3);
+
+  // On screen the bytes that don't decode become replacement characters; the line stays.
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_THAT(memo_.selectedText(), testing::HasSubstr("\r\n\xEF\xBF\xBD"));
+  EXPECT_THAT(memo_.selectedText(), testing::EndsWith(" kaputt\r\nauch gut"));
+}
+
+TEST_F(MemoTest, ShowsUtf8TextDecoded) {
+  memo_.setText("Größe: 5 µm\r\nÄnderung");
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(memo_.selectedText(), "Größe: 5 µm\r\nÄnderung");
+}
+
+struct LineBreakCase {
+  const char* given;
+  const char* stored;
+};
+
+class MemoLineBreakTest : public MemoTest, public testing::WithParamInterface<LineBreakCase> {};
+
+TEST_P(MemoLineBreakTest, SetLinesTextBringsLineBreaksToCrLf) {
+  memo_.setLinesText(GetParam().given);
+  EXPECT_EQ(memo_.text(), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, MemoLineBreakTest,
+    testing::Values(LineBreakCase{"a\r\nb", "a\r\nb"}, LineBreakCase{"a\nb", "a\r\nb"},
+                    LineBreakCase{"a\rb", "a\r\nb"}, LineBreakCase{"a\n\rb", "a\r\n\r\nb"},
+                    LineBreakCase{"a\r\r\nb", "a\r\n\r\nb"}, LineBreakCase{"a\n", "a\r\n"},
+                    LineBreakCase{"\r", "\r\n"}, LineBreakCase{"", ""},
+                    LineBreakCase{"a\r\n\nb\r", "a\r\n\r\nb\r\n"}));
+
+TEST_F(MemoTest, ReadOnlyStillSelectsAndCopies) {
+  memo_.setLinesText("erste Zeile\nzweite Zeile\n");
+  memo_.setReadOnly(true);
+  EXPECT_TRUE(memo_.isReadOnly());
+
+  press(Qt::Key_X);
+  press(Qt::Key_Delete);
+  EXPECT_EQ(memo_.text(), "erste Zeile\r\nzweite Zeile\r\n") << "typing changed read-only text";
+
+  // The keyboard still moves the caret and selects.
+  press(Qt::Key_Home, Qt::ControlModifier);
+  press(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(memo_.selectedText(), "erste Zeile");
+
+  QApplication::clipboard()->clear();
+  press(Qt::Key_A, Qt::ControlModifier);
+  press(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(memo_.selectedText(), "erste Zeile\r\nzweite Zeile\r\n");
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("erste Zeile\nzweite Zeile\n"));
+
+  // The program's own changes still apply.
+  memo_.setLinesText("neu");
+  EXPECT_EQ(memo_.text(), "neu");
+}
+
+TEST_F(MemoTest, TypingChangesTheTextWhileItIsWritable) {
+  EXPECT_FALSE(memo_.isReadOnly()) << "a new text area is writable";
+  memo_.setText("Memo1");
+  press(Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), "!");
+  press(Qt::Key_Return);
+  QTest::keyClicks(QApplication::focusWidget(), "ok");
+  EXPECT_EQ(memo_.text(), "Memo1!\r\nok");
+  EXPECT_EQ(memo_.lineCount(), 2);
+
+  // Setting the text it held before the typing still replaces what was typed.
+  memo_.setText("Memo1");
+  EXPECT_EQ(memo_.text(), "Memo1");
+
+  memo_.setReadOnly(true);
+  memo_.setReadOnly(false);
+  QTest::keyClicks(QApplication::focusWidget(), "abc");
+  EXPECT_THAT(memo_.text(), testing::HasSubstr("abc"));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "shell/root.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include "platform/command_line.h"
+#include "platform/time_format.h"
+#include "shell/memo.h"
+
+Tf_root* f_root = nullptr;
+
+namespace {
+
+const QColor Navy(0, 0, 128);
+const QColor White(255, 255, 255);
+const QColor Silver(192, 192, 192);
+
+QFont verdana() {
+  QFont font(QStringLiteral("Verdana"));
+  // The height of the characters themselves, without the line's internal leading.
+  font.setPixelSize(13);
+  return font;
+}
+
+QPalette whiteOnNavy(QPalette palette) {
+  for (const auto role : {QPalette::Window, QPalette::Base}) {
+    palette.setColor(role, Navy);
+  }
+  for (const auto role : {QPalette::WindowText, QPalette::Text}) {
+    palette.setColor(role, White);
+  }
+  return palette;
+}
+
+}  // namespace
+
+Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      watcher_(*this, files_, clock_, platform::TimeFormat::fromUserLocale()) {
+  f_root = this;
+
+  setWindowTitle(QStringLiteral("Zeilwacht"));
+  setFixedSize(ClientWidth, ClientHeight);
+  setWindowOpacity(245 / 255.0);
+  setPalette(whiteOnNavy(palette()));
+  setAutoFillBackground(true);
+  setFont(verdana());
+
+  Label1 = new QLabel(QStringLiteral("Zeilwacht-Team"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(659, 487, 113, 16);
+  Label1->setFont(verdana());
+  QPalette silverText = Label1->palette();
+  silverText.setColor(QPalette::WindowText, Silver);
+  Label1->setPalette(silverText);
+
+  Memo1 = new Memo(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setGeometry(1, 0, 793, 481);
+  Memo1->setText("Memo1");
+  Memo1->setFocus();
+
+  ti_fileread = new QTimer(this);
+  ti_fileread->setObjectName(QStringLiteral("ti_fileread"));
+  ti_fileread->setInterval(PollInterval);
+  connect(ti_fileread, &QTimer::timeout, this, &Tf_root::ti_filereadTimer);
+  ti_fileread->start();
+
+  setGeometry(
+      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+
+  FormCreate(argc, argv);
+}
+
+Tf_root::~Tf_root() {
+  if (f_root == this) {
+    f_root = nullptr;
+  }
+}
+
+void Tf_root::FormCreate(int argc, const char* const* argv) {
+  watcher_.start(platform::firstArgument(argc, argv));
+}
+
+void Tf_root::ti_filereadTimer() {
+  watcher_.tick();
+}
+
+void Tf_root::setCaption(const std::string& caption) {
+  // "[*]" in a caption would be taken for the unsaved-changes mark; doubled it shows as written.
+  QString title = QString::fromLocal8Bit(caption);
+  title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  if (title != windowTitle()) {
+    setWindowTitle(title);
+  }
+}
+
+void Tf_root::replaceText(const std::string& text) {
+  Memo1->setText(text);
+}
+
+void Tf_root::beginUpdate() {
+  Memo1->beginUpdate();
+}
+
+void Tf_root::endUpdate() {
+  Memo1->endUpdate();
+}
+
+void Tf_root::clearLines() {
+  Memo1->clear();
+}
+
+void Tf_root::setLinesText(std::string text) {
+  Memo1->setLinesText(std::move(text));
+}
+
+void Tf_root::setReadOnly(bool readOnly) {
+  Memo1->setReadOnly(readOnly);
+}
+
+int Tf_root::lineCount() {
+  return Memo1->lineCount();
+}
+
+void Tf_root::scrollLines(int lines) {
+  Memo1->scrollLines(lines);
+}
+
+void Tf_root::repaintNow() {
+  Memo1->repaintNow();
+}
+
+void Tf_root::setTimerEnabled(bool enabled) {
+  if (enabled == ti_fileread->isActive()) {
+    return;
+  }
+  if (enabled) {
+    ti_fileread->start();
+  } else {
+    ti_fileread->stop();
+  }
+}
+
+void Tf_root::processPendingEvents() {
+  // Never waits for new events: polling resumes right after the tick, not at the next event.
+  QCoreApplication::processEvents();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+
+#include <QWidget>
+
+#include "core/file_watcher.h"
+#include "core/window_operations.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+class QLabel;
+class QTimer;
+class Memo;
+
+/// The main window: the file's text in `Memo1`, the watcher's status in the caption, a credit
+/// line in `Label1`, and the poll timer `ti_fileread` whose every event runs one poll tick. It
+/// carries out the window operations for the watcher it owns.
+class Tf_root : public QWidget, public core::WindowOperations {
+  Q_OBJECT
+
+ public:
+  /// Client area size; fixed, the window can't be resized or maximized.
+  static constexpr int ClientWidth = 794;
+  static constexpr int ClientHeight = 506;
+  /// Poll timer period in milliseconds.
+  static constexpr int PollInterval = 200;
+
+  /// Builds the window and its components and runs FormCreate, which takes the file to watch from
+  /// the command line `argc`/`argv` (kept only for that call). Sets `f_root` to the new window.
+  Tf_root(int argc, const char* const* argv, QWidget* parent = nullptr);
+  ~Tf_root() override;
+
+  // The components, in creation order; owned by the window.
+  QLabel* Label1 = nullptr;
+  Memo* Memo1 = nullptr;
+  QTimer* ti_fileread = nullptr;
+
+  const core::FileWatcher& watcher() const { return watcher_; }
+
+  void setCaption(const std::string& caption) override;
+  void replaceText(const std::string& text) override;
+  void beginUpdate() override;
+  void endUpdate() override;
+  void clearLines() override;
+  void setLinesText(std::string text) override;
+  void setReadOnly(bool readOnly) override;
+  int lineCount() override;
+  void scrollLines(int lines) override;
+  void repaintNow() override;
+  void setTimerEnabled(bool enabled) override;
+  void processPendingEvents() override;
+
+ private:
+  void FormCreate(int argc, const char* const* argv);
+  void ti_filereadTimer();
+
+  platform::RealFileSystem files_;
+  platform::RealClock clock_;
+  core::FileWatcher watcher_;
+};
+
+/// The one main window, from the start of its construction to its destruction; null otherwise.
+extern Tf_root* f_root;
