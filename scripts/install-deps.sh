@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins
-  xvfb xauth xdotool xclip x11-utils x11-apps
+  xvfb xauth xdotool xclip x11-utils x11-apps openbox wmctrl
   fonts-dejavu-core locales
 )
 if [[ "${1:-}" == "--bench" ]]; then

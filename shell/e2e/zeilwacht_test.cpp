@@ -1,0 +1,297 @@
+// The real program on a private X display with a window manager, driven the way a user would:
+// xdotool for keys, clicks and window requests, xprop for what the window tells the window
+// manager, xwd for what is on the screen, xclip for the clipboard.
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shell/e2e/process.h"
+#include "shell/e2e/x_session.h"
+#include "shell/e2e/xwd_image.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Rgb Navy{0, 0, 128};
+constexpr const char* ReadCaptionTime = " [0-9]{2}:[0-9]{2}:[0-9]{2}";
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class ZeilwachtTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (HasFailure() && program_) {
+      std::ifstream log(x_.directory() / "zeilwacht.log");
+      std::cerr << "program output:\n" << log.rdbuf() << '\n';
+    }
+  }
+
+  std::string pathOf(const std::string& name) const { return (x_.directory() / name).string(); }
+
+  void writeFile(const std::string& name, const std::string& content) const {
+    std::ofstream(pathOf(name), std::ios::binary) << content;
+  }
+
+  // Starts the program in the session's directory and waits for its window to show.
+  void startProgram(const std::vector<std::string>& arguments) {
+    Launch launch;
+    launch.command = {ZEILWACHT_PROGRAM};
+    launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
+    launch.environment = x_.environment();
+    // A 24-hour clock with two-digit hours.
+    launch.environment["LC_ALL"] = "C.UTF-8";
+    launch.workingDirectory = x_.directory().string();
+    launch.outputFile = pathOf("zeilwacht.log");
+    program_ = std::make_unique<Process>(launch);
+
+    const std::string pid = std::to_string(program_->pid());
+    ASSERT_TRUE(waitUntil([&] {
+      std::istringstream found(x_.run({"xdotool", "search", "--onlyvisible", "--pid", pid}).output);
+      return static_cast<bool>(found >> window_);
+    })) << "no window appeared";
+  }
+
+  std::string caption() const {
+    std::string name = x_.run({"xdotool", "getwindowname", window_}).output;
+    if (!name.empty() && name.back() == '\n') {
+      name.pop_back();
+    }
+    return name;
+  }
+
+  // Waits until the whole caption matches `pattern`; returns the caption seen last.
+  std::string waitForCaption(const std::string& pattern) const {
+    const std::regex expected(pattern);
+    std::string seen;
+    waitUntil([&] { return std::regex_match(seen = caption(), expected); });
+    return seen;
+  }
+
+  Geometry geometry() const {
+    std::istringstream lines(x_.run({"xdotool", "getwindowgeometry", "--shell", window_}).output);
+    std::map<std::string, int> values;
+    for (std::string line; std::getline(lines, line);) {
+      const auto equals = line.find('=');
+      if (equals != std::string::npos) {
+        values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+      }
+    }
+    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+  }
+
+  std::string property(const std::string& name) const {
+    return x_.run({"xprop", "-id", window_, name}).output;
+  }
+
+  XwdImage screenshot() const {
+    return XwdImage::parse(x_.run({"xwd", "-silent", "-id", window_}).output);
+  }
+
+  // Selects all of the text area's text with the keyboard and copies it; returns the clipboard.
+  std::string copyAll() const {
+    x_.run({"xdotool", "mousemove", "--window", window_, "400", "200", "click", "1"});
+    x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+    return x_.run({"xclip", "-o", "-selection", "clipboard"}).output;
+  }
+
+  std::string waitForClipboard(const std::string& expected) const {
+    std::string copied;
+    waitUntil([&] { return (copied = copyAll()) == expected; });
+    return copied;
+  }
+
+  XSession x_;
+  std::unique_ptr<Process> program_;
+  std::string window_;
+};
+
+struct CaptionCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string caption;  // a regular expression
+};
+
+void PrintTo(const CaptionCase& given, std::ostream* out) {
+  *out << given.name;
+}
+
+class CaptionTest : public ZeilwachtTest, public testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(CaptionTest, TellsWhatWasRead) {
+  writeFile("app.log", "erste\nzweite\n");
+  writeFile("-reverse", "eine Datei, keine Option\n");
+  std::filesystem::create_directory(pathOf("ordner"));
+  startProgram(GetParam().arguments);
+  EXPECT_THAT(waitForCaption(GetParam().caption), testing::MatchesRegex(GetParam().caption));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CaptionTest,
+    testing::Values(CaptionCase{"NoFile", {}, "Zeilwacht V1\\.5 !keine Datei angegeben!"},
+                    CaptionCase{"MissingFile",
+                                {"fehlt.log"},
+                                "Zeilwacht V1\\.5 -> fehlt\\.log !diese Datei gibt es nicht!"},
+                    CaptionCase{"Directory",
+                                {"ordner"},
+                                "Zeilwacht V1\\.5 -> ordner !diese Datei gibt es nicht!"},
+                    CaptionCase{"RelativePath",
+                                {"app.log"},
+                                std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime},
+                    CaptionCase{"FurtherArgumentsIgnored",
+                                {"app.log", "-reverse"},
+                                std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime},
+                    CaptionCase{"NameLikeAnOption",
+                                {"-reverse"},
+                                std::string("Zeilwacht V1\\.5 -> -reverse") + ReadCaptionTime}),
+    [](const testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
+
+TEST_F(ZeilwachtTest, WindowHasAFixedSizeCentredAndCanNeitherBeResizedNorMaximized) {
+  startProgram({});
+  const Geometry shown = geometry();
+  EXPECT_EQ(shown.width, 794);
+  EXPECT_EQ(shown.height, 506);
+  // Centred on the 1280 x 1024 screen; the title bar may push it down a little.
+  EXPECT_NEAR(shown.x, (1280 - 794) / 2, 10);
+  EXPECT_NEAR(shown.y, (1024 - 506) / 2, 40);
+
+  const std::string sizeHints = property("WM_NORMAL_HINTS");
+  EXPECT_THAT(sizeHints, testing::HasSubstr("minimum size: 794 by 506"));
+  EXPECT_THAT(sizeHints, testing::HasSubstr("maximum size: 794 by 506"));
+  const std::string actions = property("_NET_WM_ALLOWED_ACTIONS");
+  EXPECT_THAT(actions, testing::HasSubstr("_NET_WM_ACTION_MINIMIZE"));
+  EXPECT_THAT(actions, testing::HasSubstr("_NET_WM_ACTION_CLOSE"));
+  EXPECT_THAT(actions, testing::Not(testing::HasSubstr("MAXIMIZE")));
+  EXPECT_THAT(actions, testing::Not(testing::HasSubstr("_NET_WM_ACTION_RESIZE")));
+
+  // Ask for a maximized and then a larger window; the move asked for last shows the window
+  // manager has dealt with both.
+  x_.run({"wmctrl", "-i", "-r", window_, "-b", "add,maximized_vert,maximized_horz"});
+  x_.run({"xdotool", "windowsize", window_, "1000", "700"});
+  x_.run({"xdotool", "windowmove", window_, "20", "30"});
+  ASSERT_TRUE(waitUntil([&] { return geometry().x != shown.x; }));
+  EXPECT_EQ(geometry().width, 794);
+  EXPECT_EQ(geometry().height, 506);
+}
+
+TEST_F(ZeilwachtTest, IsSlightlyTranslucentAndCarriesItsIcon) {
+  startProgram({});
+  // 245 of 255 on the 32-bit scale: 0xF5F5F5F5.
+  EXPECT_THAT(property("_NET_WM_WINDOW_OPACITY"), testing::HasSubstr("= 4126537205"));
+  EXPECT_THAT(property("_NET_WM_ICON"), testing::HasSubstr("Icon (32 x 32)"));
+}
+
+TEST_F(ZeilwachtTest, ShowsTheLastLineAtTheTopOnNavy) {
+  std::string content;
+  for (int i = 1; i <= 60; ++i) {
+    content += "12:00:" + std::to_string(10 + i % 50) + " INFO Anfrage " + std::to_string(i) +
+               " bearbeitet\n";
+  }
+  writeFile("app.log", content);
+  startProgram({"app.log"});
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+
+  const XwdImage shown = screenshot();
+  ASSERT_EQ(shown.width(), 794);
+  ASSERT_EQ(shown.height(), 506);
+  auto navyIn = [&](int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (!(shown.pixel(x, y) == Navy)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(navyIn(0, 0, 1, 481)) << "the column left of the text area";
+  EXPECT_TRUE(navyIn(0, 482, 650, 506)) << "the strip below the text area";
+  EXPECT_TRUE(navyIn(20, 22, 700, 460)) << "the view below the last line";
+  EXPECT_FALSE(navyIn(20, 3, 700, 20)) << "no text in the first line";
+
+  int brightPixels = 0;
+  for (int y = 3; y < 20; ++y) {
+    for (int x = 3; x < 700; ++x) {
+      const Rgb colour = shown.pixel(x, y);
+      brightPixels += colour.red > 200 && colour.green > 200 && colour.blue > 200 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(brightPixels, 50) << "the last line isn't written in white";
+}
+
+TEST_F(ZeilwachtTest, SelectAllAndCopyGiveTheFileLinesAndTypingChangesNothing) {
+  writeFile("app.log", "eins\r\nzwei\nDrei\rvier");
+  startProgram({"app.log"});
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+
+  // Every line ends in a line break, the last one too.
+  const std::string lines = "eins\nzwei\nDrei\nvier\n";
+  EXPECT_EQ(waitForClipboard(lines), lines);
+  x_.run({"xdotool", "type", "--delay", "5", "getippt"});
+  x_.run({"xdotool", "key", "Delete"});
+  EXPECT_EQ(copyAll(), lines);
+}
+
+TEST_F(ZeilwachtTest, WithoutAFileTheTextAreaTakesTyping) {
+  startProgram({});
+  waitForCaption("Zeilwacht V1\\.5 !keine Datei angegeben!");
+  x_.run({"xdotool", "mousemove", "--window", window_, "400", "200", "click", "1"});
+  x_.run({"xdotool", "type", "--delay", "5", "Notiz"});
+  EXPECT_EQ(waitForClipboard("Notiz"), "Notiz");
+}
+
+TEST_F(ZeilwachtTest, FollowsTheGrowingFile) {
+  writeFile("app.log", "erste Zeile\n");
+  startProgram({"app.log"});
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+  EXPECT_EQ(waitForClipboard("erste Zeile\n"), "erste Zeile\n");
+
+  std::ofstream(pathOf("app.log"), std::ios::app) << "zweite Zeile\n";
+  EXPECT_EQ(waitForClipboard("erste Zeile\nzweite Zeile\n"), "erste Zeile\nzweite Zeile\n");
+}
+
+struct CloseCase {
+  const char* name;
+  std::vector<std::string> command;  // "WINDOW" stands for the window's id
+};
+
+void PrintTo(const CloseCase& given, std::ostream* out) {
+  *out << given.name;
+}
+
+class CloseTest : public ZeilwachtTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
+  writeFile("app.log", "Zeile\n");
+  startProgram({"app.log"});
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+
+  std::vector<std::string> command = GetParam().command;
+  for (std::string& word : command) {
+    if (word == "WINDOW") {
+      word = window_;
+    }
+  }
+  x_.run(command);
+  EXPECT_EQ(program_->waitForExit(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CloseTest,
+    testing::Values(CloseCase{"WindowManagerRequest", {"wmctrl", "-i", "-c", "WINDOW"}},
+                    CloseCase{"AltF4", {"xdotool", "key", "--window", "WINDOW", "alt+F4"}}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e
