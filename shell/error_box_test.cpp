@@ -40,7 +40,12 @@ void closeTheErrorBoxWhenItShows(ShownBox& shown) {
 TEST(ErrorBoxTest, AnExceptionFromAnEventHandlerIsShownAndTheEventLoopGoesOn) {
   ShownBox shown;
   closeTheErrorBoxWhenItShows(shown);
-  QTimer::singleShot(0, [] { throw platform::Exception("Nicht genügend Timer verfügbar"); });
+  // A timer's handler, as the poll timer's would be.
+  QTimer failing;
+  failing.setSingleShot(true);
+  QObject::connect(&failing, &QTimer::timeout,
+                   [] { throw platform::Exception("Nicht genügend Timer verfügbar"); });
+  failing.start(0);
   bool laterEventsRun = false;
   QTimer::singleShot(20, [&] { laterEventsRun = true; });
 
