@@ -17,8 +17,10 @@ class LineIndex {
   std::size_t lineCount() const { return starts_.size() - 1; }
   /// Line `line`'s bytes in `text` (the indexed text), without its terminator.
   std::string_view line(std::string_view text, std::size_t line) const;
-  /// Offset of line `line`'s first byte.
+  /// Offset of line `line`'s first byte; lineStart(lineCount()) is where the indexed text ends.
   std::size_t lineStart(std::size_t line) const { return starts_[line]; }
+  /// The line that holds byte `offset`; the last line for offsets past it, 0 without lines.
+  std::size_t lineAt(std::size_t offset) const;
 
  private:
   void indexFrom(std::string_view text, std::size_t position);

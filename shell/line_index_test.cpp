@@ -61,4 +61,43 @@ TEST(LineIndexTest, ExtendingAtAnyPointMatchesIndexingWhole) {
   }
 }
 
+// A text of many megabytes is indexed in shares side by side; wherever a share begins (on a CR
+// LF, between its CR and LF, on a lone CR or LF, inside a line), the lines must come out as a
+// plain byte loop finds them.
+TEST(LineIndexTest, BigTextsIndexAsAPlainScanDoes) {
+  const std::vector<std::string> middles = {"\r\n", "\n", "\r", "\n\r", "\r\r\n", "ab"};
+  const std::string filler = "0123456789 abcdefghijklmnopqrstuvwxyz\r\n";
+  for (const std::string& middle : middles) {
+    for (const int shift : {-1, 0, 1}) {
+      std::string text;
+      while (text.size() < (std::size_t{9} << 20))
+        text += filler;
+      // Put `middle` where two or three shares would meet.
+      const std::size_t at = static_cast<std::size_t>(static_cast<long>(text.size() / 2) + shift);
+      text.replace(at, middle.size(), middle);
+      text.replace(text.size() / 3, middle.size(), middle);
+
+      std::vector<std::string> expected;
+      std::string line;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+          expected.push_back(line);
+          line.clear();
+          if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        } else {
+          line += text[i];
+        }
+      }
+      if (!line.empty())
+        expected.push_back(line);
+
+      LineIndex index;
+      index.rebuild(text);
+      EXPECT_TRUE(linesOf(index, text) == expected)
+          << testing::PrintToString(middle) << " shifted by " << shift;
+    }
+  }
+}
+
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +12,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+
+#include "shell/byte_shares.h"
 
 // The view keeps the text as bytes with an index of where lines start, and for every line the
 // number of display lines it wraps to. Painting finds the first visible line by binary search
@@ -57,10 +58,10 @@ LogView::LogView(QWidget* parent)
 LogView::~LogView() = default;
 
 void LogView::setText(std::string text) {
-  if (text.size() == text_.size() && std::memcmp(text.data(), text_.data(), text.size()) == 0)
+  if (text.size() == text_.size() && sameBytes(text.data(), text_.data(), text.size()))
     return;
   const bool continues =
-      text.size() > text_.size() && std::memcmp(text.data(), text_.data(), text_.size()) == 0;
+      text.size() > text_.size() && sameBytes(text.data(), text_.data(), text_.size());
   text_ = std::move(text);
   if (continues && layoutWidth_ >= 0 && !fontChanged_) {
     const std::size_t firstChanged = index_.extend(text_);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-// Lines of plain ASCII are counted straight from the bytes: one pass sums the advances from a
-// table, and a line whose sum fits is one display line without any wrapping. Only longer lines go
-// through the wrap below, and only lines with other bytes are decoded. Painting lays out the
-// decoded text with the same wrap and the same advances, so both always agree.
+// Lines of plain ASCII are counted straight from the bytes, with advances from a table; only
+// lines with other bytes are decoded. Painting lays out the decoded text with wrapUnits, which
+// takes the same decisions with the same advances, so the lines counted are the lines painted.
 
 namespace {
 
@@ -51,31 +50,79 @@ void wrapUnits(std::size_t count, std::int64_t width, UnitAt unitAt, OnBreak onB
 }  // namespace
 
 WordWrap::WordWrap(const QFont& font, int width)
-    : widthFixed_(std::int64_t{std::max(width, 1)} * 64), width_(width), advances_(font) {}
+    : widthFixed_(std::int64_t{std::clamp(width, 1, MaxWidth)} * 64),
+      width_(width),
+      advances_(font) {
+  for (int byte = 0; byte < 256; ++byte)
+    scanAdvance_[byte] = byte == '\t' || byte >= 0x80 ? PastAnyEdge : advances_.ofAscii(byte);
+}
 
 int WordWrap::displayLines(std::string_view bytes) {
-  std::int64_t sum = 0;
-  unsigned char seen = 0;
-  for (const char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
-    sum += advances_.ofAscii(c);
-    seen |= c;
-  }
-  if (seen & 0x80) {
-    const LineLayout layout = layOut(bytes);
-    return layout.partCount();
-  }
-  if (sum <= widthFixed_)
-    return 1;
+  const int lines = countAsciiLine(bytes);
+  return lines > 0 ? lines : layOut(bytes).partCount();
+}
+
+int WordWrap::countAsciiLine(std::string_view bytes) const {
+  // The same decisions as wrapUnits, taken only where the pen passes the edge: in between, a
+  // tight loop just adds advances. Tabs and non-ASCII bytes have an advance that always passes
+  // the edge, so the loop stops at them too.
+  const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  const std::int64_t width = widthFixed_;
   int lines = 1;
-  const auto unitAt = [&](std::size_t i, std::int64_t x) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\t')
-      return WrapUnit{advances_.tabAdvance(x), true};
-    return WrapUnit{advances_.ofAscii(c), c == ' '};
-  };
-  wrapUnits(bytes.size(), widthFixed_, unitAt, [&](std::size_t) { ++lines; });
-  return lines;
+  std::size_t start = 0;  // first byte of the current display line
+  std::size_t i = 0;
+  std::int64_t x = 0;
+  for (;;) {
+    while (i + 4 <= n) {
+      const std::int64_t next = x + scanAdvance_[p[i]] + scanAdvance_[p[i + 1]] +
+                                scanAdvance_[p[i + 2]] + scanAdvance_[p[i + 3]];
+      if (next > width)
+        break;
+      x = next;
+      i += 4;
+    }
+    while (i < n && x + scanAdvance_[p[i]] <= width)
+      x += scanAdvance_[p[i++]];
+    if (i == n)
+      return lines;
+
+    const unsigned char c = p[i];
+    if (c >= 0x80)
+      return 0;
+    if (c == '\t') {
+      x += advances_.tabAdvance(x);
+      ++i;
+      continue;
+    }
+    const std::int32_t advance = advances_.ofAscii(c);
+    // Blanks hang past the edge; nothing breaks before a character that takes no room or before
+    // the first one of a display line.
+    if (c == ' ' || advance == 0 || i == start) {
+      x += advance;
+      ++i;
+      continue;
+    }
+    std::size_t wordStart = i;
+    while (wordStart > start && p[wordStart - 1] != ' ' && p[wordStart - 1] != '\t')
+      --wordStart;
+    if (wordStart > start) {
+      // The word begun after the last blank moves down to a display line of its own.
+      ++lines;
+      start = wordStart;
+      x = 0;
+      for (std::size_t j = start; j < i; ++j)
+        x += advances_.ofAscii(p[j]);
+    }
+    if (x + advance > width && i > start) {
+      // The word alone is wider than the line: break inside it.
+      ++lines;
+      start = i;
+      x = 0;
+    }
+    x += advance;
+    ++i;
+  }
 }
 
 LineLayout WordWrap::layOut(std::string_view bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ class WordWrap {
 
   /// How many display lines the line `bytes` takes.
   int displayLines(std::string_view bytes);
+  /// The same for a line of ASCII bytes, without decoding it; 0 when it holds other bytes. Safe
+  /// to call from several threads at once.
+  int countAsciiLine(std::string_view bytes) const;
   /// The line `bytes` decoded and broken into display lines.
   LineLayout layOut(std::string_view bytes);
 
@@ -46,7 +50,14 @@ class WordWrap {
   int width() const { return width_; }
 
  private:
+  /// Wider than any text area; keeps every advance sum far from overflowing.
+  static constexpr int MaxWidth = 1 << 20;
+  /// An advance that takes the pen past the edge of any line.
+  static constexpr std::int32_t PastAnyEdge = 1 << 30;
+
   std::int64_t widthFixed_;
   int width_;
   GlyphAdvances advances_;
+  /// ASCII advances for counting; tabs and bytes of 128 and up take PastAnyEdge.
+  std::array<std::int32_t, 256> scanAdvance_{};
 };

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "shell/byte_shares.h"
+
+// Counting a big text's display lines is spread over the processor's cores: each thread counts
+// the ASCII lines of a share of the bytes; lines with other bytes need the font's measuring,
+// which stays on the thread that owns the view, and are counted there afterwards.
+
 namespace {
 
 // A screenful of lines needs a few dozen layouts; beyond this many the cache starts over.
@@ -18,12 +24,37 @@ void WrapCache::reset(const QFont& font, int width) {
 void WrapCache::countFrom(std::string_view text, const LineIndex& index, std::size_t from) {
   ends_.resize(std::min(from, ends_.size()));
   std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
-  ends_.reserve(index.lineCount());
-  std::uint32_t total = ends_.empty() ? 0 : ends_.back();
-  for (std::size_t line = ends_.size(); line < index.lineCount(); ++line) {
-    total += static_cast<std::uint32_t>(wrap_->displayLines(index.line(text, line)));
-    ends_.push_back(total);
+  const std::size_t first = ends_.size();
+  const std::size_t last = index.lineCount();
+  if (first == last)
+    return;
+  // ends_ holds each line's own count first and is summed up at the end.
+  ends_.resize(last);
+  countAsciiLines(text, index, first, last);
+  std::uint32_t total = first == 0 ? 0 : ends_[first - 1];
+  for (std::size_t line = first; line < last; ++line) {
+    if (ends_[line] == 0)
+      ends_[line] = static_cast<std::uint32_t>(wrap_->displayLines(index.line(text, line)));
+    total += ends_[line];
+    ends_[line] = total;
   }
+}
+
+void WrapCache::countAsciiLines(std::string_view text, const LineIndex& index, std::size_t first,
+                                std::size_t last) {
+  const WordWrap& wrap = *wrap_;
+  const std::size_t firstByte = index.lineStart(first);
+  const std::size_t bytes = index.lineStart(last) - firstByte;
+  const unsigned shares = byteSharesFor(bytes);
+  const auto shareStart = [&](unsigned share) {
+    return share == shares ? last
+                           : std::max(first, index.lineAt(firstByte + bytes * share / shares));
+  };
+  runShares(shares, [&](unsigned share) {
+    const std::size_t to = shareStart(share + 1);
+    for (std::size_t line = shareStart(share); line < to; ++line)
+      ends_[line] = static_cast<std::uint32_t>(wrap.countAsciiLine(index.line(text, line)));
+  });
 }
 
 std::size_t WrapCache::lineOf(int displayLine) const {

@@ -1,0 +1,131 @@
+// The text view's parts one by one, on 100,000 generated log lines (about 15 MB).
+
+#include <string>
+
+#include <QApplication>
+#include <QFont>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/log_text.h"
+#include "shell/line_index.h"
+#include "shell/log_view.h"
+#include "shell/word_wrap.h"
+
+namespace {
+
+constexpr std::size_t Lines = 100000;
+
+const std::string& logText() {
+  static const std::string text = bench::withCrLf(bench::makeLogLines(Lines, 20240501));
+  return text;
+}
+
+QFont windowFont() {
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(13);
+  return font;
+}
+
+void setUpLikeTheWindow(LogView& view) {
+  view.setFont(windowFont());
+  view.resize(793, 481);
+  view.show();
+  QApplication::processEvents();
+}
+
+void BM_IndexLines(benchmark::State& state) {
+  const std::string& text = logText();
+  LineIndex index;
+  for (auto _ : state) {
+    index.rebuild(text);
+    benchmark::DoNotOptimize(index.lineCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
+
+void BM_CountDisplayLines(benchmark::State& state) {
+  const std::string& text = logText();
+  LineIndex index;
+  index.rebuild(text);
+  WordWrap wrap(windowFont(), 770);
+  for (auto _ : state) {
+    long displayLines = 0;
+    for (std::size_t line = 0; line < index.lineCount(); ++line)
+      displayLines += wrap.displayLines(index.line(text, line));
+    benchmark::DoNotOptimize(displayLines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CountDisplayLines)->Unit(benchmark::kMillisecond);
+
+void BM_SetWholeText(benchmark::State& state) {
+  LogView view;
+  setUpLikeTheWindow(view);
+  for (auto _ : state) {
+    state.PauseTiming();
+    view.setText({});
+    std::string text = logText();
+    state.ResumeTiming();
+    view.setText(std::move(text));
+    benchmark::DoNotOptimize(view.lineCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * logText().size()));
+}
+BENCHMARK(BM_SetWholeText)->Unit(benchmark::kMillisecond);
+
+// A reload after 1 KB was appended: compare, index and wrap the new lines, scroll, paint.
+void BM_AppendAndShow(benchmark::State& state) {
+  LogView view;
+  setUpLikeTheWindow(view);
+  const std::string more = bench::withCrLf(bench::makeLogLines(7, 1));
+  view.setText(logText());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string grown = view.text() + more;
+    state.ResumeTiming();
+    view.setText(std::move(grown));
+    view.scrollLines(view.lineCount() - 1);
+    view.viewport()->repaint();
+  }
+}
+BENCHMARK(BM_AppendAndShow)->Unit(benchmark::kMillisecond);
+
+void BM_PaintScreenful(benchmark::State& state) {
+  LogView view;
+  setUpLikeTheWindow(view);
+  view.setText(logText());
+  view.scrollLines(view.lineCount() / 2);
+  for (auto _ : state)
+    view.viewport()->repaint();
+}
+BENCHMARK(BM_PaintScreenful)->Unit(benchmark::kMillisecond);
+
+void BM_LongLines(benchmark::State& state) {
+  LogView view;
+  setUpLikeTheWindow(view);
+  const std::string text = bench::makeLongLines(2000, 5000, 7);
+  for (auto _ : state) {
+    state.PauseTiming();
+    view.setText({});
+    std::string copy = text;
+    state.ResumeTiming();
+    view.setText(std::move(copy));
+    view.scrollLines(view.lineCount() - 1);
+    view.viewport()->repaint();
+  }
+}
+BENCHMARK(BM_LongLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
