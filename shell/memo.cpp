@@ -117,14 +117,9 @@ std::string Memo::text() const {
 }
 
 void Memo::setText(const std::string& text) {
-  if (textSet_ ? *textSet_ == text : this->text() == text) {
-    return;
+  if (!holds(text)) {
+    replaceWith(text);
   }
-  if (text.size() > MaximumTextBytes) {
-    throw platform::Exception(CapacityExceededMessage);
-  }
-  showText(text);
-  textSet_ = text;
 }
 
 void Memo::clear() {
@@ -133,9 +128,16 @@ void Memo::clear() {
 
 void Memo::setLinesText(std::string text) {
   text = withCrLfLineBreaks(std::move(text));
-  if (textSet_ ? *textSet_ == text : this->text() == text) {
-    return;
+  if (!holds(text)) {
+    replaceWith(std::move(text));
   }
+}
+
+bool Memo::holds(const std::string& text) const {
+  return textSet_ ? *textSet_ == text : this->text() == text;
+}
+
+void Memo::replaceWith(std::string text) {
   if (text.size() > MaximumTextBytes) {
     throw platform::Exception(CapacityExceededMessage);
   }

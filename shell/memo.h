@@ -61,7 +61,11 @@ class Memo : public QWidget {
  private:
   /// Makes every line's wrapping known, so that line counts and the scroll range are exact.
   void layOutAllLines() const;
-  /// The text as shown, decoded and with the editor's own line breaks.
+  /// Whether the content is `text`, byte for byte.
+  bool holds(const std::string& text) const;
+  /// Replaces the content; throws when it can't be held.
+  void replaceWith(std::string text);
+  /// Puts the text into the editor, decoded, and shows it from the top.
   void showText(const std::string& text);
 
   QPlainTextEdit* const editor_;
