@@ -60,6 +60,26 @@ void BM_CountDisplayLines(benchmark::State& state) {
 }
 BENCHMARK(BM_CountDisplayLines)->Unit(benchmark::kMillisecond);
 
+// The same lines with a word of German in every one: no line is plain ASCII.
+void BM_CountDisplayLinesWithUmlauts(benchmark::State& state) {
+  std::string text = logText();
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 12))
+    text.insert(at,
+                " gr\xc3\xb6\xc3\x9f"
+                "er");
+  LineIndex index;
+  index.rebuild(text);
+  WordWrap wrap(windowFont(), 770);
+  for (auto _ : state) {
+    long displayLines = 0;
+    for (std::size_t line = 0; line < index.lineCount(); ++line)
+      displayLines += wrap.displayLines(index.line(text, line));
+    benchmark::DoNotOptimize(displayLines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CountDisplayLinesWithUmlauts)->Unit(benchmark::kMillisecond);
+
 void BM_SetWholeText(benchmark::State& state) {
   LogView view;
   setUpLikeTheWindow(view);

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-// Lines of plain ASCII are counted straight from the bytes, with advances from a table; only
-// lines with other bytes are decoded. Painting lays out the decoded text with wrapUnits, which
-// takes the same decisions with the same advances, so the lines counted are the lines painted.
+// Lines of ASCII and of the common UTF-8 characters are counted straight from the bytes, with
+// advances from tables; only lines with other bytes are decoded. Painting lays out the decoded text
+// with wrapUnits, which takes the same decisions with the same advances, so the lines counted are
+// the lines painted.
 
 namespace {
 
@@ -55,17 +56,22 @@ WordWrap::WordWrap(const QFont& font, int width)
       advances_(font) {
   for (int byte = 0; byte < 256; ++byte)
     scanAdvance_[byte] = byte == '\t' || byte >= 0x80 ? PastAnyEdge : advances_.ofAscii(byte);
+  commonAdvances_.reserve(0x780 + 0x100);
+  for (char32_t c = 0x80; c < 0x800; ++c)
+    commonAdvances_.push_back(advances_.of(c));
+  for (char32_t c = 0x2000; c < 0x2100; ++c)
+    commonAdvances_.push_back(advances_.of(c));
 }
 
 int WordWrap::displayLines(std::string_view bytes) {
-  const int lines = countAsciiLine(bytes);
+  const int lines = countCommonLine(bytes);
   return lines > 0 ? lines : layOut(bytes).partCount();
 }
 
-int WordWrap::countAsciiLine(std::string_view bytes) const {
+int WordWrap::countCommonLine(std::string_view bytes) const {
   // The same decisions as wrapUnits, taken only where the pen passes the edge: in between, a
   // tight loop just adds advances. Tabs and non-ASCII bytes have an advance that always passes
-  // the edge, so the loop stops at them too.
+  // the edge, so the loop stops at them too, and they are measured one by one.
   const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   const std::int64_t width = widthFixed_;
@@ -88,19 +94,20 @@ int WordWrap::countAsciiLine(std::string_view bytes) const {
       return lines;
 
     const unsigned char c = p[i];
-    if (c >= 0x80)
-      return 0;
     if (c == '\t') {
       x += advances_.tabAdvance(x);
       ++i;
       continue;
     }
-    const std::int32_t advance = advances_.ofAscii(c);
+    std::size_t length = 1;
+    const std::int32_t advance = c < 0x80 ? advances_.ofAscii(c) : commonAdvance(p, i, n, length);
+    if (advance < 0)
+      return 0;
     // Blanks hang past the edge; nothing breaks before a character that takes no room or before
     // the first one of a display line.
-    if (c == ' ' || advance == 0 || i == start) {
+    if (c == ' ' || advance == 0 || i == start || x + advance <= width) {
       x += advance;
-      ++i;
+      i += length;
       continue;
     }
     std::size_t wordStart = i;
@@ -111,8 +118,11 @@ int WordWrap::countAsciiLine(std::string_view bytes) const {
       ++lines;
       start = wordStart;
       x = 0;
-      for (std::size_t j = start; j < i; ++j)
-        x += advances_.ofAscii(p[j]);
+      for (std::size_t j = start; j < i;) {
+        std::size_t unitLength = 1;
+        x += p[j] < 0x80 ? advances_.ofAscii(p[j]) : commonAdvance(p, j, n, unitLength);
+        j += unitLength;
+      }
     }
     if (x + advance > width && i > start) {
       // The word alone is wider than the line: break inside it.
@@ -121,8 +131,23 @@ int WordWrap::countAsciiLine(std::string_view bytes) const {
       x = 0;
     }
     x += advance;
-    ++i;
+    i += length;
   }
+}
+
+std::int32_t WordWrap::commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,
+                                     std::size_t& length) const {
+  const auto isContinuation = [](unsigned char byte) { return (byte & 0xc0) == 0x80; };
+  if (p[i] >= 0xc2 && p[i] <= 0xdf && i + 1 < n && isContinuation(p[i + 1])) {
+    length = 2;
+    return commonAdvances_[((p[i] & 0x1fu) << 6 | (p[i + 1] & 0x3fu)) - 0x80];
+  }
+  if (p[i] == 0xe2 && i + 2 < n && p[i + 1] >= 0x80 && p[i + 1] <= 0x83 &&
+      isContinuation(p[i + 2])) {
+    length = 3;
+    return commonAdvances_[0x780 + ((p[i + 1] & 0x3fu) << 6 | (p[i + 2] & 0x3fu))];
+  }
+  return -1;
 }
 
 LineLayout WordWrap::layOut(std::string_view bytes) {

@@ -33,9 +33,10 @@ class WordWrap {
 
   /// How many display lines the line `bytes` takes.
   int displayLines(std::string_view bytes);
-  /// The same for a line of ASCII bytes, without decoding it; 0 when it holds other bytes. Safe
-  /// to call from several threads at once.
-  int countAsciiLine(std::string_view bytes) const;
+  /// The same, counted from the bytes without decoding them, for lines of ASCII and of UTF-8
+  /// characters from U+0080 to U+07FF and U+2000 to U+20FF (Latin, Greek, Cyrillic, punctuation,
+  /// currency signs); 0 for other lines. Safe to call from several threads at once.
+  int countCommonLine(std::string_view bytes) const;
   /// The line `bytes` decoded and broken into display lines.
   LineLayout layOut(std::string_view bytes);
 
@@ -55,9 +56,16 @@ class WordWrap {
   /// An advance that takes the pen past the edge of any line.
   static constexpr std::int32_t PastAnyEdge = 1 << 30;
 
+  /// The UTF-8 sequence at `p[i]` (of `n` bytes) when countCommonLine knows it: sets `length`
+  /// and returns its advance; returns -1 for others and for malformed bytes.
+  std::int32_t commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,
+                             std::size_t& length) const;
+
   std::int64_t widthFixed_;
   int width_;
   GlyphAdvances advances_;
   /// ASCII advances for counting; tabs and bytes of 128 and up take PastAnyEdge.
   std::array<std::int32_t, 256> scanAdvance_{};
+  /// Advances of U+0080 to U+07FF, then of U+2000 to U+20FF.
+  std::vector<std::int32_t> commonAdvances_;
 };

@@ -5,8 +5,8 @@
 #include "shell/byte_shares.h"
 
 // Counting a big text's display lines is spread over the processor's cores: each thread counts
-// the ASCII lines of a share of the bytes; lines with other bytes need the font's measuring,
-// which stays on the thread that owns the view, and are counted there afterwards.
+// the lines of a share of the bytes that can be counted without decoding; the rest need the
+// font's measuring, which stays on the thread that owns the view, and are counted there after.
 
 namespace {
 
@@ -30,7 +30,7 @@ void WrapCache::countFrom(std::string_view text, const LineIndex& index, std::si
     return;
   // ends_ holds each line's own count first and is summed up at the end.
   ends_.resize(last);
-  countAsciiLines(text, index, first, last);
+  countCommonLines(text, index, first, last);
   std::uint32_t total = first == 0 ? 0 : ends_[first - 1];
   for (std::size_t line = first; line < last; ++line) {
     if (ends_[line] == 0)
@@ -40,8 +40,8 @@ void WrapCache::countFrom(std::string_view text, const LineIndex& index, std::si
   }
 }
 
-void WrapCache::countAsciiLines(std::string_view text, const LineIndex& index, std::size_t first,
-                                std::size_t last) {
+void WrapCache::countCommonLines(std::string_view text, const LineIndex& index, std::size_t first,
+                                 std::size_t last) {
   const WordWrap& wrap = *wrap_;
   const std::size_t firstByte = index.lineStart(first);
   const std::size_t bytes = index.lineStart(last) - firstByte;
@@ -53,7 +53,7 @@ void WrapCache::countAsciiLines(std::string_view text, const LineIndex& index, s
   runShares(shares, [&](unsigned share) {
     const std::size_t to = shareStart(share + 1);
     for (std::size_t line = shareStart(share); line < to; ++line)
-      ends_[line] = static_cast<std::uint32_t>(wrap.countAsciiLine(index.line(text, line)));
+      ends_[line] = static_cast<std::uint32_t>(wrap.countCommonLine(index.line(text, line)));
   });
 }
 

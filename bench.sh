@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# How the program copes with a big, growing log. Installs what is missing, builds the benchmarks,
+# makes a log of 1,000,000 lines (about 151 MB, the same bytes every time; kept between runs in
+# ${TMPDIR:-/tmp}/zeilwacht-bench) and prints every figure beside `wc -l` on the same file,
+# measured in the same run. Usage: ./bench.sh [LINES]
+set -euo pipefail
+cd "$(dirname "$0")"
+
+lines="${1:-1000000}"
+data="${TMPDIR:-/tmp}/zeilwacht-bench"
+log="$data/log-$lines.txt"
+
+scripts/install-deps.sh --bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target make_log follow_bench log_view_bench
+cmake --build --preset bench -j "$(nproc)" --target zeilwacht ||
+  echo "(the program does not build yet; its figures are skipped)"
+
+mkdir -p "$data"
+if [[ ! -s "$log" || build-bench/bench/make_log -nt "$log" ]]; then
+  build-bench/bench/make_log "$log" "$lines"
+fi
+
+now() { date +%s%N; }
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# Fastest of three `wc -l` runs on FILE, in nanoseconds.
+time_wc() {
+  local best=0 start elapsed
+  for _ in 1 2 3; do
+    start=$(now)
+    wc -l "$1" >/dev/null
+    elapsed=$(($(now) - start))
+    if ((best == 0 || elapsed < best)); then best=$elapsed; fi
+  done
+  echo "$best"
+}
+
+echo
+echo "== Text view and snapshot, in one process (Qt offscreen)"
+build-bench/bench/follow_bench "$log" "$data" 2>/dev/null
+
+# ---------------------------------------------------------------------------------------------
+# The whole program: started on a copy of the log under Xvfb; the caption and /proc tell when it
+# has shown the file and gone idle.
+program=build-bench/zeilwacht
+echo
+echo "== The whole program ($program under Xvfb)"
+if [[ ! -x "$program" ]]; then
+  echo "  skipped: $program is not built yet"
+else
+  xvfb_pid=""
+  program_pid=""
+  cleanup() {
+    if [[ -n "$program_pid" ]]; then kill "$program_pid" 2>/dev/null || true; fi
+    if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -f "$data/follow-program.log"
+  }
+  trap cleanup EXIT
+
+  display=90
+  while [[ -e "/tmp/.X$display-lock" || -e "/tmp/.X11-unix/X$display" ]]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$display"
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+
+  copy="$data/follow-program.log"
+  cp "$log" "$copy"
+  file_bytes=$(stat -c %s "$copy")
+  ticks_per_second=$(getconf CLK_TCK)
+  cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+  # Waits until the program has used no CPU time for 500 ms; prints when it last did (ns).
+  wait_idle() {
+    local last_ticks ticks last_change
+    last_ticks=$(cpu_ticks "$program_pid")
+    last_change=$1
+    while (($(now) - last_change < 500000000)); do
+      sleep 0.01
+      ticks=$(cpu_ticks "$program_pid")
+      if ((ticks != last_ticks)); then last_ticks=$ticks; last_change=$(now); fi
+    done
+    echo "$last_change"
+  }
+
+  # The caption shows the read time once the file is shown: "... -> PATH HH:MM:SS".
+  caption_shows_read() {
+    local name
+    name=$(xdotool search --pid "$1" --name ' -> ' getwindowname 2>/dev/null | head -n 1) || true
+    [[ "$name" == *" -> $copy "[0-9]* ]]
+  }
+
+  wc_ns=$(time_wc "$copy")
+  start=$(now)
+  "$program" "$copy" >/dev/null 2>&1 &
+  program_pid=$!
+  shown=""
+  deadline=$((start + 120 * 1000000000))
+  while (($(now) < deadline)); do
+    if caption_shows_read "$program_pid"; then shown=$(now); break; fi
+    sleep 0.002
+  done
+
+  if [[ -z "$shown" ]]; then
+    echo "  the caption did not show the file within 120 s"
+  else
+    # Idle: no CPU time charged for 500 ms; the last charge is when the work ended.
+    idle_since=$(wait_idle "$shown")
+    last_ticks=$(cpu_ticks "$program_pid")
+    first_view_ns=$((idle_since - start))
+    printf "  %-46s %8s s\n" "wc -l (fastest of 3)" "$(seconds "$wc_ns")"
+    printf "  %-46s %8s s %7s x wc -l   (another viewer: ~0.47 s)\n" \
+      "first view: start to caption set and idle" "$(seconds "$first_view_ns")" \
+      "$(ratio "$first_view_ns" "$wc_ns")"
+    printf "  %-46s %8s s\n" "  CPU time used until then" \
+      "$(awk -v t="$last_ticks" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')"
+
+    before=$(cpu_ticks "$program_pid")
+    sleep 10
+    after=$(cpu_ticks "$program_pid")
+    idle=$(awk -v d=$((after - before)) -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", d / hz / 10 * 100 }')
+    printf "  %-46s %8s %%                  %s\n" "idle CPU over 10 s, file unchanged" "$idle" \
+      "$(awk -v i="$idle" 'BEGIN { print (i <= 0.2 ? "ok   " : "MISS ") "<= 0.2 % of a core" }')"
+
+    # Following: 1 KB of lines appended five times; each reload's CPU time, all threads together.
+    chunk=$(head -c 1100 "$log" | head -n 7)
+    reloads=()
+    for _ in 1 2 3 4 5; do
+      before=$(cpu_ticks "$program_pid")
+      printf '%s\n' "$chunk" >>"$copy"
+      sleep 0.3  # the next poll tick comes within 200 ms
+      wait_idle "$(now)" >/dev/null
+      after=$(cpu_ticks "$program_pid")
+      reloads+=($((after - before)))
+    done
+    median=$(printf '%s\n' "${reloads[@]}" | sort -n | sed -n 3p)
+    printf "  %-46s %8s s %7s x wc -l   (median of 5; snapshot + view, see above)\n" \
+      "CPU per reload after a 1 KB append" \
+      "$(awk -v t="$median" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t / hz }')" \
+      "$(awk -v t="$median" -v hz="$ticks_per_second" -v w="$wc_ns" 'BEGIN { printf "%.2f", t / hz / (w / 1e9) }')"
+
+    peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+    limit_mb=$(awk -v b="$file_bytes" 'BEGIN { printf "%.1f", 3 * b / 1048576 + 80 }')
+    printf "  %-46s %8s MB                  %s\n" "peak resident memory while following" \
+      "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
+      "$(awk -v k="$peak_kb" -v l="$limit_mb" 'BEGIN { print (k / 1024 <= l ? "ok   " : "MISS ") "<= 3 x file + 80 MB = " l " MB" }')"
+  fi
+fi
+
+echo
+echo "== The text view's parts on 100,000 lines (Google Benchmark)"
+build-bench/bench/log_view_bench 2>/dev/null
