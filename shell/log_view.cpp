@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -129,6 +132,17 @@ void LogView::copy() {
     QApplication::clipboard()->setText(selectedText());
 }
 
+QMenu* LogView::createContextMenu() {
+  auto* menu = new QMenu(this);
+  QAction* copyAction = menu->addAction(QStringLiteral("Kopieren"), this, &LogView::copy);
+  copyAction->setShortcut(QKeySequence::Copy);
+  copyAction->setEnabled(anchor_ != cursor_);
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Alles markieren"), this, &LogView::selectAll)
+      ->setShortcut(QKeySequence::SelectAll);
+  return menu;
+}
+
 void LogView::paintEvent(QPaintEvent* event) {
   ensureLayout();
   QPainter painter(viewport());
@@ -201,10 +215,13 @@ void LogView::paintPart(QPainter& painter, const LineLayout& layout, std::size_t
 
 void LogView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  if (viewport()->width() == layoutWidth_) {
+    updateScrollRange();
+    return;
+  }
   // Keep the text line at the top in view while the wrap changes beneath it.
   const std::size_t topLine = wrap_.displayLineCount() > 0 ? wrap_.lineOf(firstVisibleLine()) : 0;
-  ensureLayout();
-  updateScrollRange();
+  relayOut();
   if (topLine < index_.lineCount())
     verticalScrollBar()->setValue(wrap_.firstDisplayLineOf(topLine));
 }
@@ -347,6 +364,11 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
   cursor_ = {at.line, end};
   dragging_ = false;
   viewport()->update();
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+  const std::unique_ptr<QMenu> menu(createContextMenu());
+  menu->exec(event->globalPos());
 }
 
 void LogView::ensureLayout() {

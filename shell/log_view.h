@@ -9,6 +9,7 @@
 #include "shell/line_index.h"
 #include "shell/wrap_cache.h"
 
+class QMenu;
 class QTimer;
 
 /// A read-only view of a large text: lines wrap at the view's width, the view scrolls in display
@@ -48,6 +49,9 @@ class LogView : public QAbstractScrollArea {
   void clearSelection();
   /// Puts the selected text on the clipboard; leaves it alone without a selection.
   void copy();
+  /// The menu the right mouse button opens: "Kopieren" (with a selection) and "Alles markieren".
+  /// The caller owns it.
+  QMenu* createContextMenu();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -59,6 +63,7 @@ class LogView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   /// A place between two characters: before `column` (UTF-16 index) of text line `line`.

@@ -1,6 +1,7 @@
 #include "shell/log_view.h"
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,8 +10,10 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -97,13 +100,28 @@ TEST_F(LogViewTest, CountsDisplayLinesAfterWordWrap) {
   }
 }
 
-TEST_F(LogViewTest, ResizingWrapsAgain) {
+TEST_F(LogViewTest, ResizingWrapsAgainAndKeepsTheTopLineInView) {
+  view_.setText("aaaa bbbb cccc dddd\r\n" + std::string(40, 'x') + "\r\nlast");
+  EXPECT_EQ(view_.lineCount(), 2 + 4 + 1);
+  view_.scrollLines(3);  // the second display line of the long line
+  setColumns(20);
+  EXPECT_EQ(view_.lineCount(), 1 + 2 + 1);
+  EXPECT_EQ(view_.firstVisibleLine(), 1) << "the long line's first display line";
+  setColumns(10);
+  EXPECT_EQ(view_.lineCount(), 2 + 4 + 1);
+  view_.scrollLines(1);
+  // Only taller: nothing wraps anew and the view stays.
+  setColumns(10, 20);
+  EXPECT_EQ(view_.firstVisibleLine(), 3);
+}
+
+TEST_F(LogViewTest, ABiggerFontWrapsAgain) {
   view_.setText("aaaa bbbb cccc dddd\r\n" + std::string(40, 'x'));
   EXPECT_EQ(view_.lineCount(), 2 + 4);
-  setColumns(20);
-  EXPECT_EQ(view_.lineCount(), 1 + 2);
-  setColumns(10);
-  EXPECT_EQ(view_.lineCount(), 2 + 4);
+  QFont twice = view_.font();
+  twice.setPixelSize(26);  // five columns now
+  view_.setFont(twice);
+  EXPECT_EQ(view_.lineCount(), 4 + 8);
 }
 
 TEST_F(LogViewTest, PaintsWhatItCounts) {
@@ -201,6 +219,23 @@ TEST_F(LogViewTest, SelectAllAndCopyGiveTheLines) {
             QStringLiteral("alpha\nbeta\n\ngamma words that wrap"));
 }
 
+TEST_F(LogViewTest, ContextMenuCopiesAndSelectsAll) {
+  view_.setText("alpha\r\nbeta");
+  const std::unique_ptr<QMenu> empty(view_.createContextMenu());
+  const QList<QAction*> actions = empty->actions();
+  ASSERT_EQ(actions.size(), 3);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Kopieren"));
+  EXPECT_FALSE(actions[0]->isEnabled()) << "nothing selected to copy";
+  EXPECT_EQ(actions[2]->text(), QStringLiteral("Alles markieren"));
+  actions[2]->trigger();
+
+  const std::unique_ptr<QMenu> selected(view_.createContextMenu());
+  ASSERT_TRUE(selected->actions()[0]->isEnabled());
+  QApplication::clipboard()->clear();
+  selected->actions()[0]->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("alpha\nbeta"));
+}
+
 TEST_F(LogViewTest, MouseSelectsAcrossLines) {
   view_.setText("alpha\r\nbeta\r\ngamma");
   QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, pointAt(2, 0));
@@ -243,6 +278,14 @@ TEST_F(LogViewTest, KeysScrollAndExtendTheSelection) {
   QTest::keyClick(&view_, Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(view_.firstVisibleLine(), 39);
   QTest::keyClick(&view_, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(view_.firstVisibleLine(), 0);
+  // One notch of the wheel: three lines.
+  QWheelEvent wheel(QPointF(20, 20), view_.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view_.viewport(), &wheel);
+  EXPECT_EQ(view_.firstVisibleLine(), 3);
+  QTest::keyClick(&view_, Qt::Key_Up);
+  QTest::keyClick(&view_, Qt::Key_PageUp);
   EXPECT_EQ(view_.firstVisibleLine(), 0);
 
   QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(5, 1));
