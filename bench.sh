@@ -55,7 +55,7 @@ else
   cleanup() {
     if [[ -n "$program_pid" ]]; then kill "$program_pid" 2>/dev/null || true; fi
     if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    rm -f "$data/follow-program.log"
+    rm -f "$data/follow-program.log" "$data/empty.log"
   }
   trap cleanup EXIT
 
@@ -84,23 +84,47 @@ else
     echo "$last_change"
   }
 
-  # The caption shows the read time once the file is shown: "... -> PATH HH:MM:SS".
+  # The caption shows the read time once FILE is shown: "... -> FILE HH:MM:SS".
   caption_shows_read() {
     local name
-    name=$(xdotool search --pid "$1" --name ' -> ' getwindowname 2>/dev/null | head -n 1) || true
-    [[ "$name" == *" -> $copy "[0-9]* ]]
+    name=$(xdotool search --pid "$program_pid" --name ' -> ' getwindowname 2>/dev/null |
+      head -n 1) || true
+    [[ "$name" == *" -> $1 "[0-9]* ]]
   }
 
+  # Starts the program on FILE; sets start (ns), program_pid, and shown (ns; empty when the
+  # caption did not show the file within two minutes).
+  start_program() {
+    start=$(now)
+    "$program" "$1" >/dev/null 2>&1 &
+    program_pid=$!
+    shown=""
+    local deadline=$((start + 120 * 1000000000))
+    while (($(now) < deadline)); do
+      if caption_shows_read "$1"; then shown=$(now); return; fi
+      sleep 0.002
+    done
+  }
+
+  stop_program() {
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+    program_pid=""
+  }
+
+  # What every start costs whatever the file: start-up, the window, the first poll tick.
+  empty="$data/empty.log"
+  : >"$empty"
+  start_program "$empty"
+  if [[ -n "$shown" ]]; then
+    empty_view_ns=$(($(wait_idle "$shown") - start))
+    printf "  %-46s %8s s\n" "first view of an empty file" "$(seconds "$empty_view_ns")"
+  fi
+  stop_program
+  rm -f "$empty"
+
   wc_ns=$(time_wc "$copy")
-  start=$(now)
-  "$program" "$copy" >/dev/null 2>&1 &
-  program_pid=$!
-  shown=""
-  deadline=$((start + 120 * 1000000000))
-  while (($(now) < deadline)); do
-    if caption_shows_read "$program_pid"; then shown=$(now); break; fi
-    sleep 0.002
-  done
+  start_program "$copy"
 
   if [[ -z "$shown" ]]; then
     echo "  the caption did not show the file within 120 s"
@@ -146,6 +170,10 @@ else
       "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
       "$(awk -v k="$peak_kb" -v l="$limit_mb" 'BEGIN { print (k / 1024 <= l ? "ok   " : "MISS ") "<= 3 x file + 80 MB = " l " MB" }')"
   fi
+  stop_program
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
 fi
 
 echo

@@ -23,7 +23,7 @@ class LogView : public QAbstractScrollArea {
   /// Space between the view's edges and the text, in pixels.
   static constexpr int LeftMargin = 2;
   static constexpr int RightMargin = 2;
-  static constexpr int TopMargin = 1;
+  static constexpr int TopMargin = 2;
 
   explicit LogView(QWidget* parent = nullptr);
   ~LogView() override;
