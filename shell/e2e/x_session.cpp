@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -85,7 +87,10 @@ XSession::XSession() : directory_(makeTemporaryDirectory()) {
   {
     Pipe displayNumber;
     server_ = std::make_unique<Process>(
-        Launch{{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        Launch{{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                // Without this the server resets whenever its last client leaves, and a client that
+                // connects during the reset is turned away.
+                "-noreset"},
                {},
                "",
                (directory_ / "xvfb.log").string(),
@@ -109,7 +114,7 @@ XSession::XSession() : directory_(makeTemporaryDirectory()) {
       },
       StartLimit);
   if (!managed) {
-    throw std::runtime_error("the window manager did not come up");
+    throw std::runtime_error("the window manager did not come up:\n" + log("openbox.log"));
   }
 }
 
@@ -118,6 +123,11 @@ XSession::~XSession() {
   server_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
+}
+
+std::string XSession::log(const std::string& name) const {
+  std::ifstream file(directory_ / name);
+  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 CommandResult XSession::run(const std::vector<std::string>& command,

@@ -30,6 +30,8 @@ class XSession {
   /// Runs an X client such as xdotool or xprop on this display, for at most `limit`.
   CommandResult run(const std::vector<std::string>& command,
                     std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+  /// What the server ("xvfb.log") or the window manager ("openbox.log") wrote.
+  std::string log(const std::string& name) const;
   /// A directory of this session's own, removed with it.
   const std::filesystem::path& directory() const { return directory_; }
 

@@ -32,9 +32,12 @@ struct Geometry {
 class ZeilwachtTest : public testing::Test {
  protected:
   void TearDown() override {
-    if (HasFailure() && program_) {
+    if (HasFailure()) {
       std::ifstream log(x_.directory() / "zeilwacht.log");
-      std::cerr << "program output:\n" << log.rdbuf() << '\n';
+      std::cerr << "program output:\n"
+                << log.rdbuf() << "\nwindow manager output:\n"
+                << x_.log("openbox.log") << "\nX server output:\n"
+                << x_.log("xvfb.log") << '\n';
     }
   }
 
@@ -133,7 +136,7 @@ TEST_P(CaptionTest, TellsWhatWasRead) {
   writeFile("app.log", "erste\nzweite\n");
   writeFile("-reverse", "eine Datei, keine Option\n");
   std::filesystem::create_directory(pathOf("ordner"));
-  startProgram(GetParam().arguments);
+  ASSERT_NO_FATAL_FAILURE(startProgram(GetParam().arguments));
   EXPECT_THAT(waitForCaption(GetParam().caption), testing::MatchesRegex(GetParam().caption));
 }
 
@@ -158,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
 
 TEST_F(ZeilwachtTest, WindowHasAFixedSizeCentredAndCanNeitherBeResizedNorMaximized) {
-  startProgram({});
+  ASSERT_NO_FATAL_FAILURE(startProgram({}));
   const Geometry shown = geometry();
   EXPECT_EQ(shown.width, 794);
   EXPECT_EQ(shown.height, 506);
@@ -186,7 +189,7 @@ TEST_F(ZeilwachtTest, WindowHasAFixedSizeCentredAndCanNeitherBeResizedNorMaximiz
 }
 
 TEST_F(ZeilwachtTest, IsSlightlyTranslucentAndCarriesItsIcon) {
-  startProgram({});
+  ASSERT_NO_FATAL_FAILURE(startProgram({}));
   // 245 of 255 on the 32-bit scale: 0xF5F5F5F5.
   EXPECT_THAT(property("_NET_WM_WINDOW_OPACITY"), testing::HasSubstr("= 4126537205"));
   EXPECT_THAT(property("_NET_WM_ICON"), testing::HasSubstr("Icon (32 x 32)"));
@@ -199,7 +202,7 @@ TEST_F(ZeilwachtTest, ShowsTheLastLineAtTheTopOnNavy) {
                " bearbeitet\n";
   }
   writeFile("app.log", content);
-  startProgram({"app.log"});
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
 
   const XwdImage shown = screenshot();
@@ -232,7 +235,7 @@ TEST_F(ZeilwachtTest, ShowsTheLastLineAtTheTopOnNavy) {
 
 TEST_F(ZeilwachtTest, SelectAllAndCopyGiveTheFileLinesAndTypingChangesNothing) {
   writeFile("app.log", "eins\r\nzwei\nDrei\rvier");
-  startProgram({"app.log"});
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
 
   // Every line ends in a line break, the last one too.
@@ -244,7 +247,7 @@ TEST_F(ZeilwachtTest, SelectAllAndCopyGiveTheFileLinesAndTypingChangesNothing) {
 }
 
 TEST_F(ZeilwachtTest, WithoutAFileTheTextAreaTakesTyping) {
-  startProgram({});
+  ASSERT_NO_FATAL_FAILURE(startProgram({}));
   waitForCaption("Zeilwacht V1\\.5 !keine Datei angegeben!");
   x_.run({"xdotool", "mousemove", "--window", window_, "400", "200", "click", "1"});
   x_.run({"xdotool", "type", "--delay", "5", "Notiz"});
@@ -253,7 +256,7 @@ TEST_F(ZeilwachtTest, WithoutAFileTheTextAreaTakesTyping) {
 
 TEST_F(ZeilwachtTest, FollowsTheGrowingFile) {
   writeFile("app.log", "erste Zeile\n");
-  startProgram({"app.log"});
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
   EXPECT_EQ(waitForClipboard("erste Zeile\n"), "erste Zeile\n");
 
@@ -274,7 +277,7 @@ class CloseTest : public ZeilwachtTest, public testing::WithParamInterface<Close
 
 TEST_P(CloseTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
   writeFile("app.log", "Zeile\n");
-  startProgram({"app.log"});
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
 
   std::vector<std::string> command = GetParam().command;
