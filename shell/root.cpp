@@ -41,6 +41,22 @@ QPalette whiteOnNavy(QPalette palette) {
 
 }  // namespace
 
+QString visibleCaption(const std::string& caption) {
+  // A path may hold any byte but NUL and '/'. Bytes that are no character in the locale's
+  // encoding become U+FFFD; control characters (a newline in a file name, say) would break or
+  // hide part of the title bar, so they show as their control pictures (U+2400 onwards).
+  QString title = QString::fromLocal8Bit(caption);
+  for (QChar& character : title) {
+    const char16_t code = character.unicode();
+    if (code < 0x20) {
+      character = QChar(char16_t(0x2400 + code));
+    } else if (code == 0x7F) {
+      character = QChar(char16_t(0x2421));
+    }
+  }
+  return title;
+}
+
 Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -96,8 +112,8 @@ void Tf_root::ti_filereadTimer() {
 }
 
 void Tf_root::setCaption(const std::string& caption) {
+  QString title = visibleCaption(caption);
   // "[*]" in a caption would be taken for the unsaved-changes mark; doubled it shows as written.
-  QString title = QString::fromLocal8Bit(caption);
   title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
   if (title != windowTitle()) {
     setWindowTitle(title);

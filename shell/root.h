@@ -60,5 +60,9 @@ class Tf_root : public QWidget, public core::WindowOperations {
   core::FileWatcher watcher_;
 };
 
+/// `caption` as the title bar shows it: decoded with the locale's encoding, undecodable bytes as
+/// U+FFFD and control characters as their visible control pictures.
+QString visibleCaption(const std::string& caption);
+
 /// The one main window, from the start of its construction to its destruction; null otherwise.
 extern Tf_root* f_root;

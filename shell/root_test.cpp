@@ -170,6 +170,23 @@ TEST_F(RootTest, SettingTheSameCaptionDoesNothingAndCaptionsShowAsWritten) {
   EXPECT_EQ(window_->windowHandle()->title(), "Größe ändert sich");
 }
 
+TEST(VisibleCaptionTest, ShowsEveryByteOfAPathWithoutBreakingTheTitle) {
+  struct Case {
+    std::string caption;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"-> /tmp/a b.log", QStringLiteral("-> /tmp/a b.log")},
+      {"-> neue\nzeile\t.log", QString::fromUtf8("-> neue\u240Azeile\u2409.log")},
+      {"-> \x1b[31mrot\x7f", QString::fromUtf8("-> \u241B[31mrot\u2421")},
+      {"-> kaputt\xff\xfe.log", QString::fromUtf8("-> kaputt\uFFFD\uFFFD.log")},
+      {"-> Größe", QString::fromUtf8("-> Größe")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(visibleCaption(c.caption), c.shown) << c.caption;
+  }
+}
+
 TEST_F(RootTest, EnablingTheRunningTimerKeepsItsPeriodAndEnablingAStoppedOneStartsAFreshOne) {
   start();
   window_->setTimerEnabled(true);
