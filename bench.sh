@@ -71,12 +71,15 @@ else
   file_bytes=$(stat -c %s "$copy")
   ticks_per_second=$(getconf CLK_TCK)
   cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-  # Waits until the program has used no CPU time for 500 ms; prints when it last did (ns).
+  # Waits until the program has used no CPU time for 500 ms; prints when it last did (ns), or
+  # nothing when it kept working for two minutes.
   wait_idle() {
-    local last_ticks ticks last_change
+    local last_ticks ticks last_change deadline
     last_ticks=$(cpu_ticks "$program_pid")
     last_change=$1
+    deadline=$(($(now) + 120 * 1000000000))
     while (($(now) - last_change < 500000000)); do
+      if (($(now) > deadline)); then return; fi
       sleep 0.01
       ticks=$(cpu_ticks "$program_pid")
       if ((ticks != last_ticks)); then last_ticks=$ticks; last_change=$(now); fi
@@ -117,8 +120,10 @@ else
   : >"$empty"
   start_program "$empty"
   if [[ -n "$shown" ]]; then
-    empty_view_ns=$(($(wait_idle "$shown") - start))
-    printf "  %-46s %8s s\n" "first view of an empty file" "$(seconds "$empty_view_ns")"
+    idle_since=$(wait_idle "$shown")
+    if [[ -n "$idle_since" ]]; then
+      printf "  %-46s %8s s\n" "first view of an empty file" "$(seconds $((idle_since - start)))"
+    fi
   fi
   stop_program
   rm -f "$empty"
@@ -126,11 +131,18 @@ else
   wc_ns=$(time_wc "$copy")
   start_program "$copy"
 
+  idle_since=""
   if [[ -z "$shown" ]]; then
-    echo "  the caption did not show the file within 120 s"
+    echo "  first view: the caption did not show the file within 120 s"
   else
     # Idle: no CPU time charged for 500 ms; the last charge is when the work ended.
     idle_since=$(wait_idle "$shown")
+    if [[ -z "$idle_since" ]]; then
+      printf "  first view: caption set after %s s, but still working 120 s later\n" \
+        "$(seconds $((shown - start)))"
+    fi
+  fi
+  if [[ -n "$idle_since" ]]; then
     last_ticks=$(cpu_ticks "$program_pid")
     first_view_ns=$((idle_since - start))
     printf "  %-46s %8s s\n" "wc -l (fastest of 3)" "$(seconds "$wc_ns")"
@@ -154,16 +166,23 @@ else
       before=$(cpu_ticks "$program_pid")
       printf '%s\n' "$chunk" >>"$copy"
       sleep 0.3  # the next poll tick comes within 200 ms
-      wait_idle "$(now)" >/dev/null
+      if [[ -z "$(wait_idle "$(now)")" ]]; then
+        echo "  (a reload after an append did not end within 120 s)"
+        break
+      fi
       after=$(cpu_ticks "$program_pid")
       reloads+=($((after - before)))
     done
-    median=$(printf '%s\n' "${reloads[@]}" | sort -n | sed -n 3p)
-    printf "  %-46s %8s s %7s x wc -l   (median of 5; snapshot + view, see above)\n" \
-      "CPU per reload after a 1 KB append" \
-      "$(awk -v t="$median" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t / hz }')" \
-      "$(awk -v t="$median" -v hz="$ticks_per_second" -v w="$wc_ns" 'BEGIN { printf "%.2f", t / hz / (w / 1e9) }')"
-
+    if ((${#reloads[@]} > 0)); then
+      median=$(printf '%s\n' "${reloads[@]}" | sort -n | sed -n "$(((${#reloads[@]} + 1) / 2))p")
+      printf "  %-46s %8s s %7s x wc -l   (median of %d; snapshot + view, see above)\n" \
+        "CPU per reload after a 1 KB append" \
+        "$(awk -v t="$median" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t / hz }')" \
+        "$(awk -v t="$median" -v hz="$ticks_per_second" -v w="$wc_ns" 'BEGIN { printf "%.2f", t / hz / (w / 1e9) }')" \
+        "${#reloads[@]}"
+    fi
+  fi
+  if [[ -n "$program_pid" && -e "/proc/$program_pid/status" ]]; then
     peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
     limit_mb=$(awk -v b="$file_bytes" 'BEGIN { printf "%.1f", 3 * b / 1048576 + 80 }')
     printf "  %-46s %8s MB                  %s\n" "peak resident memory while following" \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -17,13 +18,20 @@ inline unsigned byteSharesFor(std::size_t bytes) {
 }
 
 /// Runs `work(share)` for every share from 0 to `shares` - 1 at once, share 0 on this thread and
-/// each other one on a thread of its own; returns when all are done.
+/// each other one on a thread of its own (on this thread too when no thread can be started);
+/// returns when all are done.
 template <typename Work>
 void runShares(unsigned shares, const Work& work) {
   std::vector<std::jthread> helpers;
   helpers.reserve(shares > 0 ? shares - 1 : 0);
-  for (unsigned share = 1; share < shares; ++share)
-    helpers.emplace_back([&work, share] { work(share); });
+  unsigned share = 1;
+  try {
+    for (; share < shares; ++share)
+      helpers.emplace_back([&work, share] { work(share); });
+  } catch (const std::system_error&) {
+    for (; share < shares; ++share)
+      work(share);
+  }
   if (shares > 0)
     work(0u);
 }
