@@ -219,6 +219,24 @@ TEST_F(LogViewTest, SelectAllAndCopyGiveTheLines) {
             QStringLiteral("alpha\nbeta\n\ngamma words that wrap"));
 }
 
+TEST_F(LogViewTest, SelectionIsHighlighted) {
+  const auto highlightedPixels = [this] {
+    const QImage image = view_.viewport()->grab().toImage();
+    const QColor highlight = view_.palette().color(QPalette::Highlight);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        count += QColor(image.pixel(x, y)) == highlight ? 1 : 0;
+    return count;
+  };
+  view_.setText("alpha\r\nbeta");
+  EXPECT_EQ(highlightedPixels(), 0);
+  view_.selectAll();
+  EXPECT_GT(highlightedPixels(), 0);
+  view_.clearSelection();
+  EXPECT_EQ(highlightedPixels(), 0);
+}
+
 TEST_F(LogViewTest, ContextMenuCopiesAndSelectsAll) {
   view_.setText("alpha\r\nbeta");
   const std::unique_ptr<QMenu> empty(view_.createContextMenu());
