@@ -65,17 +65,6 @@ std::size_t LineIndex::extend(std::string_view text) {
   return firstChanged;
 }
 
-std::string_view LineIndex::line(std::string_view text, std::size_t line) const {
-  const std::size_t begin = starts_[line];
-  std::size_t end = starts_[line + 1];
-  // Lines hold no CR or LF, so what ends the line is whatever CR and LF stand before the next one.
-  if (end > begin && text[end - 1] == '\n')
-    --end;
-  if (end > begin && text[end - 1] == '\r')
-    --end;
-  return text.substr(begin, end - begin);
-}
-
 std::size_t LineIndex::lineAt(std::size_t offset) const {
   if (lineCount() == 0)
     return 0;

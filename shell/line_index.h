@@ -16,7 +16,16 @@ class LineIndex {
 
   std::size_t lineCount() const { return starts_.size() - 1; }
   /// Line `line`'s bytes in `text` (the indexed text), without its terminator.
-  std::string_view line(std::string_view text, std::size_t line) const;
+  std::string_view line(std::string_view text, std::size_t line) const {
+    const std::size_t begin = starts_[line];
+    std::size_t end = starts_[line + 1];
+    // Lines hold no CR or LF: what ends the line is whatever CR and LF stand before the next one.
+    if (end > begin && text[end - 1] == '\n')
+      --end;
+    if (end > begin && text[end - 1] == '\r')
+      --end;
+    return text.substr(begin, end - begin);
+  }
   /// Offset of line `line`'s first byte; lineStart(lineCount()) is where the indexed text ends.
   std::size_t lineStart(std::size_t line) const { return starts_[line]; }
   /// The line that holds byte `offset`; the last line for offsets past it, 0 without lines.
