@@ -66,19 +66,18 @@ void LogView::setText(std::string text) {
   const bool continues =
       text.size() > text_.size() && sameBytes(text.data(), text_.data(), text_.size());
   text_ = std::move(text);
-  if (continues && layoutWidth_ >= 0 && !fontChanged_) {
-    const std::size_t firstChanged = index_.extend(text_);
-    wrap_.countFrom(text_, index_, firstChanged);
+  if (continues) {
+    wrap_.forgetFrom(index_.extend(text_));
   } else {
     index_.rebuild(text_);
-    if (layoutWidth_ >= 0 && !fontChanged_)
-      wrap_.countFrom(text_, index_, 0);
-    else
-      relayOut();
+    wrap_.forgetFrom(0);
   }
   anchor_ = cursor_ = Position{};
-  updateScrollRange();
   verticalScrollBar()->setValue(0);
+  // A hidden view may not have the width it will be shown at yet: it counts the display lines
+  // when they are first asked for.
+  if (isVisible())
+    ensureLayout();
   viewport()->update();
 }
 
@@ -104,7 +103,9 @@ QString LogView::selectedText() const {
   if (from == to)
     return selected;
   for (std::size_t line = from.line; line <= to.line; ++line) {
-    const std::string_view bytes = index_.line(text_, line);
+    // The empty place after a final line break has no bytes of its own.
+    const std::string_view bytes =
+        line < index_.lineCount() ? index_.line(text_, line) : std::string_view();
     const QString decoded =
         QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const int begin = line == from.line ? from.column : 0;
@@ -278,6 +279,8 @@ void LogView::keyPressEvent(QKeyEvent* event) {
       } else if (extend && index_.lineCount() > 0) {
         // To the start or end of the cursor's display line.
         startKeyboardSelection();
+        if (cursor_.line >= index_.lineCount())
+          return;  // the empty place after a final line break
         const int part = displayLineOf(cursor_) - wrap_.firstDisplayLineOf(cursor_.line);
         const LineLayout& layout = wrap_.layout(text_, index_, cursor_.line);
         moveCursor({cursor_.line, toEnd ? layout.partEnd(part) : layout.partBegin(part)});
@@ -288,25 +291,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
       if (extend && index_.lineCount() > 0) {
         startKeyboardSelection();
-        Position next = cursor_;
-        const int length = static_cast<int>(wrap_.layout(text_, index_, cursor_.line).text.size());
-        if (event->key() == Qt::Key_Left) {
-          if (next.column > 0)
-            --next.column;
-          else if (next.line > 0)
-            next = {next.line - 1,
-                    static_cast<int>(wrap_.layout(text_, index_, next.line - 1).text.size())};
-        } else {
-          if (next.column < length)
-            ++next.column;
-          else if (next.line + 1 < index_.lineCount())
-            next = {next.line + 1, 0};
-        }
-        // Never stop between the halves of a surrogate pair.
-        const QString& text = wrap_.layout(text_, index_, next.line).text;
-        if (next.column > 0 && next.column < text.size() && text[next.column].isLowSurrogate())
-          next.column += event->key() == Qt::Key_Left ? -1 : 1;
-        moveCursor(next);
+        moveCursor(nextPosition(cursor_, event->key() == Qt::Key_Left ? -1 : 1));
       }
       return;
     default:
@@ -351,7 +336,7 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   // Selects the word under the pointer, or the single character when it isn't part of one.
   const Position at = positionAt(event->position().toPoint());
-  const QString& text = wrap_.layout(text_, index_, at.line).text;
+  const QString text = lineText(at.line);
   int begin = std::min(at.column, static_cast<int>(text.size()));
   int end = begin;
   while (end < text.size() && isWordCharacter(text[end]))
@@ -372,8 +357,12 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void LogView::ensureLayout() {
-  if (fontChanged_ || viewport()->width() != layoutWidth_)
+  if (fontChanged_ || viewport()->width() != layoutWidth_) {
     relayOut();
+  } else if (wrap_.countedLines() < index_.lineCount()) {
+    wrap_.countRest(text_, index_);
+    updateScrollRange();
+  }
 }
 
 void LogView::relayOut() {
@@ -384,7 +373,7 @@ void LogView::relayOut() {
   layoutWidth_ = viewport()->width();
   fontChanged_ = false;
   wrap_.reset(font, layoutWidth_ - LeftMargin - RightMargin);
-  wrap_.countFrom(text_, index_, 0);
+  wrap_.countRest(text_, index_);
   updateScrollRange();
 }
 
@@ -427,13 +416,44 @@ LogView::Position LogView::positionAt(QPoint point) {
 }
 
 LogView::Position LogView::endOfText() {
-  if (index_.lineCount() == 0)
+  const std::size_t lines = index_.lineCount();
+  if (lines == 0)
     return {};
-  const std::size_t last = index_.lineCount() - 1;
-  return {last, static_cast<int>(wrap_.layout(text_, index_, last).text.size())};
+  // After a final line break the text ends on the empty line that follows it.
+  const char last = text_.back();
+  if (last == '\r' || last == '\n')
+    return {lines, 0};
+  return {lines - 1, static_cast<int>(lineText(lines - 1).size())};
+}
+
+QString LogView::lineText(std::size_t line) {
+  return line < index_.lineCount() ? wrap_.layout(text_, index_, line).text : QString();
+}
+
+LogView::Position LogView::nextPosition(Position from, int direction) {
+  Position next = from;
+  if (direction < 0) {
+    if (next.column > 0)
+      --next.column;
+    else if (next.line > 0)
+      next = {next.line - 1, static_cast<int>(lineText(next.line - 1).size())};
+  } else {
+    if (next.column < lineText(next.line).size())
+      ++next.column;
+    else if (Position{next.line + 1, 0} <= endOfText())
+      next = {next.line + 1, 0};
+  }
+  // Never stop between the halves of a surrogate pair.
+  const QString text = lineText(next.line);
+  if (next.column > 0 && next.column < text.size() && text[next.column].isLowSurrogate())
+    next.column += direction;
+  return next;
 }
 
 int LogView::displayLineOf(Position position) {
+  ensureLayout();
+  if (position.line >= index_.lineCount())
+    return wrap_.displayLineCount();  // the empty place after a final line break
   const LineLayout& layout = wrap_.layout(text_, index_, position.line);
   int part = 0;
   // A position where a display line wraps belongs to the later one, except at the line's end.
@@ -458,10 +478,17 @@ void LogView::moveCursorByLines(int lines) {
     return;
   startKeyboardSelection();
   const int from = displayLineOf(cursor_);
-  const LineLayout& layout = wrap_.layout(text_, index_, cursor_.line);
-  const int fromPart = from - wrap_.firstDisplayLineOf(cursor_.line);
-  const std::int64_t x = wrap_.wrap().xOf(layout, fromPart, cursor_.column);
-  const int to = std::clamp(from + lines, 0, lineCount() - 1);
+  std::int64_t x = 0;
+  if (cursor_.line < index_.lineCount()) {
+    const LineLayout& layout = wrap_.layout(text_, index_, cursor_.line);
+    x = wrap_.wrap().xOf(layout, from - wrap_.firstDisplayLineOf(cursor_.line), cursor_.column);
+  }
+  const int last = displayLineOf(endOfText());
+  const int to = std::clamp(from + lines, 0, last);
+  if (to >= lineCount()) {
+    moveCursor(endOfText());
+    return;
+  }
   const std::size_t line = wrap_.lineOf(to);
   const int part = to - wrap_.firstDisplayLineOf(line);
   moveCursor({line, wrap_.wrap().columnAt(wrap_.layout(text_, index_, line), part, x)});

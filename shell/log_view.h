@@ -30,7 +30,8 @@ class LogView : public QAbstractScrollArea {
 
   /// Takes `text`, lines ending at CR LF, lone CR or lone LF, and shows it from the top without a
   /// selection. Text that goes on from the current one is only laid out where it is new; equal
-  /// text changes nothing, not even the view or the selection.
+  /// text changes nothing, not even the view or the selection. A hidden view counts display lines
+  /// (and sets its scroll range) only when asked for them: give it its width before that.
   void setText(std::string text);
   const std::string& text() const { return text_; }
 
@@ -43,7 +44,8 @@ class LogView : public QAbstractScrollArea {
   /// The display line at the top of the view, from 0.
   int firstVisibleLine() const;
 
-  /// The selected characters, lines joined with "\n"; empty without a selection.
+  /// The selected characters, lines joined with "\n" (and ended with it when the selection takes
+  /// in a final line break); empty without a selection.
   QString selectedText() const;
   void selectAll();
   void clearSelection();
@@ -66,7 +68,8 @@ class LogView : public QAbstractScrollArea {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  /// A place between two characters: before `column` (UTF-16 index) of text line `line`.
+  /// A place between two characters: before `column` (UTF-16 index) of text line `line`; after a
+  /// final line break, the start of the empty line (line lineCount()) that follows it.
   struct Position {
     std::size_t line = 0;
     int column = 0;
@@ -85,6 +88,10 @@ class LogView : public QAbstractScrollArea {
   std::pair<Position, Position> selection() const;
   Position positionAt(QPoint point);
   Position endOfText();
+  /// The characters of `line`; empty for the place after a final line break.
+  QString lineText(std::size_t line);
+  /// One character before (`direction` -1) or after (1) `from`, across line breaks.
+  Position nextPosition(Position from, int direction);
   int displayLineOf(Position position);
   void moveCursor(Position position);
   void moveCursorByLines(int lines);

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+// Readable strings in failure messages.
+static void PrintTo(const QString& text, std::ostream* out) {
+  *out << testing::PrintToString(text.toStdString());
+}
+
 namespace {
 
 const QColor Navy(0, 0, 128);
@@ -215,8 +220,9 @@ TEST_F(LogViewTest, SelectAllAndCopyGiveTheLines) {
   QTest::keyClick(&view_, Qt::Key_A, Qt::ControlModifier);
   QApplication::clipboard()->clear();
   QTest::keyClick(&view_, Qt::Key_C, Qt::ControlModifier);
+  // As in any edit field, all is all: the final line break too.
   EXPECT_EQ(QApplication::clipboard()->text(),
-            QStringLiteral("alpha\nbeta\n\ngamma words that wrap"));
+            QStringLiteral("alpha\nbeta\n\ngamma words that wrap\n"));
 }
 
 TEST_F(LogViewTest, SelectionIsHighlighted) {
@@ -311,8 +317,11 @@ TEST_F(LogViewTest, KeysScrollAndExtendTheSelection) {
   QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_EQ(view_.selectedText(), QStringLiteral("2\nline 3"));
   QTest::keyClick(&view_, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_TRUE(view_.selectedText().endsWith(QStringLiteral("line 39\nline 40\n")));
+  // The end of the text, on the empty line after the last line break, is the view's last row.
+  EXPECT_EQ(view_.firstVisibleLine(), 41 - 12);
+  QTest::keyClick(&view_, Qt::Key_Left, Qt::ShiftModifier);
   EXPECT_TRUE(view_.selectedText().endsWith(QStringLiteral("line 39\nline 40")));
-  EXPECT_EQ(view_.firstVisibleLine(), 40 - 12);
 }
 
 TEST_F(LogViewTest, InvalidBytesShowAsReplacementCharacters) {

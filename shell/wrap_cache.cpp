@@ -21,12 +21,15 @@ void WrapCache::reset(const QFont& font, int width) {
   layouts_.clear();
 }
 
-void WrapCache::countFrom(std::string_view text, const LineIndex& index, std::size_t from) {
+void WrapCache::forgetFrom(std::size_t from) {
   ends_.resize(std::min(from, ends_.size()));
   std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
+}
+
+void WrapCache::countRest(std::string_view text, const LineIndex& index) {
   const std::size_t first = ends_.size();
   const std::size_t last = index.lineCount();
-  if (first == last)
+  if (first >= last)
     return;
   // ends_ holds each line's own count first and is summed up at the end.
   ends_.resize(last);

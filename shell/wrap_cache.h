@@ -17,9 +17,12 @@ class WrapCache {
  public:
   /// Forgets everything and wraps at `width` pixels in `font` from now on.
   void reset(const QFont& font, int width);
-  /// Counts the display lines of lines `from` to the end of `index`, forgetting what was known
-  /// about them.
-  void countFrom(std::string_view text, const LineIndex& index, std::size_t from);
+  /// Forgets what is known of lines `from` on, whose bytes changed.
+  void forgetFrom(std::size_t from);
+  /// How many lines, from the first, have their display lines counted.
+  std::size_t countedLines() const { return ends_.size(); }
+  /// Counts the display lines of the lines of `index` not counted yet.
+  void countRest(std::string_view text, const LineIndex& index);
 
   /// Display lines of all lines counted.
   int displayLineCount() const { return ends_.empty() ? 0 : static_cast<int>(ends_.back()); }

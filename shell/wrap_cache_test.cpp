@@ -65,11 +65,13 @@ TEST(WrapCacheTest, BigTextsCountAsLineByLine) {
 
   WrapCache cache;
   cache.reset(windowFont(), 300);
-  cache.countFrom(text, index, 0);
+  cache.countRest(text, index);
   expectCounts(cache, counts);
 
   // Counting again from a line on keeps what came before it.
-  cache.countFrom(text, index, index.lineCount() / 3);
+  cache.forgetFrom(index.lineCount() / 3);
+  EXPECT_EQ(cache.countedLines(), index.lineCount() / 3);
+  cache.countRest(text, index);
   expectCounts(cache, counts);
 }
 
