@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include <QAbstractTextDocumentLayout>
@@ -9,18 +10,17 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QVBoxLayout>
 
 #include "platform/exception.h"
+#include "shell/log_view.h"
 
-// The text area is a plain text editor in "center on scroll" mode: that mode lets the vertical
-// scroll bar run until the last display line stands at the top, which is how the window shows the
-// end of a log, with the empty rest of the view below it.
-//
-// Texts arrive as CR LF separated bytes; the editor keeps lines as blocks, so the bytes go in
-// decoded with their CR LF as paragraph breaks and come back out with CR LF restored.
+// The editor face is a plain text editor in "center on scroll" mode: that mode lets the vertical
+// scroll bar run until the last display line stands at the top, as the log view does, with the
+// empty rest of the view below it. The editor keeps lines as blocks, so the bytes go in decoded
+// with their CR LF as paragraph breaks and come back out with CR LF restored.
 
 namespace {
 
@@ -35,41 +35,47 @@ QString decode(const std::string& bytes) {
   return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The editor hands out paragraph breaks as U+2029; the API speaks CR LF.
+// The editor hands out paragraph breaks as U+2029 and the log view "\n"; the API speaks CR LF.
 std::string encodeWithCrLf(QString shown) {
   shown.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   const QByteArray bytes = shown.toLocal8Bit();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// True when every CR is followed by LF and every LF preceded by CR.
+std::string encodeLfWithCrLf(QString shown) {
+  shown.replace(QChar('\n'), QStringLiteral("\r\n"));
+  return encodeWithCrLf(std::move(shown));
+}
+
+// True when every CR is followed by LF and every LF preceded by CR. A reload hands over hundreds
+// of MB that are already so, hence memchr rather than a loop over every byte.
 bool lineBreaksAreCrLf(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 == text.size() || text[i + 1] != '\n') {
-        return false;
-      }
-      ++i;
-    } else if (text[i] == '\n') {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* cr = begin; (cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr)));
+       ++cr) {
+    if (cr + 1 == end || cr[1] != '\n')
       return false;
-    }
+  }
+  for (const char* lf = begin; (lf = static_cast<const char*>(std::memchr(lf, '\n', end - lf)));
+       ++lf) {
+    if (lf == begin || lf[-1] != '\r')
+      return false;
   }
   return true;
 }
 
 std::string withCrLfLineBreaks(std::string text) {
-  if (lineBreaksAreCrLf(text)) {
+  if (lineBreaksAreCrLf(text))
     return text;
-  }
   std::string result;
   result.reserve(text.size() + text.size() / 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\r' || c == '\n') {
       result += "\r\n";
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
         ++i;
-      }
     } else {
       result += c;
     }
@@ -79,10 +85,13 @@ std::string withCrLfLineBreaks(std::string text) {
 
 }  // namespace
 
-Memo::Memo(QWidget* parent) : QWidget(parent), editor_(new QPlainTextEdit(this)) {
-  auto* layout = new QVBoxLayout(this);
+Memo::Memo(QWidget* parent)
+    : QWidget(parent), editor_(new QPlainTextEdit(this)), logView_(new LogView(this)) {
+  auto* layout = new QStackedLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(editor_);
+  layout->addWidget(logView_);
+  layout->setCurrentWidget(editor_);
   setFocusProxy(editor_);
 
   editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -93,33 +102,38 @@ Memo::Memo(QWidget* parent) : QWidget(parent), editor_(new QPlainTextEdit(this))
   // The scroll bars keep the desktop's usual look, whatever colours the text is given.
   QPalette standard = QApplication::palette(editor_->verticalScrollBar());
   standard.setResolveMask(~QPalette::ResolveMask(0));
-  for (QScrollBar* bar : {editor_->verticalScrollBar(), editor_->horizontalScrollBar()}) {
+  for (QScrollBar* bar : {editor_->verticalScrollBar(), editor_->horizontalScrollBar(),
+                          logView_->verticalScrollBar(), logView_->horizontalScrollBar()}) {
     bar->setPalette(standard);
   }
   // Lines wrap at the width, so there is never anything to scroll sideways.
   editor_->horizontalScrollBar()->setEnabled(false);
+  logView_->horizontalScrollBar()->setEnabled(false);
   editor_->document()->setDocumentMargin(InnerMargin);
 
   connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] {
-    if (!settingText_) {
+    if (!settingText_)
       textSet_.reset();
-    }
   });
 }
 
 Memo::~Memo() = default;
 
-std::string Memo::text() const {
-  if (textSet_) {
+std::string Memo::currentText() const {
+  if (face_ == Face::LogView)
+    return logViewClearPending_ ? std::string() : logView_->text();
+  if (textSet_)
     return *textSet_;
-  }
   return encodeWithCrLf(editor_->document()->toRawText());
 }
 
+std::string Memo::text() const {
+  return currentText();
+}
+
 void Memo::setText(const std::string& text) {
-  if (!holds(text)) {
+  if (!holds(text))
     replaceWith(text);
-  }
 }
 
 void Memo::clear() {
@@ -128,24 +142,48 @@ void Memo::clear() {
 
 void Memo::setLinesText(std::string text) {
   text = withCrLfLineBreaks(std::move(text));
-  if (!holds(text)) {
+  if (!holds(text))
     replaceWith(std::move(text));
-  }
 }
 
 bool Memo::holds(const std::string& text) const {
-  return textSet_ ? *textSet_ == text : this->text() == text;
+  if (face_ == Face::LogView) {
+    return logViewClearPending_ ? text.empty() : logView_->text() == text;
+  }
+  return textSet_ ? *textSet_ == text : currentText() == text;
 }
 
 void Memo::replaceWith(std::string text) {
-  if (text.size() > MaximumTextBytes) {
+  if (text.size() > MaximumTextBytes)
     throw platform::Exception(CapacityExceededMessage);
+
+  if (face_ == Face::LogView) {
+    if (text.empty() && updateDepth_ > 0) {
+      logViewClearPending_ = true;
+      return;
+    }
+    logViewClearPending_ = false;
+    // Equal text leaves the view as it is; new content is shown from the top, without selection.
+    const bool same = logView_->text() == text;
+    logView_->setText(std::move(text));
+    if (same) {
+      logView_->clearSelection();
+      logView_->scrollLines(-logView_->firstVisibleLine());
+    }
+    return;
   }
-  showText(text);
+
   textSet_ = std::move(text);
+  if (updateDepth_ > 0) {
+    // Within a batch the text may be on its way to the log view; decode it only if it stays here.
+    editorBehind_ = true;
+  } else {
+    loadEditor(*textSet_);
+  }
 }
 
-void Memo::showText(const std::string& text) {
+void Memo::loadEditor(const std::string& text) const {
+  editorBehind_ = false;
   settingText_ = true;
   editor_->setPlainText(decode(text));
   settingText_ = false;
@@ -153,35 +191,103 @@ void Memo::showText(const std::string& text) {
   editor_->horizontalScrollBar()->setValue(0);
 }
 
+void Memo::settlePending() const {
+  if (face_ == Face::LogView && logViewClearPending_) {
+    logViewClearPending_ = false;
+    logView_->setText(std::string());
+  } else if (face_ == Face::Editor && editorBehind_) {
+    loadEditor(textSet_ ? *textSet_ : std::string());
+  }
+}
+
+void Memo::showLogView() {
+  if (face_ == Face::LogView)
+    return;
+  const bool hadFocus = editor_->hasFocus();
+  std::string text = currentText();
+  editorBehind_ = false;
+  textSet_.reset();
+  settingText_ = true;
+  editor_->clear();
+  settingText_ = false;
+  face_ = Face::LogView;
+  logView_->setText(std::move(text));
+  static_cast<QStackedLayout*>(layout())->setCurrentWidget(logView_);
+  setFocusProxy(logView_);
+  if (hadFocus)
+    logView_->setFocus();
+}
+
+void Memo::showEditor() {
+  if (face_ == Face::Editor)
+    return;
+  const bool hadFocus = logView_->hasFocus();
+  std::string text = currentText();
+  logViewClearPending_ = false;
+  logView_->setText(std::string());
+  face_ = Face::Editor;
+  textSet_ = std::move(text);
+  loadEditor(*textSet_);
+  static_cast<QStackedLayout*>(layout())->setCurrentWidget(editor_);
+  setFocusProxy(editor_);
+  if (hadFocus)
+    editor_->setFocus();
+}
+
+void Memo::scheduleFaceCheck() {
+  if (faceCheckScheduled_)
+    return;
+  faceCheckScheduled_ = true;
+  QMetaObject::invokeMethod(this, &Memo::checkFace, Qt::QueuedConnection);
+}
+
+void Memo::checkFace() {
+  faceCheckScheduled_ = false;
+  if (!readOnly_ && updateDepth_ == 0)
+    showEditor();
+}
+
 void Memo::beginUpdate() {
   if (updateDepth_++ == 0) {
     editor_->setUpdatesEnabled(false);
+    logView_->setUpdatesEnabled(false);
   }
 }
 
 void Memo::endUpdate() {
-  if (updateDepth_ == 0) {
+  if (updateDepth_ == 0)
     return;
-  }
   if (--updateDepth_ == 0) {
+    settlePending();
     editor_->setUpdatesEnabled(true);
+    logView_->setUpdatesEnabled(true);
+    if (!readOnly_ && face_ == Face::LogView)
+      scheduleFaceCheck();
     repaintNow();
   }
 }
 
 void Memo::setReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
   editor_->setReadOnly(readOnly);
   if (readOnly) {
     // Read-only still means the keyboard can move the caret and select, as in any edit field.
     editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    showLogView();
+  } else if (face_ == Face::LogView) {
+    if (updateDepth_ == 0) {
+      showEditor();
+    } else {
+      scheduleFaceCheck();
+    }
   }
 }
 
 bool Memo::isReadOnly() const {
-  return editor_->isReadOnly();
+  return readOnly_;
 }
 
-void Memo::layOutAllLines() const {
+void Memo::layOutAllEditorLines() const {
   QTextDocument* document = editor_->document();
   QAbstractTextDocumentLayout* layout = document->documentLayout();
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -190,41 +296,60 @@ void Memo::layOutAllLines() const {
 }
 
 int Memo::lineCount() const {
-  layOutAllLines();
+  settlePending();
+  if (face_ == Face::LogView)
+    return logView_->lineCount();
+  layOutAllEditorLines();
   const QTextDocument* document = editor_->document();
   const bool endsInEmptyLine = document->lastBlock().length() <= 1;
   return document->lineCount() - (endsInEmptyLine ? 1 : 0);
 }
 
 void Memo::scrollLines(int lines) {
-  layOutAllLines();
+  settlePending();
+  if (face_ == Face::LogView) {
+    logView_->scrollLines(lines);
+    return;
+  }
+  layOutAllEditorLines();
   QScrollBar* bar = editor_->verticalScrollBar();
   const long long target = static_cast<long long>(bar->value()) + lines;
   bar->setValue(static_cast<int>(std::clamp<long long>(target, bar->minimum(), bar->maximum())));
 }
 
 int Memo::firstVisibleLine() const {
-  return editor_->verticalScrollBar()->value();
+  return verticalScrollValue();
 }
 
 int Memo::verticalScrollValue() const {
-  return editor_->verticalScrollBar()->value();
+  settlePending();
+  return face_ == Face::LogView ? logView_->verticalScrollBar()->value()
+                                : editor_->verticalScrollBar()->value();
 }
 
 int Memo::verticalScrollMaximum() const {
-  layOutAllLines();
+  settlePending();
+  if (face_ == Face::LogView)
+    return logView_->verticalScrollBar()->maximum();
+  layOutAllEditorLines();
   return editor_->verticalScrollBar()->maximum();
 }
 
 int Memo::horizontalScrollMaximum() const {
-  return editor_->horizontalScrollBar()->maximum();
+  return face_ == Face::LogView ? logView_->horizontalScrollBar()->maximum()
+                                : editor_->horizontalScrollBar()->maximum();
 }
 
 void Memo::repaintNow() {
-  editor_->viewport()->update();
-  editor_->repaint();
+  settlePending();
+  QAbstractScrollArea* shown = face_ == Face::LogView ? static_cast<QAbstractScrollArea*>(logView_)
+                                                      : static_cast<QAbstractScrollArea*>(editor_);
+  shown->viewport()->update();
+  shown->repaint();
 }
 
 std::string Memo::selectedText() const {
+  if (face_ == Face::LogView)
+    return encodeLfWithCrLf(logView_->selectedText());
   return encodeWithCrLf(editor_->textCursor().selectedText());
 }

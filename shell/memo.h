@@ -5,11 +5,19 @@
 
 #include <QWidget>
 
+class LogView;
 class QPlainTextEdit;
 
 /// The window's text area. Texts cross this API as the file's bytes with CR LF line breaks; they
 /// are shown decoded with the locale's encoding (bytes that don't decode show as U+FFFD). Lines
 /// wrap at the area's width, and the view scrolls until the last line stands at the top.
+///
+/// It has two faces. While read-only, a LogView shows the text: built for logs of hundreds of MB,
+/// it lays out only what changed and what is in view. While writable (before the first read of a
+/// file, or all the time when none was given) a plain editor takes the user's typing. Writable
+/// spells inside a batch update (a reload) never reach the screen, so the editor is only brought
+/// in once the text area is still writable when the batch has ended and events run again: a big
+/// text is never handed to the editor just to be taken back a moment later.
 class Memo : public QWidget {
   Q_OBJECT
 
@@ -58,20 +66,47 @@ class Memo : public QWidget {
   /// The text the user has selected, with CR LF line breaks.
   std::string selectedText() const;
 
+  /// Whether the read-only log view is the face shown now (else the editor).
+  bool showsLogView() const { return face_ == Face::LogView; }
+
  private:
-  /// Makes every line's wrapping known, so that line counts and the scroll range are exact.
-  void layOutAllLines() const;
+  enum class Face { Editor, LogView };
+
+  /// The content as bytes, wherever it is held now.
+  std::string currentText() const;
   /// Whether the content is `text`, byte for byte.
   bool holds(const std::string& text) const;
   /// Replaces the content; throws when it can't be held.
   void replaceWith(std::string text);
+
+  /// Brings what was set but not yet handed to the face that shows it.
+  void settlePending() const;
+  void showLogView();
+  void showEditor();
+  /// Runs once events are processed: shows the editor if the text area is still writable then.
+  void scheduleFaceCheck();
+  void checkFace();
+
+  /// Makes every line's wrapping in the editor known, so line counts and its scroll range are
+  /// exact.
+  void layOutAllEditorLines() const;
   /// Puts the text into the editor, decoded, and shows it from the top.
-  void showText(const std::string& text);
+  void loadEditor(const std::string& text) const;
 
   QPlainTextEdit* const editor_;
+  LogView* const logView_;
+  Face face_ = Face::Editor;
+  bool readOnly_ = false;
   int updateDepth_ = 0;
-  /// The bytes last set, as long as the user hasn't changed the text since; saves decoding and
-  /// encoding the whole text for every comparison.
-  std::optional<std::string> textSet_;
-  bool settingText_ = false;
+  bool faceCheckScheduled_ = false;
+
+  // Editor face: the bytes last set, as long as the user hasn't typed since (saves decoding and
+  // encoding the whole text for every comparison), and whether the editor still has to get them.
+  mutable std::optional<std::string> textSet_;
+  mutable bool editorBehind_ = false;
+  mutable bool settingText_ = false;
+
+  // Log view face: emptied within a batch update, and not yet told, because the next text usually
+  // follows at once and most often goes on from the old one, which the view handles cheaply.
+  mutable bool logViewClearPending_ = false;
 };

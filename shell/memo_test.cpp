@@ -318,4 +318,76 @@ TEST_F(MemoTest, TypingChangesTheTextWhileItIsWritable) {
   EXPECT_THAT(memo_.text(), testing::HasSubstr("abc"));
 }
 
+// What a reload does to the text area, in the order the watcher does it.
+void reload(Memo& memo, const std::string& text) {
+  memo.beginUpdate();
+  memo.setReadOnly(false);
+  memo.clear();
+  memo.setLinesText(text);
+  memo.setReadOnly(true);
+  memo.scrollLines(memo.lineCount() - 1);
+  memo.endUpdate();
+}
+
+TEST_F(MemoTest, ReloadsShowTheLogViewAndNeverHandTheTextToTheEditor) {
+  reload(memo_, numberedLines(50));
+  EXPECT_TRUE(memo_.showsLogView());
+  reload(memo_, numberedLines(60));
+  QApplication::processEvents();
+  EXPECT_TRUE(memo_.showsLogView()) << "the writable spell inside the reload reached the screen";
+  EXPECT_EQ(memo_.text(), numberedLines(60));
+  EXPECT_EQ(memo_.firstVisibleLine(), 59);
+
+  // A reload that fails ends the batch while still writable, then turns read-only.
+  memo_.beginUpdate();
+  memo_.setReadOnly(false);
+  memo_.endUpdate();
+  memo_.setReadOnly(true);
+  memo_.setText("Fehler -> kaputt");
+  QApplication::processEvents();
+  EXPECT_TRUE(memo_.showsLogView());
+  EXPECT_EQ(memo_.text(), "Fehler -> kaputt");
+  EXPECT_EQ(memo_.lineCount(), 1);
+}
+
+TEST_F(MemoTest, AReloadLooksTheSameAsAFreshFillWhetherTheTextGrewStayedOrChanged) {
+  const std::string grown =
+      numberedLines(80) + "eine neue Zeile, lang genug, um umzubrechen: " + std::string(150, 'w') +
+      "\r\nletzte\r\n";
+  Memo fresh;
+  fresh.setPalette(memo_.palette());
+  fresh.setFont(memo_.font());
+  fresh.resize(memo_.size());
+  fresh.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+  reload(fresh, grown);
+  // The keys below are for the text area under test.
+  memo_.activateWindow();
+  memo_.setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&memo_));
+
+  for (const std::string& before : {numberedLines(80), grown, numberedLines(30) + "anders\r\n"}) {
+    reload(memo_, before);
+    // The user scrolled up and selected something in between.
+    memo_.scrollLines(-20);
+    press(Qt::Key_A, Qt::ControlModifier);
+    reload(memo_, grown);
+    QApplication::processEvents();
+    EXPECT_EQ(memo_.selectedText(), "") << "the selection survived the reload";
+    EXPECT_EQ(memo_.firstVisibleLine(), fresh.firstVisibleLine());
+    EXPECT_EQ(memo_.verticalScrollMaximum(), fresh.verticalScrollMaximum());
+    EXPECT_EQ(screen(), fresh.grab().toImage());
+  }
+}
+
+TEST_F(MemoTest, TurningWritableOutsideABatchBringsTheEditorBackWithTheText) {
+  reload(memo_, "gelesen\r\n");
+  memo_.setReadOnly(false);
+  EXPECT_FALSE(memo_.showsLogView());
+  EXPECT_EQ(memo_.text(), "gelesen\r\n");
+  press(Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), "dazu");
+  EXPECT_EQ(memo_.text(), "gelesen\r\ndazu");
+}
+
 }  // namespace
