@@ -56,11 +56,10 @@ WordWrap::WordWrap(const QFont& font, int width)
       advances_(font) {
   for (int byte = 0; byte < 256; ++byte)
     scanAdvance_[byte] = byte == '\t' || byte >= 0x80 ? PastAnyEdge : advances_.ofAscii(byte);
-  commonAdvances_.reserve(0x780 + 0x100);
-  for (char32_t c = 0x80; c < 0x800; ++c)
-    commonAdvances_.push_back(advances_.of(c));
-  for (char32_t c = 0x2000; c < 0x2100; ++c)
-    commonAdvances_.push_back(advances_.of(c));
+  for (const auto& [first, end] : {CommonLow, CommonHigh}) {
+    for (char32_t c = first; c < end; ++c)
+      commonAdvances_.push_back(advances_.of(c));
+  }
 }
 
 int WordWrap::displayLines(std::string_view bytes) {
@@ -143,15 +142,18 @@ int WordWrap::countCommonLine(std::string_view bytes) const {
 std::int32_t WordWrap::commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,
                                      std::size_t& length) const {
   const auto isContinuation = [](unsigned char byte) { return (byte & 0xc0) == 0x80; };
+  char32_t codePoint = 0;
   if (p[i] >= 0xc2 && p[i] <= 0xdf && i + 1 < n && isContinuation(p[i + 1])) {
+    codePoint = (p[i] & 0x1fu) << 6 | (p[i + 1] & 0x3fu);
     length = 2;
-    return commonAdvances_[((p[i] & 0x1fu) << 6 | (p[i + 1] & 0x3fu)) - 0x80];
-  }
-  if (p[i] == 0xe2 && i + 2 < n && p[i + 1] >= 0x80 && p[i + 1] <= 0x83 &&
-      isContinuation(p[i + 2])) {
+  } else if (p[i] == 0xe2 && i + 2 < n && isContinuation(p[i + 1]) && isContinuation(p[i + 2])) {
+    codePoint = 0x2000 | (p[i + 1] & 0x3fu) << 6 | (p[i + 2] & 0x3fu);
     length = 3;
-    return commonAdvances_[0x780 + ((p[i + 1] & 0x3fu) << 6 | (p[i + 2] & 0x3fu))];
   }
+  if (codePoint >= CommonLow.first && codePoint < CommonLow.second)
+    return commonAdvances_[codePoint - CommonLow.first];
+  if (codePoint >= CommonHigh.first && codePoint < CommonHigh.second)
+    return commonAdvances_[CommonLow.second - CommonLow.first + codePoint - CommonHigh.first];
   return -1;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -33,9 +34,8 @@ class WordWrap {
 
   /// How many display lines the line `bytes` takes.
   int displayLines(std::string_view bytes);
-  /// The same, counted from the bytes without decoding them, for lines of ASCII and of UTF-8
-  /// characters from U+0080 to U+07FF and U+2000 to U+20FF (Latin, Greek, Cyrillic, punctuation,
-  /// currency signs); 0 for other lines. Safe to call from several threads at once.
+  /// The same, counted from the bytes without decoding them, for lines of ASCII and of the
+  /// common characters below; 0 for other lines. Safe to call from several threads at once.
   int countCommonLine(std::string_view bytes) const;
   /// The line `bytes` decoded and broken into display lines.
   LineLayout layOut(std::string_view bytes);
@@ -51,6 +51,11 @@ class WordWrap {
   int width() const { return width_; }
 
  private:
+  /// Characters counted without decoding: Latin, Greek and Cyrillic letters with their accents,
+  /// then punctuation and currency signs. Scripts written right to left or shaped are not among
+  /// them, nor are scripts the usual fonts lack: measuring those means searching fonts.
+  static constexpr std::pair<char32_t, char32_t> CommonLow{0x80, 0x530};
+  static constexpr std::pair<char32_t, char32_t> CommonHigh{0x2000, 0x20d0};
   /// Wider than any text area; keeps every advance sum far from overflowing.
   static constexpr int MaxWidth = 1 << 20;
   /// An advance that takes the pen past the edge of any line.
@@ -66,6 +71,6 @@ class WordWrap {
   GlyphAdvances advances_;
   /// ASCII advances for counting; tabs and bytes of 128 and up take PastAnyEdge.
   std::array<std::int32_t, 256> scanAdvance_{};
-  /// Advances of U+0080 to U+07FF, then of U+2000 to U+20FF.
+  /// Advances of the CommonLow characters, then of the CommonHigh ones.
   std::vector<std::int32_t> commonAdvances_;
 };
