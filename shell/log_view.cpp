@@ -60,9 +60,9 @@ LogView::LogView(QWidget* parent)
 
 LogView::~LogView() = default;
 
-void LogView::setText(std::string text) {
+LogView::TextChange LogView::setText(std::string text) {
   if (text.size() == text_.size() && sameBytes(text.data(), text_.data(), text.size()))
-    return;
+    return TextChange::Unchanged;
   const bool continues =
       text.size() > text_.size() && sameBytes(text.data(), text_.data(), text_.size());
   text_ = std::move(text);
@@ -79,6 +79,7 @@ void LogView::setText(std::string text) {
   if (isVisible())
     ensureLayout();
   viewport()->update();
+  return continues ? TextChange::Appended : TextChange::Replaced;
 }
 
 int LogView::lineCount() {

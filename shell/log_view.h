@@ -25,6 +25,9 @@ class LogView : public QAbstractScrollArea {
   static constexpr int RightMargin = 2;
   static constexpr int TopMargin = 2;
 
+  /// What setText found: the same text, the old text with more after it, or another text.
+  enum class TextChange { Unchanged, Appended, Replaced };
+
   explicit LogView(QWidget* parent = nullptr);
   ~LogView() override;
 
@@ -32,7 +35,7 @@ class LogView : public QAbstractScrollArea {
   /// selection. Text that goes on from the current one is only laid out where it is new; equal
   /// text changes nothing, not even the view or the selection. A hidden view counts display lines
   /// (and sets its scroll range) only when asked for them: give it its width before that.
-  void setText(std::string text);
+  TextChange setText(std::string text);
   const std::string& text() const { return text_; }
 
   /// Display lines after word wrap at the current width; an empty line after a final line break

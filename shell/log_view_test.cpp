@@ -192,7 +192,7 @@ TEST_F(LogViewTest, TextThatGoesOnShowsAsIfSetWhole) {
     view_.setText(whole.substr(0, split));
     view_.scrollLines(3);
     view_.selectAll();
-    view_.setText(whole);
+    EXPECT_EQ(view_.setText(whole), LogView::TextChange::Appended) << "split at " << split;
     EXPECT_EQ(view_.lineCount(), fresh.lineCount()) << "split at " << split;
     EXPECT_EQ(view_.firstVisibleLine(), 0) << "split at " << split;
     EXPECT_EQ(view_.selectedText(), QString()) << "split at " << split;
@@ -209,9 +209,13 @@ TEST_F(LogViewTest, EqualTextKeepsViewAndSelection) {
   view_.setText(text);
   view_.scrollLines(20);
   view_.selectAll();
-  view_.setText(text);
+  EXPECT_EQ(view_.setText(text), LogView::TextChange::Unchanged);
   EXPECT_EQ(view_.firstVisibleLine(), 20);
   EXPECT_FALSE(view_.selectedText().isEmpty());
+  // Shorter, or changed anywhere: another text.
+  EXPECT_EQ(view_.setText(text.substr(0, 10)), LogView::TextChange::Replaced);
+  EXPECT_EQ(view_.setText("X" + text.substr(1)), LogView::TextChange::Replaced);
+  EXPECT_EQ(view_.firstVisibleLine(), 0);
 }
 
 TEST_F(LogViewTest, SelectAllAndCopyGiveTheLines) {
