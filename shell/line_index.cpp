@@ -3,28 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/byte_shares.h"
-
 // Scanning uses memchr, remembering the next CR and the next LF until the scan passes them: a
 // text of CR LF lines costs two short memchr calls per line, a text of lone CRs or lone LFs is
-// still scanned only once. Big texts are cut at line starts into shares scanned side by side.
+// still scanned only once.
 
 namespace {
 
 std::size_t findOrLimit(std::string_view text, std::size_t from, std::size_t limit, char wanted) {
   const void* found = std::memchr(text.data() + from, wanted, limit - from);
   return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : limit;
-}
-
-/// Where the line after the one holding byte `offset` starts; the text's end if there is none.
-std::size_t nextLineStart(std::string_view text, std::size_t offset) {
-  std::size_t position = std::min(findOrLimit(text, offset, text.size(), '\n'),
-                                  findOrLimit(text, offset, text.size(), '\r'));
-  if (position < text.size() && text[position] == '\r')
-    ++position;
-  if (position < text.size() && text[position] == '\n')
-    ++position;
-  return position;
 }
 
 /// Appends to `starts` where each line after the one starting at `from` starts, up to `to`, which
@@ -74,26 +61,5 @@ std::size_t LineIndex::lineAt(std::size_t offset) const {
 
 void LineIndex::indexFrom(std::string_view text, std::size_t position) {
   starts_.back() = position;
-  const std::size_t bytes = text.size() - position;
-  const unsigned shares = byteSharesFor(bytes);
-  if (shares == 1) {
-    appendStarts(text, position, text.size(), starts_);
-    return;
-  }
-  std::vector<std::size_t> bounds(shares + 1, text.size());
-  bounds[0] = position;
-  for (unsigned share = 1; share < shares; ++share)
-    bounds[share] =
-        std::max(bounds[share - 1], nextLineStart(text, position + bytes * share / shares));
-  std::vector<std::vector<std::size_t>> parts(shares);
-  runShares(shares, [&](unsigned share) {
-    parts[share].reserve((bounds[share + 1] - bounds[share]) / 64);
-    appendStarts(text, bounds[share], bounds[share + 1], parts[share]);
-  });
-  std::size_t total = starts_.size();
-  for (const auto& part : parts)
-    total += part.size();
-  starts_.reserve(total);
-  for (const auto& part : parts)
-    starts_.insert(starts_.end(), part.begin(), part.end());
+  appendStarts(text, position, text.size(), starts_);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -15,8 +16,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
-
-#include "shell/byte_shares.h"
 
 // The view keeps the text as bytes with an index of where lines start, and for every line the
 // number of display lines it wraps to. Painting finds the first visible line by binary search
@@ -61,10 +60,10 @@ LogView::LogView(QWidget* parent)
 LogView::~LogView() = default;
 
 LogView::TextChange LogView::setText(std::string text) {
-  if (text.size() == text_.size() && sameBytes(text.data(), text_.data(), text.size()))
+  if (text.size() == text_.size() && std::memcmp(text.data(), text_.data(), text.size()) == 0)
     return TextChange::Unchanged;
   const bool continues =
-      text.size() > text_.size() && sameBytes(text.data(), text_.data(), text_.size());
+      text.size() > text_.size() && std::memcmp(text.data(), text_.data(), text_.size()) == 0;
   text_ = std::move(text);
   if (continues) {
     wrap_.forgetFrom(index_.extend(text_));

@@ -132,8 +132,11 @@ std::string Memo::text() const {
 }
 
 void Memo::setText(const std::string& text) {
-  if (!holds(text))
+  if (face_ == Face::LogView) {
+    replaceInLogView(text);
+  } else if (!holds(text)) {
     replaceWith(text);
+  }
 }
 
 void Memo::clear() {
@@ -142,37 +145,38 @@ void Memo::clear() {
 
 void Memo::setLinesText(std::string text) {
   text = withCrLfLineBreaks(std::move(text));
-  if (!holds(text))
+  if (face_ == Face::LogView) {
+    replaceInLogView(std::move(text));
+  } else if (!holds(text)) {
     replaceWith(std::move(text));
+  }
 }
 
 bool Memo::holds(const std::string& text) const {
-  if (face_ == Face::LogView) {
-    return logViewClearPending_ ? text.empty() : logView_->text() == text;
-  }
   return textSet_ ? *textSet_ == text : currentText() == text;
+}
+
+void Memo::replaceInLogView(std::string text) {
+  if (text.size() > MaximumTextBytes)
+    throw platform::Exception(CapacityExceededMessage);
+  if (text.empty() && updateDepth_ > 0) {
+    logViewClearPending_ = true;
+    return;
+  }
+  // The view compares once: equal text changes nothing, text that goes on from the old one is
+  // laid out only where it is new.
+  const bool cleared = std::exchange(logViewClearPending_, false);
+  if (logView_->setText(std::move(text)) == LogView::TextChange::Unchanged && cleared) {
+    // Emptied and filled again with the same text: shown from the top without a selection, as
+    // any new text is.
+    logView_->clearSelection();
+    logView_->scrollLines(-logView_->firstVisibleLine());
+  }
 }
 
 void Memo::replaceWith(std::string text) {
   if (text.size() > MaximumTextBytes)
     throw platform::Exception(CapacityExceededMessage);
-
-  if (face_ == Face::LogView) {
-    if (text.empty() && updateDepth_ > 0) {
-      logViewClearPending_ = true;
-      return;
-    }
-    logViewClearPending_ = false;
-    // Equal text leaves the view as it is; new content is shown from the top, without selection.
-    const bool same = logView_->text() == text;
-    logView_->setText(std::move(text));
-    if (same) {
-      logView_->clearSelection();
-      logView_->scrollLines(-logView_->firstVisibleLine());
-    }
-    return;
-  }
-
   textSet_ = std::move(text);
   if (updateDepth_ > 0) {
     // Within a batch the text may be on its way to the log view; decode it only if it stays here.
@@ -211,6 +215,8 @@ void Memo::showLogView() {
   editor_->clear();
   settingText_ = false;
   face_ = Face::LogView;
+  // Sized before it gets the text, so the text is wrapped once, at the right width.
+  logView_->setGeometry(editor_->geometry());
   logView_->setText(std::move(text));
   static_cast<QStackedLayout*>(layout())->setCurrentWidget(logView_);
   setFocusProxy(logView_);

@@ -74,10 +74,12 @@ class Memo : public QWidget {
 
   /// The content as bytes, wherever it is held now.
   std::string currentText() const;
-  /// Whether the content is `text`, byte for byte.
+  /// Whether the editor's content is `text`, byte for byte.
   bool holds(const std::string& text) const;
-  /// Replaces the content; throws when it can't be held.
+  /// Replaces the editor's content; throws when it can't be held.
   void replaceWith(std::string text);
+  /// Replaces the log view's content unless equal; throws when it can't be held.
+  void replaceInLogView(std::string text);
 
   /// Brings what was set but not yet handed to the face that shows it.
   void settlePending() const;

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "shell/byte_shares.h"
-
-// Counting a big text's display lines is spread over the processor's cores: each thread counts
-// the lines of a share of the bytes that can be counted without decoding; the rest need the
-// font's measuring, which stays on the thread that owns the view, and are counted there after.
+// Counting a big text's display lines goes in two passes: the first counts every line that can be
+// counted from its bytes alone (a table of advances), the second measures the few others with the
+// font.
 
 namespace {
 
@@ -46,18 +44,8 @@ void WrapCache::countRest(std::string_view text, const LineIndex& index) {
 void WrapCache::countCommonLines(std::string_view text, const LineIndex& index, std::size_t first,
                                  std::size_t last) {
   const WordWrap& wrap = *wrap_;
-  const std::size_t firstByte = index.lineStart(first);
-  const std::size_t bytes = index.lineStart(last) - firstByte;
-  const unsigned shares = byteSharesFor(bytes);
-  const auto shareStart = [&](unsigned share) {
-    return share == shares ? last
-                           : std::max(first, index.lineAt(firstByte + bytes * share / shares));
-  };
-  runShares(shares, [&](unsigned share) {
-    const std::size_t to = shareStart(share + 1);
-    for (std::size_t line = shareStart(share); line < to; ++line)
-      ends_[line] = static_cast<std::uint32_t>(wrap.countCommonLine(index.line(text, line)));
-  });
+  for (std::size_t line = first; line < last; ++line)
+    ends_[line] = static_cast<std::uint32_t>(wrap.countCommonLine(index.line(text, line)));
 }
 
 std::size_t WrapCache::lineOf(int displayLine) const {
