@@ -61,7 +61,8 @@ else
 
   display=90
   while [[ -e "/tmp/.X$display-lock" || -e "/tmp/.X11-unix/X$display" ]]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$display"
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
@@ -71,17 +72,17 @@ else
   file_bytes=$(stat -c %s "$copy")
   ticks_per_second=$(getconf CLK_TCK)
   cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-  # Waits until the program has used no CPU time for 500 ms; prints when it last did (ns), or
-  # nothing when it kept working for two minutes.
+  # Waits until process PID (the program by default) has used no CPU time for 500 ms; prints when
+  # it last did (ns), or nothing when it kept working for two minutes. Usage: wait_idle SINCE [PID]
   wait_idle() {
-    local last_ticks ticks last_change deadline
-    last_ticks=$(cpu_ticks "$program_pid")
+    local pid=${2:-$program_pid} last_ticks ticks last_change deadline
+    last_ticks=$(cpu_ticks "$pid")
     last_change=$1
     deadline=$(($(now) + 120 * 1000000000))
     while (($(now) - last_change < 500000000)); do
       if (($(now) > deadline)); then return; fi
       sleep 0.01
-      ticks=$(cpu_ticks "$program_pid")
+      ticks=$(cpu_ticks "$pid")
       if ((ticks != last_ticks)); then last_ticks=$ticks; last_change=$(now); fi
     done
     echo "$last_change"
@@ -146,7 +147,7 @@ else
     last_ticks=$(cpu_ticks "$program_pid")
     first_view_ns=$((idle_since - start))
     printf "  %-46s %8s s\n" "wc -l (fastest of 3)" "$(seconds "$wc_ns")"
-    printf "  %-46s %8s s %7s x wc -l   (another viewer: ~0.47 s)\n" \
+    printf "  %-46s %8s s %7s x wc -l\n" \
       "first view: start to caption set and idle" "$(seconds "$first_view_ns")" \
       "$(ratio "$first_view_ns" "$wc_ns")"
     printf "  %-46s %8s s\n" "  CPU time used until then" \
@@ -190,6 +191,36 @@ else
       "$(awk -v k="$peak_kb" -v l="$limit_mb" 'BEGIN { print (k / 1024 <= l ? "ok   " : "MISS ") "<= 3 x file + 80 MB = " l " MB" }')"
   fi
   stop_program
+
+  # Another Qt log viewer on the same file, where it is installed: from its start until its window
+  # is up and it has gone idle (it has indexed the file and painted its first screen).
+  if command -v glogg >/dev/null; then
+    other_start=$(now)
+    glogg "$copy" >/dev/null 2>&1 &
+    other_pid=$!
+    other_shown=""
+    other_deadline=$((other_start + 120 * 1000000000))
+    while (($(now) < other_deadline)); do
+      if xdotool search --pid "$other_pid" --onlyvisible --name . >/dev/null 2>&1; then
+        other_shown=$(now)
+        break
+      fi
+      sleep 0.002
+    done
+    other_idle=""
+    if [[ -n "$other_shown" ]]; then other_idle=$(wait_idle "$other_shown" "$other_pid"); fi
+    if [[ -n "$other_idle" ]]; then
+      printf "  %-46s %8s s %7s x wc -l\n" "glogg: open, index, first screen and idle" \
+        "$(seconds $((other_idle - other_start)))" "$(ratio $((other_idle - other_start)) "$wc_ns")"
+    else
+      echo "  glogg: did not show the file and go idle within 120 s"
+    fi
+    kill "$other_pid" 2>/dev/null || true
+    wait "$other_pid" 2>/dev/null || true
+  else
+    echo "  glogg is not installed: no comparison with another viewer (apt-get install glogg)"
+  fi
+
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
