@@ -80,7 +80,7 @@ void FileWatcher::checkAndReload(bool& batchUpdateBegun) {
   state_.LastReloadTime = clock_.now();
   window_.setReadOnly(false);
 
-  std::string text = takeSnapshot(files_, path);
+  std::string text = takeSnapshot(files_, path, window_.takeSpareStorage());
   window_.clearLines();
   window_.setLinesText(std::move(text));
   window_.setReadOnly(true);

@@ -27,7 +27,10 @@ std::uint64_t roomFor(std::uint64_t bytes) {
 
 }  // namespace
 
-SnapshotBuilder::SnapshotBuilder(std::uint64_t memoryBudget) : memoryBudget_(memoryBudget) {}
+SnapshotBuilder::SnapshotBuilder(std::uint64_t memoryBudget, std::string storage)
+    : memoryBudget_(memoryBudget), text_(std::move(storage)) {
+  text_.clear();
+}
 
 void SnapshotBuilder::begin(std::uint64_t size) {
   size_ = size;
@@ -39,6 +42,12 @@ void SnapshotBuilder::reserveFor(std::string_view firstChunk, bool endsWithin) {
   // nothing), else room for the whole file at once, so it never has to be moved while growing.
   const std::uint64_t wanted =
       roomFor(endsWithin ? firstChunk.size() : std::max<std::uint64_t>(size_, firstChunk.size()));
+  // Storage handed in is used when it fits, unless far too big: after a rotation a small log must
+  // not go on holding the memory of the big one.
+  const std::uint64_t capacity = text_.capacity();
+  if (wanted <= capacity && capacity - wanted <= wanted + (std::uint64_t{1} << 20))
+    return;
+  std::string().swap(text_);
   if (wanted > memoryBudget_ || wanted > text_.max_size()) {
     throw platform::Exception(platform::OutOfMemoryMessage);
   }
@@ -100,9 +109,10 @@ std::string joinLinesWithCrLf(std::string_view bytes) {
   return builder.finish();
 }
 
-std::string takeSnapshot(const platform::FileSystem& files, const std::string& path) {
+std::string takeSnapshot(const platform::FileSystem& files, const std::string& path,
+                         std::string storage) {
   try {
-    SnapshotBuilder builder(platform::fileContentMemoryBudget());
+    SnapshotBuilder builder(platform::fileContentMemoryBudget(), std::move(storage));
     files.read(path, builder);
     return builder.finish();
   } catch (const std::bad_alloc&) {

@@ -14,7 +14,9 @@ namespace core {
 /// a lone CR or a lone LF (LF CR is a line and an empty line); a final terminator adds no empty
 /// line; everything from the first NUL byte on is dropped. Throws what reading throws, and
 /// Exception("Zu wenig Arbeitsspeicher") when the text can't be held.
-std::string takeSnapshot(const platform::FileSystem& files, const std::string& path);
+/// The text is built in `storage` when its capacity suffices.
+std::string takeSnapshot(const platform::FileSystem& files, const std::string& path,
+                         std::string storage = {});
 
 /// The splitting and joining step alone, on bytes already read.
 std::string joinLinesWithCrLf(std::string_view bytes);
@@ -24,7 +26,9 @@ std::string joinLinesWithCrLf(std::string_view bytes);
 class SnapshotBuilder : public platform::ContentSink {
  public:
   /// `memoryBudget`: the most the text may reserve; more throws before allocating.
-  explicit SnapshotBuilder(std::uint64_t memoryBudget = std::numeric_limits<std::uint64_t>::max());
+  /// `storage`: where to build the text, if its capacity suffices.
+  explicit SnapshotBuilder(std::uint64_t memoryBudget = std::numeric_limits<std::uint64_t>::max(),
+                           std::string storage = {});
 
   void begin(std::uint64_t size) override;
   /// Returns false once a NUL byte has ended the text.

@@ -132,6 +132,27 @@ TEST(SnapshotBuilderTest, AHugeFileWhoseTextEndsInTheFirstChunkFitsTheBudget) {
   EXPECT_EQ(builder.finish(), "head line\r\n");
 }
 
+TEST(SnapshotBuilderTest, BuildsInStorageThatFitsAndLetsGoOfStorageFarTooBig) {
+  std::string fitting;
+  fitting.reserve(64);
+  const char* const fittingData = fitting.data();
+  SnapshotBuilder reusing(1'000'000, std::move(fitting));
+  reusing.begin(10);
+  reusing.take("a\nb\nc\n");
+  const std::string text = reusing.finish();
+  EXPECT_EQ(text, "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(text.data(), fittingData);
+
+  std::string huge;
+  huge.reserve(std::size_t{8} << 20);
+  SnapshotBuilder releasing(std::uint64_t{1} << 30, std::move(huge));
+  releasing.begin(6);
+  releasing.take("small\n");
+  const std::string small = releasing.finish();
+  EXPECT_EQ(small, "small\r\n");
+  EXPECT_LT(small.capacity(), std::size_t{1} << 20);
+}
+
 TEST(TakeSnapshotTest, ReadsThroughTheFileSystemAndPassesItsErrorOn) {
   testing::FakeFileSystem files;
   files.file("log").content = "one\ntwo";

@@ -35,6 +35,11 @@ class WindowOperations {
   virtual void setTimerEnabled(bool enabled) = 0;
   /// Lets the event loop handle what is pending, once, without waiting for new events.
   virtual void processPendingEvents() = 0;
+
+  /// Storage the text area no longer needs (the text it replaced last), empty but with its
+  /// capacity, so the next snapshot of a big file can fill memory that is already there instead
+  /// of faulting in fresh pages. May be an empty string.
+  virtual std::string takeSpareStorage() { return {}; }
 };
 
 }  // namespace core

@@ -60,11 +60,13 @@ LogView::LogView(QWidget* parent)
 LogView::~LogView() = default;
 
 LogView::TextChange LogView::setText(std::string text) {
-  if (text.size() == text_.size() && std::memcmp(text.data(), text_.data(), text.size()) == 0)
+  if (text.size() == text_.size() && std::memcmp(text.data(), text_.data(), text.size()) == 0) {
+    keepAsSpare(std::move(text));
     return TextChange::Unchanged;
+  }
   const bool continues =
       text.size() > text_.size() && std::memcmp(text.data(), text_.data(), text_.size()) == 0;
-  text_ = std::move(text);
+  keepAsSpare(std::exchange(text_, std::move(text)));
   if (continues) {
     wrap_.forgetFrom(index_.extend(text_));
   } else {
@@ -79,6 +81,15 @@ LogView::TextChange LogView::setText(std::string text) {
     ensureLayout();
   viewport()->update();
   return continues ? TextChange::Appended : TextChange::Replaced;
+}
+
+void LogView::keepAsSpare(std::string storage) {
+  // Only worth keeping for big texts: it saves faulting in the pages of the next one.
+  constexpr std::size_t WorthKeeping = std::size_t{1} << 20;
+  if (storage.capacity() < WorthKeeping)
+    return;
+  storage.clear();
+  spare_ = std::move(storage);
 }
 
 int LogView::lineCount() {

@@ -37,6 +37,9 @@ class LogView : public QAbstractScrollArea {
   /// (and sets its scroll range) only when asked for them: give it its width before that.
   TextChange setText(std::string text);
   const std::string& text() const { return text_; }
+  /// The storage of the text replaced last (or of an equal one given again), emptied, for the
+  /// next big text to be built in; empty when there is none.
+  std::string takeSpareStorage() { return std::exchange(spare_, std::string()); }
 
   /// Display lines after word wrap at the current width; an empty line after a final line break
   /// does not count, so "" gives 0 and "a\r\n" gives 1.
@@ -79,6 +82,7 @@ class LogView : public QAbstractScrollArea {
     auto operator<=>(const Position&) const = default;
   };
 
+  void keepAsSpare(std::string storage);
   /// Lays out again when the width or the font changed since the last layout.
   void ensureLayout();
   void relayOut();
@@ -102,6 +106,7 @@ class LogView : public QAbstractScrollArea {
   void dragTo(QPoint point);
 
   std::string text_;
+  std::string spare_;
   LineIndex index_;
   WrapCache wrap_;
   /// Width and font the wrap cache was made for; -1 until the first layout.

@@ -218,6 +218,24 @@ TEST_F(LogViewTest, EqualTextKeepsViewAndSelection) {
   EXPECT_EQ(view_.firstVisibleLine(), 0);
 }
 
+TEST_F(LogViewTest, KeepsTheStorageOfABigReplacedTextForTheNextOne) {
+  std::string big(std::size_t{2} << 20, 'x');
+  const char* const bigStorage = big.data();
+  view_.setText(std::move(big));
+  EXPECT_TRUE(view_.takeSpareStorage().empty()) << "nothing was replaced yet";
+
+  view_.setText(std::string(std::size_t{2} << 20, 'y'));
+  std::string spare = view_.takeSpareStorage();
+  EXPECT_TRUE(spare.empty());
+  EXPECT_EQ(spare.data(), bigStorage);
+  EXPECT_TRUE(view_.takeSpareStorage().empty()) << "handed out twice";
+
+  view_.setText("small");
+  EXPECT_GE(view_.takeSpareStorage().capacity(), std::size_t{2} << 20);
+  view_.setText("other small");
+  EXPECT_EQ(view_.takeSpareStorage().capacity(), std::string().capacity()) << "kept a small one";
+}
+
 TEST_F(LogViewTest, SelectAllAndCopyGiveTheLines) {
   view_.setText("alpha\r\nbeta\r\n\r\ngamma words that wrap\r\n");
   view_.setFocus();

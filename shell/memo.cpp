@@ -354,6 +354,10 @@ void Memo::repaintNow() {
   shown->repaint();
 }
 
+std::string Memo::takeSpareStorage() {
+  return logView_->takeSpareStorage();
+}
+
 std::string Memo::selectedText() const {
   if (face_ == Face::LogView)
     return encodeLfWithCrLf(logView_->selectedText());

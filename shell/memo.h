@@ -66,6 +66,9 @@ class Memo : public QWidget {
   /// The text the user has selected, with CR LF line breaks.
   std::string selectedText() const;
 
+  /// Storage of a big text replaced last, emptied, for the next one to be built in; may be empty.
+  std::string takeSpareStorage();
+
   /// Whether the read-only log view is the face shown now (else the editor).
   bool showsLogView() const { return face_ == Face::LogView; }
 

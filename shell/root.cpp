@@ -167,6 +167,10 @@ void Tf_root::setTimerEnabled(bool enabled) {
   }
 }
 
+std::string Tf_root::takeSpareStorage() {
+  return Memo1->takeSpareStorage();
+}
+
 void Tf_root::processPendingEvents() {
   // Never waits for new events: polling resumes right after the tick, not at the next event.
   QCoreApplication::processEvents();

@@ -50,6 +50,7 @@ class Tf_root : public QWidget, public core::WindowOperations {
   void repaintNow() override;
   void setTimerEnabled(bool enabled) override;
   void processPendingEvents() override;
+  std::string takeSpareStorage() override;
 
  private:
   void FormCreate(int argc, const char* const* argv);

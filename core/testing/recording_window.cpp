@@ -80,4 +80,8 @@ void RecordingWindow::processPendingEvents() {
   record("processPendingEvents");
 }
 
+std::string RecordingWindow::takeSpareStorage() {
+  return std::move(spareStorage);
+}
+
 }  // namespace core::testing

@@ -23,6 +23,7 @@ class RecordingWindow : public WindowOperations {
   void repaintNow() override;
   void setTimerEnabled(bool enabled) override;
   void processPendingEvents() override;
+  std::string takeSpareStorage() override;
 
   /// Makes every call of the operation named `failingOperation` (as recorded in `calls`, e.g.
   /// "setLinesText") throw platform::Exception(failureMessage).
@@ -36,6 +37,8 @@ class RecordingWindow : public WindowOperations {
   int updateDepth = 0;
   int scrolledLines = 0;
   bool timerEnabled = true;
+  /// What takeSpareStorage hands out next.
+  std::string spareStorage;
 
   void forget() { calls.clear(); }
 
