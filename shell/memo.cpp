@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <utility>
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +14,7 @@
 #include <QTextDocument>
 
 #include "platform/exception.h"
+#include "shell/crlf_check.h"
 #include "shell/log_view.h"
 
 // The editor face is a plain text editor in "center on scroll" mode: that mode lets the vertical
@@ -45,24 +45,6 @@ std::string encodeWithCrLf(QString shown) {
 std::string encodeLfWithCrLf(QString shown) {
   shown.replace(QChar('\n'), QStringLiteral("\r\n"));
   return encodeWithCrLf(std::move(shown));
-}
-
-// True when every CR is followed by LF and every LF preceded by CR. A reload hands over hundreds
-// of MB that are already so, hence memchr rather than a loop over every byte.
-bool lineBreaksAreCrLf(const std::string& text) {
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  for (const char* cr = begin; (cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr)));
-       ++cr) {
-    if (cr + 1 == end || cr[1] != '\n')
-      return false;
-  }
-  for (const char* lf = begin; (lf = static_cast<const char*>(std::memchr(lf, '\n', end - lf)));
-       ++lf) {
-    if (lf == begin || lf[-1] != '\r')
-      return false;
-  }
-  return true;
 }
 
 std::string withCrLfLineBreaks(std::string text) {
