@@ -67,10 +67,21 @@ void runWcL(const std::string& path) {
   waitpid(child, &status, 0);
 }
 
+// The peak resident memory since the process started or since resetPeakRss().
 double peakRssMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:"))
+      return std::stod(line.substr(6)) / 1024;  // in kB
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// Starts the peak over from what is resident now, so the snapshots timed above don't count.
+void resetPeakRss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void appendToFile(const std::string& path, const std::string& bytes) {
@@ -143,13 +154,21 @@ int main(int argc, char** argv) {
   // Both warm: the file is in the page cache for all of them.
   const double wc = fastestOf(3, [&] { runWcL(path); });
   const double snapshot = fastestOf(3, [&] { core::takeSnapshot(files, path); });
+  // Reloads after the first build their text in the storage of the one before, as here.
+  std::string storage = core::takeSnapshot(files, path);
+  const double reusedSnapshot =
+      fastestOf(3, [&] { storage = core::takeSnapshot(files, path, std::move(storage)); });
+  std::string().swap(storage);  // a plain assignment would keep the storage
 
   Report report(wc);
   std::printf("%s: %.1f MB\n", path.c_str(), fileMegabytes);
   report.time("wc -l (fastest of 3)", wc);
   report.time("snapshot: read + split + join (fastest of 3)", snapshot,
               Report::verdict(snapshot <= 4 * wc, "<= 4 x wc -l"));
+  report.time("  into the storage of the one before (reloads)", reusedSnapshot,
+              Report::verdict(reusedSnapshot <= 4 * wc, "<= 4 x wc -l"));
 
+  resetPeakRss();
   // First view: snapshot, then the text area filled, scrolled to the end and painted.
   LogView view;
   setUpLikeTheWindow(view);
@@ -174,7 +193,7 @@ int main(int argc, char** argv) {
   for (std::uint32_t round = 0; round < 7; ++round) {
     appendToFile(path, oneKilobyteOfLines(round));
     const Clock::time_point start = Clock::now();
-    std::string grown = core::takeSnapshot(files, path);
+    std::string grown = core::takeSnapshot(files, path, view.takeSpareStorage());
     const double viewTime = timed([&] { showAtEnd(view, std::move(grown)); });
     appendReloads.push_back(secondsSince(start));
     appendViews.push_back(viewTime);
@@ -186,7 +205,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> unchangedReloads;
   for (int round = 0; round < 3; ++round)
-    unchangedReloads.push_back(timed([&] { showAtEnd(view, core::takeSnapshot(files, path)); }));
+    unchangedReloads.push_back(
+        timed([&] { showAtEnd(view, core::takeSnapshot(files, path, view.takeSpareStorage())); }));
   report.time("unchanged file reloaded (median of 3)", median(unchangedReloads));
 
   const double peak = peakRssMegabytes();

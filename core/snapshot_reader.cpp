@@ -51,7 +51,9 @@ void SnapshotBuilder::reserveFor(std::string_view firstChunk, bool endsWithin) {
   if (wanted > memoryBudget_ || wanted > text_.max_size()) {
     throw platform::Exception(platform::OutOfMemoryMessage);
   }
-  text_.reserve(static_cast<std::size_t>(wanted));
+  // A growing log's next text is built in this one's storage; some room to grow keeps that
+  // possible for a while. Like the rest, pages never written cost nothing.
+  text_.reserve(static_cast<std::size_t>(wanted + wanted / 16));
 }
 
 bool SnapshotBuilder::take(std::string_view chunk) {
