@@ -45,8 +45,8 @@ void BM_IndexLines(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
 
-void BM_CountDisplayLines(benchmark::State& state) {
-  const std::string& text = logText();
+// Counts the display lines of every line of `text` as often as the benchmark asks.
+void countDisplayLines(benchmark::State& state, const std::string& text) {
   LineIndex index;
   index.rebuild(text);
   WordWrap wrap(windowFont(), 770);
@@ -58,6 +58,10 @@ void BM_CountDisplayLines(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+void BM_CountDisplayLines(benchmark::State& state) {
+  countDisplayLines(state, logText());
+}
 BENCHMARK(BM_CountDisplayLines)->Unit(benchmark::kMillisecond);
 
 // The same lines with a word of German in every one: no line is plain ASCII.
@@ -67,16 +71,7 @@ void BM_CountDisplayLinesWithUmlauts(benchmark::State& state) {
     text.insert(at,
                 " gr\xc3\xb6\xc3\x9f"
                 "er");
-  LineIndex index;
-  index.rebuild(text);
-  WordWrap wrap(windowFont(), 770);
-  for (auto _ : state) {
-    long displayLines = 0;
-    for (std::size_t line = 0; line < index.lineCount(); ++line)
-      displayLines += wrap.displayLines(index.line(text, line));
-    benchmark::DoNotOptimize(displayLines);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  countDisplayLines(state, text);
 }
 BENCHMARK(BM_CountDisplayLinesWithUmlauts)->Unit(benchmark::kMillisecond);
 
