@@ -2,6 +2,9 @@
 // xdotool for keys, clicks and window requests, xprop for what the window tells the window
 // manager, xwd for what is on the screen, xclip for the clipboard.
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -262,6 +265,26 @@ TEST_F(ZeilwachtTest, FollowsTheGrowingFile) {
 
   std::ofstream(pathOf("app.log"), std::ios::app) << "zweite Zeile\n";
   EXPECT_EQ(waitForClipboard("erste Zeile\nzweite Zeile\n"), "erste Zeile\nzweite Zeile\n");
+}
+
+TEST_F(ZeilwachtTest, AFifoNeitherHangsTheWindowNorIsReadForever) {
+  ASSERT_EQ(::mkfifo(pathOf("rohr").c_str(), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(startProgram({"rohr"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> rohr") + ReadCaptionTime);
+
+  // A regular file takes its place: it is read at the next tick.
+  std::filesystem::remove(pathOf("rohr"));
+  writeFile("rohr", "jetzt eine Datei\n");
+  EXPECT_EQ(waitForClipboard("jetzt eine Datei\n"), "jetzt eine Datei\n");
+}
+
+TEST_F(ZeilwachtTest, AFileNameWithALineBreakShowsItVisiblyInOneCaption) {
+  writeFile("zwei\nzeilen.log", "Inhalt\n");
+  ASSERT_NO_FATAL_FAILURE(startProgram({"zwei\nzeilen.log"}));
+  EXPECT_THAT(
+      waitForCaption(std::string("Zeilwacht V1\\.5 -> zwei\u240Azeilen\\.log") + ReadCaptionTime),
+      testing::MatchesRegex(std::string("Zeilwacht V1\\.5 -> zwei\u240Azeilen\\.log") +
+                            ReadCaptionTime));
 }
 
 struct CloseCase {
