@@ -38,11 +38,13 @@ int main(int argc, char** argv) {
     // A tenth of the second's lines, then a pause: 10 bursts a second.
     for (int i = 0; i < rate / 10; ++i) {
       std::string payload(10 + random() % 140, 'x');
-      for (auto& c : payload) c = static_cast<char>('a' + random() % 26);
+      for (auto& c : payload)
+        c = static_cast<char>('a' + random() % 26);
       char head[64];
       std::snprintf(head, sizeof head, "seq=%lld len=%zu ", ++sequence, payload.size());
       const std::string line = head + payload + "|\n";
-      if (::write(file, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 1;
+      if (::write(file, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
