@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/exception.h"
+#include "platform/prefault.h"
 
 // The bytes are turned into the text in one pass as they arrive: each run of line bytes is copied
 // as it stands and every terminator (CR LF, CR or LF) becomes CR LF. memchr does the scanning; the
@@ -54,6 +55,9 @@ void SnapshotBuilder::reserveFor(std::string_view firstChunk, bool endsWithin) {
   // A growing log's next text is built in this one's storage; some room to grow keeps that
   // possible for a while. Like the rest, pages never written cost nothing.
   text_.reserve(static_cast<std::size_t>(wanted + wanted / 16));
+  // The file's own bytes will all be written: have their pages at once.
+  if (!endsWithin)
+    platform::prefaultForWriting(text_.data(), static_cast<std::size_t>(size_));
 }
 
 bool SnapshotBuilder::take(std::string_view chunk) {
