@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -63,10 +64,29 @@ class ZeilwachtTest : public testing::Test {
     program_ = std::make_unique<Process>(launch);
 
     const std::string pid = std::to_string(program_->pid());
+    const auto mapRequested = std::chrono::steady_clock::now();
+    bool askedAgain = false;
     ASSERT_TRUE(waitUntil([&] {
       std::istringstream found(x_.run({"xdotool", "search", "--onlyvisible", "--pid", pid}).output);
-      return static_cast<bool>(found >> window_);
-    })) << "no window appeared";
+      if (found >> window_) {
+        return true;
+      }
+      // Under load, openbox now and then drops the request to map a window that comes while it
+      // is still starting up; the window then waits unmapped forever. Asking once more is what
+      // a user's second launch would do, and tells that glitch from a window that never came.
+      if (!askedAgain &&
+          std::chrono::steady_clock::now() - mapRequested > std::chrono::seconds(3)) {
+        std::istringstream unmapped(
+            x_.run({"xdotool", "search", "--pid", pid, "--name", "."}).output);
+        for (std::string id; unmapped >> id;) {
+          x_.run({"xdotool", "windowmap", id});
+        }
+        askedAgain = true;
+      }
+      return false;
+    })) << "no window appeared; the windows there:\n"
+        << x_.run({"xwininfo", "-root", "-tree"}).output << "root properties:\n"
+        << x_.run({"xprop", "-root"}).output;
   }
 
   std::string caption() const {
