@@ -22,7 +22,7 @@ trap cleanup EXIT
 g++ -O2 -std=c++20 -o "$work/soak_writer" scripts/soak_writer.cpp
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 read -r -t 10 display <"$work/display"
 export DISPLAY=":$display"
