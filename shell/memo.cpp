@@ -101,7 +101,7 @@ Memo::Memo(QWidget* parent)
 
 Memo::~Memo() = default;
 
-std::string Memo::currentText() const {
+std::string Memo::text() const {
   if (face_ == Face::LogView)
     return logViewClearPending_ ? std::string() : logView_->text();
   if (textSet_)
@@ -109,24 +109,19 @@ std::string Memo::currentText() const {
   return encodeWithCrLf(editor_->document()->toRawText());
 }
 
-std::string Memo::text() const {
-  return currentText();
-}
-
 void Memo::setText(const std::string& text) {
-  if (face_ == Face::LogView) {
-    replaceInLogView(text);
-  } else if (!holds(text)) {
-    replaceWith(text);
-  }
+  replace(text);
 }
 
 void Memo::clear() {
-  setText(std::string());
+  replace(std::string());
 }
 
 void Memo::setLinesText(std::string text) {
-  text = withCrLfLineBreaks(std::move(text));
+  replace(withCrLfLineBreaks(std::move(text)));
+}
+
+void Memo::replace(std::string text) {
   if (face_ == Face::LogView) {
     replaceInLogView(std::move(text));
   } else if (!holds(text)) {
@@ -135,7 +130,7 @@ void Memo::setLinesText(std::string text) {
 }
 
 bool Memo::holds(const std::string& text) const {
-  return textSet_ ? *textSet_ == text : currentText() == text;
+  return textSet_ ? *textSet_ == text : this->text() == text;
 }
 
 void Memo::replaceInLogView(std::string text) {
@@ -190,7 +185,8 @@ void Memo::showLogView() {
   if (face_ == Face::LogView)
     return;
   const bool hadFocus = editor_->hasFocus();
-  std::string text = currentText();
+  // Moved, not copied: on the first read this is the whole snapshot, still waiting here.
+  std::string text = textSet_ ? std::move(*textSet_) : this->text();
   editorBehind_ = false;
   textSet_.reset();
   settingText_ = true;
@@ -210,7 +206,7 @@ void Memo::showEditor() {
   if (face_ == Face::Editor)
     return;
   const bool hadFocus = logView_->hasFocus();
-  std::string text = currentText();
+  std::string text = this->text();
   logViewClearPending_ = false;
   logView_->setText(std::string());
   face_ = Face::Editor;

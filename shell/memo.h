@@ -75,8 +75,8 @@ class Memo : public QWidget {
  private:
   enum class Face { Editor, LogView };
 
-  /// The content as bytes, wherever it is held now.
-  std::string currentText() const;
+  /// Replaces the content with `text`, already CR LF, unless equal.
+  void replace(std::string text);
   /// Whether the editor's content is `text`, byte for byte.
   bool holds(const std::string& text) const;
   /// Replaces the editor's content; throws when it can't be held.
