@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "platform/file_descriptor.h"
+#include "platform/testing/recording_sink.h"
 #include "platform/testing/temporary_directory.h"
 
 namespace platform {
 namespace {
 
-/// Keeps what it is given; wants no more once it holds `stopAfterBytes`.
-class RecordingSink : public ContentSink {
- public:
-  explicit RecordingSink(std::size_t stopAfterBytes = SIZE_MAX) : stopAfterBytes_(stopAfterBytes) {}
-  void begin(std::uint64_t size) override { sizes.push_back(size); }
-  bool take(std::string_view chunk) override {
-    ++chunks;
-    bytes.append(chunk);
-    return bytes.size() < stopAfterBytes_;
-  }
-
-  std::vector<std::uint64_t> sizes;
-  std::string bytes;
-  int chunks = 0;
-
- private:
-  std::size_t stopAfterBytes_;
-};
+using test_support::RecordingSink;
 
 class FileContentTest : public ::testing::Test {
  protected:

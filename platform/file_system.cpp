@@ -72,24 +72,4 @@ void RealFileSystem::read(const std::string& path, ContentSink& sink) const {
   }
 }
 
-namespace {
-
-class CollectingSink : public ContentSink {
- public:
-  void begin(std::uint64_t) override {}
-  bool take(std::string_view chunk) override {
-    bytes.append(chunk);
-    return true;
-  }
-  std::string bytes;
-};
-
-}  // namespace
-
-std::string FileSystem::readAll(const std::string& path) const {
-  CollectingSink sink;
-  read(path, sink);
-  return std::move(sink.bytes);
-}
-
 }  // namespace platform

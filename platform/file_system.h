@@ -24,9 +24,6 @@ class FileSystem {
   /// sockets and devices give no bytes and never block. Throws Exception("Datei <absolute path>
   /// kann nicht geöffnet werden. <OS text>") when it can't be opened; passes on what `sink` throws.
   virtual void read(const std::string& path, ContentSink& sink) const = 0;
-
-  /// The bytes `read` gives, as one string.
-  std::string readAll(const std::string& path) const;
 };
 
 class RealFileSystem : public FileSystem {

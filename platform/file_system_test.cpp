@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/exception.h"
+#include "platform/testing/recording_sink.h"
 #include "platform/testing/temporary_directory.h"
 #include "platform/testing/unprivileged.h"
 
@@ -37,7 +38,7 @@ class RealFileSystemTest : public ::testing::Test {
   // The message of what readAll throws, or "" when it throws nothing.
   std::string readAllError(const std::string& path) {
     try {
-      files_.readAll(path);
+      test_support::readAll(files_, path);
     } catch (const Exception& error) {
       return error.what();
     }
@@ -101,14 +102,14 @@ TEST_F(RealFileSystemTest, LastWriteTimeFailsForDirectoriesAndMissingFiles) {
 
 TEST_F(RealFileSystemTest, ReadAllGivesTheBytesUnchanged) {
   const std::string text = "first\r\nsecond\nthird\r\xE4\xF6\xFC\tend\0after nul";
-  EXPECT_EQ(files_.readAll(directory_.write("plain.log", text)), text);
-  EXPECT_EQ(files_.readAll(directory_.write("empty.log", "")), "");
+  EXPECT_EQ(test_support::readAll(files_, directory_.write("plain.log", text)), text);
+  EXPECT_EQ(test_support::readAll(files_, directory_.write("empty.log", "")), "");
 }
 
 TEST_F(RealFileSystemTest, ReadAllNeverBlocksOnFifosOrDevices) {
-  EXPECT_EQ(files_.readAll(fifo("pipe")), "");
-  EXPECT_EQ(files_.readAll("/dev/null"), "");
-  EXPECT_EQ(files_.readAll("/dev/zero"), "");
+  EXPECT_EQ(test_support::readAll(files_, fifo("pipe")), "");
+  EXPECT_EQ(test_support::readAll(files_, "/dev/null"), "");
+  EXPECT_EQ(test_support::readAll(files_, "/dev/zero"), "");
 }
 
 TEST_F(RealFileSystemTest, ReadAllNamesTheAbsolutePathOfAMissingFile) {
