@@ -5,20 +5,15 @@
 #include <new>
 
 #include "platform/exception.h"
+#include "platform/line_bytes.h"
 #include "platform/prefault.h"
 
 // The bytes are turned into the text in one pass as they arrive: each run of line bytes is copied
-// as it stands and every terminator (CR LF, CR or LF) becomes CR LF. memchr does the scanning; the
-// next CR and the next LF in a chunk are each remembered until the scan passes them, so a file of
-// lone CRs (or lone LFs) is scanned only once.
+// as it stands and every terminator (CR LF, CR or LF) becomes CR LF. Finding where a line ends
+// and copying it are one step.
 
 namespace core {
 namespace {
-
-const char* findOrEnd(const char* from, const char* end, char wanted) {
-  const void* found = std::memchr(from, wanted, static_cast<std::size_t>(end - from));
-  return found ? static_cast<const char*>(found) : end;
-}
 
 // Room for the bytes plus a CR for every line of average length 8 or more; the pages never
 // touched cost nothing.
@@ -61,41 +56,66 @@ void SnapshotBuilder::reserveFor(std::string_view firstChunk, bool endsWithin) {
 }
 
 bool SnapshotBuilder::take(std::string_view chunk) {
+  taken_ += chunk.size();
   const char* position = chunk.data();
-  const char* end = findOrEnd(position, position + chunk.size(), '\0');
-  const bool nulFound = end != position + chunk.size();
+  const char* const end = position + chunk.size();
   if (!reserved_)
-    reserveFor(chunk, nulFound);
+    reserveFor(chunk, std::memchr(position, '\0', chunk.size()) != nullptr);
 
   if (afterCr_ && position < end && *position == '\n')
     ++position;
   afterCr_ = false;
 
-  const char* nextLf = findOrEnd(position, end, '\n');
-  const char* nextCr = findOrEnd(position, end, '\r');
-  while (position < end) {
-    if (nextLf < position)
-      nextLf = findOrEnd(position, end, '\n');
-    if (nextCr < position)
-      nextCr = findOrEnd(position, end, '\r');
-    const char* lineEnd = std::min(nextLf, nextCr);
-    if (lineEnd > position) {
-      text_.append(position, lineEnd);
-      lineOpen_ = true;
-    }
-    if (lineEnd == end)
-      break;
-
-    text_.append("\r\n", 2);
-    lineOpen_ = false;
-    position = lineEnd + 1;
-    if (*lineEnd == '\r') {
-      if (position == end) {
-        afterCr_ = true;
-      } else if (*position == '\n') {
-        ++position;
+  bool nulFound = false;
+  // Lines go straight into the text's storage; appending them one by one would cost a third of
+  // the whole pass on a log of short lines.
+  const auto writeLines = [&](char* const text, const std::size_t used, const std::size_t room) {
+    char* out = text + used;
+    char* const limit = text + room;
+    while (position < end) {
+      // Copy only as much as leaves room for the CR LF after it.
+      const auto roomLeft = static_cast<std::size_t>(limit - out);
+      if (roomLeft < 3)
+        break;
+      const char* const scanEnd =
+          position + std::min(static_cast<std::size_t>(end - position), roomLeft - 2);
+      const char* const stop = platform::copyLineBytes(position, scanEnd, out);
+      out += stop - position;
+      if (stop > position)
+        lineOpen_ = true;
+      position = stop;
+      if (stop == scanEnd)
+        continue;
+      if (*stop == '\0') {
+        nulFound = true;
+        break;
+      }
+      *out++ = '\r';
+      *out++ = '\n';
+      lineOpen_ = false;
+      position = stop + 1;
+      if (*stop == '\r') {
+        if (position == end) {
+          afterCr_ = true;
+        } else if (*position == '\n') {
+          ++position;
+        }
       }
     }
+    return static_cast<std::size_t>(out - text);
+  };
+  for (;;) {
+    const std::size_t used = text_.size();
+    text_.resize_and_overwrite(text_.capacity(), [&](char* text, std::size_t room) {
+      return writeLines(text, used, room);
+    });
+    if (position == end || nulFound)
+      break;
+    // Room ran out (lines far shorter than guessed): make room for the worst the rest of the file
+    // can bring, every byte a line break that becomes two, so this happens once at most.
+    const std::uint64_t rest = size_ > taken_ ? size_ - taken_ : 0;
+    text_.reserve(text_.size() + 2 * static_cast<std::size_t>(end - position) +
+                  2 * static_cast<std::size_t>(rest) + 2);
   }
   return !nulFound;
 }

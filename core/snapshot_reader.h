@@ -41,6 +41,7 @@ class SnapshotBuilder : public platform::ContentSink {
 
   std::uint64_t memoryBudget_;
   std::uint64_t size_ = 0;
+  std::uint64_t taken_ = 0;  // bytes of the file taken so far
   std::string text_;
   bool reserved_ = false;
   bool lineOpen_ = false;  // the current line has bytes and no terminator yet

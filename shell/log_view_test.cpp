@@ -214,7 +214,9 @@ TEST_F(LogViewTest, EqualTextKeepsViewAndSelection) {
   EXPECT_FALSE(view_.selectedText().isEmpty());
   // Shorter, or changed anywhere: another text.
   EXPECT_EQ(view_.setText(text.substr(0, 10)), LogView::TextChange::Replaced);
-  EXPECT_EQ(view_.setText("X" + text.substr(1)), LogView::TextChange::Replaced);
+  std::string changedFirstByte = text;
+  changedFirstByte[0] = 'X';
+  EXPECT_EQ(view_.setText(changedFirstByte), LogView::TextChange::Replaced);
   EXPECT_EQ(view_.firstVisibleLine(), 0);
 }
 
