@@ -9,7 +9,7 @@ namespace platform {
 
 /// Bytes asked of read() at once, through one reused buffer small enough to stay in cache while
 /// the receiver works through it.
-inline constexpr std::size_t ReadChunkBytes = std::size_t{1} << 20;
+inline constexpr std::size_t ReadChunkBytes = std::size_t{256} << 10;
 
 /// Receives a file's content chunk by chunk, so it can be turned into what is kept without first
 /// holding the raw bytes as a whole.

@@ -61,9 +61,8 @@ TEST(LineIndexTest, ExtendingAtAnyPointMatchesIndexingWhole) {
   }
 }
 
-// A text of many megabytes is indexed in shares side by side; wherever a share begins (on a CR
-// LF, between its CR and LF, on a lone CR or LF, inside a line), the lines must come out as a
-// plain byte loop finds them.
+// A text of many megabytes with odd line breaks in it (a CR LF, a lone CR or LF, LF CR, CR CR LF)
+// comes out as a plain byte loop finds its lines.
 TEST(LineIndexTest, BigTextsIndexAsAPlainScanDoes) {
   const std::vector<std::string> middles = {"\r\n", "\n", "\r", "\n\r", "\r\r\n", "ab"};
   const std::string filler = "0123456789 abcdefghijklmnopqrstuvwxyz\r\n";
@@ -72,7 +71,6 @@ TEST(LineIndexTest, BigTextsIndexAsAPlainScanDoes) {
       std::string text;
       while (text.size() < (std::size_t{9} << 20))
         text += filler;
-      // Put `middle` where two or three shares would meet.
       const std::size_t at = static_cast<std::size_t>(static_cast<long>(text.size() / 2) + shift);
       text.replace(at, middle.size(), middle);
       text.replace(text.size() / 3, middle.size(), middle);

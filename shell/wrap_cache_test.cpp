@@ -15,7 +15,7 @@ QFont windowFont() {
   return font;
 }
 
-// Many megabytes, so that counting runs in shares, with lines that need decoding among them.
+// Many megabytes of lines, some of which need decoding to be counted.
 std::string bigText() {
   const std::vector<std::string> words = {"alpha",
                                           "WWWWW",
@@ -37,7 +37,7 @@ std::string bigText() {
   return text;
 }
 
-// What every line takes, counted one by one on this thread.
+// What every line takes, counted one by one.
 std::vector<int> countsLineByLine(const std::string& text, const LineIndex& index, int width) {
   WordWrap wrap(windowFont(), width);
   std::vector<int> counts;
