@@ -33,3 +33,21 @@ bool lineBreaksAreCrLf(std::string_view text) {
   }
   return !afterCr;
 }
+
+std::string withCrLfLineBreaks(std::string text) {
+  if (lineBreaksAreCrLf(text))
+    return text;
+  std::string result;
+  result.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      result += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}

@@ -59,13 +59,28 @@ LogView::LogView(QWidget* parent)
 
 LogView::~LogView() = default;
 
+LogView::TextChange LogView::changeTo(std::string_view text) const {
+  if (text.size() == text_.size() && std::memcmp(text.data(), text_.data(), text.size()) == 0)
+    return TextChange::Unchanged;
+  if (text.size() > text_.size() && std::memcmp(text.data(), text_.data(), text_.size()) == 0)
+    return TextChange::Appended;
+  return TextChange::Replaced;
+}
+
 LogView::TextChange LogView::setText(std::string text) {
-  if (text.size() == text_.size() && std::memcmp(text.data(), text_.data(), text.size()) == 0) {
+  const TextChange change = changeTo(text);
+  const bool crLfOnly = text.empty();
+  return setText(std::move(text), change, crLfOnly);
+}
+
+LogView::TextChange LogView::setText(std::string text, TextChange change, bool crLfOnly) {
+  if (change == TextChange::Unchanged) {
+    crLfOnly_ = crLfOnly_ || crLfOnly;
     keepAsSpare(std::move(text));
     return TextChange::Unchanged;
   }
-  const bool continues =
-      text.size() > text_.size() && std::memcmp(text.data(), text_.data(), text_.size()) == 0;
+  crLfOnly_ = crLfOnly;
+  const bool continues = change == TextChange::Appended;
   keepAsSpare(std::exchange(text_, std::move(text)));
   if (continues) {
     wrap_.forgetFrom(index_.extend(text_));

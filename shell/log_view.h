@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <QAbstractScrollArea>
@@ -36,7 +37,14 @@ class LogView : public QAbstractScrollArea {
   /// text changes nothing, not even the view or the selection. A hidden view counts display lines
   /// (and sets its scroll range) only when asked for them: give it its width before that.
   TextChange setText(std::string text);
+  /// What setText would find `text` to be.
+  TextChange changeTo(std::string_view text) const;
+  /// setText for a text that changeTo found to be `change`; `crLfOnly`: its line breaks are all
+  /// CR LF.
+  TextChange setText(std::string text, TextChange change, bool crLfOnly);
   const std::string& text() const { return text_; }
+  /// Whether the text is known to have no line break but CR LF.
+  bool hasCrLfLineBreaks() const { return crLfOnly_; }
   /// The storage of the text replaced last (or of an equal one given again), emptied, for the
   /// next big text to be built in; empty when there is none.
   std::string takeSpareStorage() { return std::exchange(spare_, std::string()); }
@@ -106,6 +114,7 @@ class LogView : public QAbstractScrollArea {
   void dragTo(QPoint point);
 
   std::string text_;
+  bool crLfOnly_ = true;  // text_ is known to have no line break but CR LF
   std::string spare_;
   LineIndex index_;
   WrapCache wrap_;

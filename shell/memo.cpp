@@ -47,24 +47,6 @@ std::string encodeLfWithCrLf(QString shown) {
   return encodeWithCrLf(std::move(shown));
 }
 
-std::string withCrLfLineBreaks(std::string text) {
-  if (lineBreaksAreCrLf(text))
-    return text;
-  std::string result;
-  result.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      result += "\r\n";
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-        ++i;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
-
 }  // namespace
 
 Memo::Memo(QWidget* parent)
@@ -118,12 +100,29 @@ void Memo::clear() {
 }
 
 void Memo::setLinesText(std::string text) {
-  replace(withCrLfLineBreaks(std::move(text)));
+  if (face_ != Face::LogView) {
+    replace(withCrLfLineBreaks(std::move(text)));
+    return;
+  }
+  // A reload's text mostly goes on from the one shown, whose line breaks were checked when it
+  // came: only the new part needs a look.
+  LogView::TextChange change = logView_->changeTo(text);
+  const std::size_t checkedAlready =
+      change != LogView::TextChange::Replaced && logView_->hasCrLfLineBreaks()
+          ? logView_->text().size()
+          : 0;
+  if (!lineBreaksAreCrLf(std::string_view(text).substr(checkedAlready))) {
+    text = withCrLfLineBreaks(std::move(text));
+    change = logView_->changeTo(text);
+  }
+  replaceInLogView(std::move(text), change, true);
 }
 
 void Memo::replace(std::string text) {
   if (face_ == Face::LogView) {
-    replaceInLogView(std::move(text));
+    const LogView::TextChange change = logView_->changeTo(text);
+    const bool crLfOnly = text.empty();
+    replaceInLogView(std::move(text), change, crLfOnly);
   } else if (!holds(text)) {
     replaceWith(std::move(text));
   }
@@ -133,17 +132,18 @@ bool Memo::holds(const std::string& text) const {
   return textSet_ ? *textSet_ == text : this->text() == text;
 }
 
-void Memo::replaceInLogView(std::string text) {
+void Memo::replaceInLogView(std::string text, LogView::TextChange change, bool crLfOnly) {
   if (text.size() > MaximumTextBytes)
     throw platform::Exception(CapacityExceededMessage);
   if (text.empty() && updateDepth_ > 0) {
     logViewClearPending_ = true;
     return;
   }
-  // The view compares once: equal text changes nothing, text that goes on from the old one is
+  // Compared once, by changeTo: equal text changes nothing, text that goes on from the old one is
   // laid out only where it is new.
   const bool cleared = std::exchange(logViewClearPending_, false);
-  if (logView_->setText(std::move(text)) == LogView::TextChange::Unchanged && cleared) {
+  if (logView_->setText(std::move(text), change, crLfOnly) == LogView::TextChange::Unchanged &&
+      cleared) {
     // Emptied and filled again with the same text: shown from the top without a selection, as
     // any new text is.
     logView_->clearSelection();

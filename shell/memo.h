@@ -5,7 +5,8 @@
 
 #include <QWidget>
 
-class LogView;
+#include "shell/log_view.h"
+
 class QPlainTextEdit;
 
 /// The window's text area. Texts cross this API as the file's bytes with CR LF line breaks; they
@@ -81,8 +82,9 @@ class Memo : public QWidget {
   bool holds(const std::string& text) const;
   /// Replaces the editor's content; throws when it can't be held.
   void replaceWith(std::string text);
-  /// Replaces the log view's content unless equal; throws when it can't be held.
-  void replaceInLogView(std::string text);
+  /// Replaces the log view's content unless equal; throws when it can't be held. `change`: what
+  /// LogView::changeTo found; `crLfOnly`: whether all of its line breaks are CR LF.
+  void replaceInLogView(std::string text, LogView::TextChange change, bool crLfOnly);
 
   /// Brings what was set but not yet handed to the face that shows it.
   void settlePending() const;

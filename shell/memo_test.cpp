@@ -350,6 +350,32 @@ TEST_F(MemoTest, ReloadsShowTheLogViewAndNeverHandTheTextToTheEditor) {
   EXPECT_EQ(memo_.lineCount(), 1);
 }
 
+TEST_F(MemoTest, ReloadsBringLineBreaksToCrLfInTheNewPartAndAfterATextSetAsItStands) {
+  struct Step {
+    bool asLines;  // a reload's setLinesText, else setText (the error line)
+    std::string given;
+    std::string shown;
+  };
+  // Each step goes on from what the one before left.
+  const std::vector<Step> steps = {
+      {true, "a\r\nb\r\n", "a\r\nb\r\n"},
+      {true, "a\r\nb\r\nc\nd\re", "a\r\nb\r\nc\r\nd\r\ne"},
+      {true, "a\r\nb\r\nc\r\nd\r\ne\r", "a\r\nb\r\nc\r\nd\r\ne\r\n"},
+      {false, "x\ny", "x\ny"},
+      {true, "x\ny", "x\r\ny"},
+      {false, "x\ny", "x\ny"},
+      {true, "x\nyz\r\n", "x\r\nyz\r\n"},
+  };
+  for (const Step& step : steps) {
+    if (step.asLines)
+      reload(memo_, step.given);
+    else
+      memo_.setText(step.given);
+    EXPECT_TRUE(memo_.showsLogView());
+    EXPECT_EQ(memo_.text(), step.shown) << testing::PrintToString(step.given);
+  }
+}
+
 TEST_F(MemoTest, AReloadLooksTheSameAsAFreshFillWhetherTheTextGrewStayedOrChanged) {
   const std::string grown =
       numberedLines(80) + "eine neue Zeile, lang genug, um umzubrechen: " + std::string(150, 'w') +
