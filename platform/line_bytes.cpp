@@ -6,9 +6,10 @@
 #include <emmintrin.h>
 #endif
 
-// Every reload copies hundreds of MB of log lines, so the copy and the search for where a line
-// ends are one pass, 16 bytes a step: each block is stored whole, then the copy moves on to the
-// first CR, LF or NUL in it. Whatever the block held after that byte is overwritten later.
+// Every reload copies and indexes hundreds of MB of log lines, so the search for where a line ends
+// looks at 16 bytes a step, for CR and LF at once. When copying, each block is stored whole, then
+// the copy moves on to the first CR, LF or NUL in it; whatever the block held after that byte is
+// overwritten later.
 
 namespace platform {
 
@@ -37,6 +38,24 @@ const char* copyLineBytes(const char* from, const char* end, char* out) {
       return in;
     *out = byte;
   }
+  return in;
+}
+
+const char* findLineBreak(const char* from, const char* end) {
+  const char* in = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - in >= 16; in += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    if (mask != 0)
+      return in + __builtin_ctz(mask);
+  }
+#endif
+  while (in < end && *in != '\r' && *in != '\n')
+    ++in;
   return in;
 }
 

@@ -7,4 +7,7 @@ namespace platform {
 /// the bytes copied it may leave bytes that are not part of the copy.
 const char* copyLineBytes(const char* from, const char* end, char* out);
 
+/// The first CR or LF in [from, end), or `end`.
+const char* findLineBreak(const char* from, const char* end);
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -26,6 +27,16 @@ TEST_P(CopyLineBytesTest, CopiesUpToTheFirstLineBreakOrNulAndNeverPastTheInputsL
   EXPECT_EQ(room.substr(16 + c.input.size()), std::string(16, '#'));
 }
 
+TEST_P(CopyLineBytesTest, FindLineBreakStopsAtCrOrLfButNotAtNul) {
+  const CopyCase& c = GetParam();
+  const char* const begin = c.input.data();
+  const char* const end = begin + c.input.size();
+  const std::size_t nul = c.input.find('\0');
+  const std::size_t expected =
+      nul == std::string::npos ? c.stop : std::min(c.input.find_first_of("\r\n"), c.input.size());
+  EXPECT_EQ(static_cast<std::size_t>(findLineBreak(begin, end) - begin), expected);
+}
+
 // Stops at every position inside and across 16-byte blocks, and in the bytes after the last one.
 INSTANTIATE_TEST_SUITE_P(
     Stops, CopyLineBytesTest,
@@ -34,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{std::string(15, 'x') + "\n" + std::string(20, 'y'), 15},
                       CopyCase{std::string(16, 'x') + "\r\n", 16},
                       CopyCase{std::string(31, 'x') + std::string(1, '\0'), 31},
-                      CopyCase{std::string(40, 'x'), 40},
-                      CopyCase{std::string(37, 'x') + "\n", 37},
+                      CopyCase{std::string(40, 'x'), 40}, CopyCase{std::string(37, 'x') + "\n", 37},
                       CopyCase{"\xe4\xf6\xfc\x80\xff" + std::string(20, 'z') + "\r", 25}));
 
 }  // namespace

@@ -1,32 +1,19 @@
 #include "shell/line_index.h"
 
 #include <algorithm>
-#include <cstring>
 
-// Scanning uses memchr, remembering the next CR and the next LF until the scan passes them: a
-// text of CR LF lines costs two short memchr calls per line, a text of lone CRs or lone LFs is
-// still scanned only once.
+#include "platform/line_bytes.h"
 
 namespace {
-
-std::size_t findOrLimit(std::string_view text, std::size_t from, std::size_t limit, char wanted) {
-  const void* found = std::memchr(text.data() + from, wanted, limit - from);
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : limit;
-}
 
 /// Appends to `starts` where each line after the one starting at `from` starts, up to `to`, which
 /// is a line start or the text's end.
 void appendStarts(std::string_view text, std::size_t from, std::size_t to,
                   std::vector<std::size_t>& starts) {
+  const char* const data = text.data();
   std::size_t position = from;
-  std::size_t nextLf = findOrLimit(text, position, to, '\n');
-  std::size_t nextCr = findOrLimit(text, position, to, '\r');
   while (position < to) {
-    if (nextLf < position)
-      nextLf = findOrLimit(text, position, to, '\n');
-    if (nextCr < position)
-      nextCr = findOrLimit(text, position, to, '\r');
-    position = std::min(nextLf, nextCr);
+    position = static_cast<std::size_t>(platform::findLineBreak(data + position, data + to) - data);
     if (position < to && text[position] == '\r')
       ++position;
     if (position < to && text[position] == '\n')
