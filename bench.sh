@@ -39,7 +39,11 @@ time_wc() {
 
 echo
 echo "== Text view and snapshot, in one process (Qt offscreen)"
-build-bench/bench/follow_bench "$log" "$data" 2>/dev/null
+follow_report=$(build-bench/bench/follow_bench "$log" "$data" 2>/dev/null)
+echo "$follow_report"
+# The reload snapshot's time, for the whole program's figure per reload below.
+reload_snapshot=$(awk '/into the storage of the one before/ {
+  if (match($0, /[0-9]+\.[0-9]+ s/)) print substr($0, RSTART, RLENGTH - 2) }' <<<"$follow_report")
 
 # ---------------------------------------------------------------------------------------------
 # The whole program: started on a copy of the log under Xvfb; the caption and /proc tell when it
@@ -72,6 +76,10 @@ else
   file_bytes=$(stat -c %s "$copy")
   ticks_per_second=$(getconf CLK_TCK)
   cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+  # CPU time of PID's main thread, the GUI thread, in ns.
+  gui_thread_ns() { awk '{ print $1 }' "/proc/$1/task/$1/schedstat"; }
+  # CPU time of all of PID's threads together, in ns.
+  all_threads_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum }'; }
   # Waits until process PID (the program by default) has used no CPU time for 500 ms; prints when
   # it last did (ns), or nothing when it kept working for two minutes. Usage: wait_idle SINCE [PID]
   wait_idle() {
@@ -150,6 +158,8 @@ else
     printf "  %-46s %8s s %7s x wc -l\n" \
       "first view: start to caption set and idle" "$(seconds "$first_view_ns")" \
       "$(ratio "$first_view_ns" "$wc_ns")"
+    printf "  %-46s %8s s\n" "  less the 200 ms wait for the first poll tick" \
+      "$(seconds $((first_view_ns - 200000000)))"
     printf "  %-46s %8s s\n" "  CPU time used until then" \
       "$(awk -v t="$last_ticks" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')"
 
@@ -160,27 +170,37 @@ else
     printf "  %-46s %8s %%                  %s\n" "idle CPU over 10 s, file unchanged" "$idle" \
       "$(awk -v i="$idle" 'BEGIN { print (i <= 0.2 ? "ok   " : "MISS ") "<= 0.2 % of a core" }')"
 
-    # Following: 1 KB of lines appended five times; each reload's CPU time, all threads together.
+    # Following: 1 KB of lines appended five times; each reload's CPU time, on the GUI thread and
+    # on all threads together.
     chunk=$(head -c 1100 "$log" | head -n 7)
-    reloads=()
+    gui_reloads=()
+    all_reloads=()
     for _ in 1 2 3 4 5; do
-      before=$(cpu_ticks "$program_pid")
+      gui_before=$(gui_thread_ns "$program_pid")
+      all_before=$(all_threads_ns "$program_pid")
       printf '%s\n' "$chunk" >>"$copy"
       sleep 0.3  # the next poll tick comes within 200 ms
       if [[ -z "$(wait_idle "$(now)")" ]]; then
         echo "  (a reload after an append did not end within 120 s)"
         break
       fi
-      after=$(cpu_ticks "$program_pid")
-      reloads+=($((after - before)))
+      gui_reloads+=($(($(gui_thread_ns "$program_pid") - gui_before)))
+      all_reloads+=($(($(all_threads_ns "$program_pid") - all_before)))
     done
-    if ((${#reloads[@]} > 0)); then
-      median=$(printf '%s\n' "${reloads[@]}" | sort -n | sed -n "$(((${#reloads[@]} + 1) / 2))p")
-      printf "  %-46s %8s s %7s x wc -l   (median of %d; snapshot + view, see above)\n" \
-        "CPU per reload after a 1 KB append" \
-        "$(awk -v t="$median" -v hz="$ticks_per_second" 'BEGIN { printf "%.3f", t / hz }')" \
-        "$(awk -v t="$median" -v hz="$ticks_per_second" -v w="$wc_ns" 'BEGIN { printf "%.2f", t / hz / (w / 1e9) }')" \
-        "${#reloads[@]}"
+    if ((${#gui_reloads[@]} > 0)); then
+      median_of() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+      gui_median=$(median_of "${gui_reloads[@]}")
+      all_median=$(median_of "${all_reloads[@]}")
+      verdict=""
+      if [[ -n "$reload_snapshot" ]]; then
+        verdict=$(awk -v t="$gui_median" -v s="$reload_snapshot" 'BEGIN {
+          printf "%s<= snapshot + 30 ms = %.3f s", (t / 1e9 <= s + 0.030 ? "ok   " : "MISS "), s + 0.030 }')
+      fi
+      printf "  %-46s %8s s %7s x wc -l   %s\n" \
+        "GUI-thread CPU per reload after a 1 KB append" "$(seconds "$gui_median")" \
+        "$(ratio "$gui_median" "$wc_ns")" "$verdict"
+      printf "  %-46s %8s s %7s x wc -l   (median of %d)\n" "  all threads together" \
+        "$(seconds "$all_median")" "$(ratio "$all_median" "$wc_ns")" "${#gui_reloads[@]}"
     fi
   fi
   if [[ -n "$program_pid" && -e "/proc/$program_pid/status" ]]; then
