@@ -163,10 +163,10 @@ else
     printf "  %-46s %8s s\n" "  CPU time used until then" \
       "$(awk -v t="$last_ticks" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", t / hz }')"
 
-    before=$(cpu_ticks "$program_pid")
+    before=$(all_threads_ns "$program_pid")
     sleep 10
-    after=$(cpu_ticks "$program_pid")
-    idle=$(awk -v d=$((after - before)) -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", d / hz / 10 * 100 }')
+    after=$(all_threads_ns "$program_pid")
+    idle=$(awk -v d=$((after - before)) 'BEGIN { printf "%.3f", d / 1e9 / 10 * 100 }')
     printf "  %-46s %8s %%                  %s\n" "idle CPU over 10 s, file unchanged" "$idle" \
       "$(awk -v i="$idle" 'BEGIN { print (i <= 0.2 ? "ok   " : "MISS ") "<= 0.2 % of a core" }')"
 
