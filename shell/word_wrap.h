@@ -35,7 +35,7 @@ class WordWrap {
   /// How many display lines the line `bytes` takes.
   int displayLines(std::string_view bytes);
   /// The same, counted from the bytes without decoding them, for lines of ASCII and of the
-  /// common characters below; 0 for other lines. Safe to call from several threads at once.
+  /// common characters below; 0 for other lines.
   int countCommonLine(std::string_view bytes) const;
   /// The line `bytes` decoded and broken into display lines.
   LineLayout layOut(std::string_view bytes);

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-// Counting a big text's display lines goes in two passes: the first counts every line that can be
-// counted from its bytes alone (a table of advances), the second measures the few others with the
-// font.
+// Most lines are counted from their bytes alone, with a table of advances; only the few others
+// are decoded and laid out with the font.
 
 namespace {
 
@@ -29,23 +28,11 @@ void WrapCache::countRest(std::string_view text, const LineIndex& index) {
   const std::size_t last = index.lineCount();
   if (first >= last)
     return;
-  // ends_ holds each line's own count first and is summed up at the end.
-  ends_.resize(last);
-  countCommonLines(text, index, first, last);
   std::uint32_t total = first == 0 ? 0 : ends_[first - 1];
   for (std::size_t line = first; line < last; ++line) {
-    if (ends_[line] == 0)
-      ends_[line] = static_cast<std::uint32_t>(wrap_->displayLines(index.line(text, line)));
-    total += ends_[line];
-    ends_[line] = total;
+    total += static_cast<std::uint32_t>(wrap_->displayLines(index.line(text, line)));
+    ends_.push_back(total);
   }
-}
-
-void WrapCache::countCommonLines(std::string_view text, const LineIndex& index, std::size_t first,
-                                 std::size_t last) {
-  const WordWrap& wrap = *wrap_;
-  for (std::size_t line = first; line < last; ++line)
-    ends_[line] = static_cast<std::uint32_t>(wrap.countCommonLine(index.line(text, line)));
 }
 
 std::size_t WrapCache::lineOf(int displayLine) const {

@@ -39,11 +39,6 @@ class WrapCache {
   WordWrap& wrap() { return *wrap_; }
 
  private:
-  /// Sets ends_[line] to the display lines of each line from `first` to `last` that can be counted
-  /// without decoding, and to 0 for the others.
-  void countCommonLines(std::string_view text, const LineIndex& index, std::size_t first,
-                        std::size_t last);
-
   std::unique_ptr<WordWrap> wrap_;
   /// ends_[i]: display lines of lines 0 to i together.
   std::vector<std::uint32_t> ends_;
