@@ -41,19 +41,16 @@ double timed(const std::function<void()>& work) {
   return secondsSince(start);
 }
 
-double fastestOf(int runs, const std::function<void()>& work) {
-  double fastest = 1e9;
-  for (int run = 0; run < runs; ++run)
-    fastest = std::min(fastest, timed(work));
-  return fastest;
-}
-
 /// The least of `runs` times that `timedRun` reports, for runs that time only part of their work.
 double fastestReported(int runs, const std::function<double()>& timedRun) {
   double fastest = 1e9;
   for (int run = 0; run < runs; ++run)
     fastest = std::min(fastest, timedRun());
   return fastest;
+}
+
+double fastestOf(int runs, const std::function<void()>& work) {
+  return fastestReported(runs, [&] { return timed(work); });
 }
 
 double median(std::vector<double> values) {
