@@ -80,9 +80,12 @@ void FileWatcher::checkAndReload(bool& batchUpdateBegun) {
   state_.LastReloadTime = clock_.now();
   window_.setReadOnly(false);
 
-  std::string text = takeSnapshot(files_, path, window_.takeSpareStorage());
-  window_.clearLines();
-  window_.setLinesText(std::move(text));
+  {
+    // Open only while the text area reads it.
+    Snapshot snapshot(files_, path);
+    window_.clearLines();
+    window_.setLinesText(snapshot);
+  }
   window_.setReadOnly(true);
 
   window_.setCaption(state_.TitleText + " -> " + path + " " +

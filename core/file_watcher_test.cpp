@@ -100,16 +100,6 @@ TEST_F(FileWatcherTest, ReloadRunsTheWindowOperationsInOrderAndEndsWithTheLastLi
   EXPECT_EQ(watcher->state().LastReloadTime, at(14, 3, 27));
 }
 
-TEST_F(FileWatcherTest, TheSnapshotIsBuiltInTheStorageTheWindowNoLongerNeeds) {
-  writeFile("one\ntwo\n", at(14, 0, 0));
-  watcher->start(Path);
-  window.spareStorage = "the text shown before, replaced since";
-  const char* const storage = window.spareStorage.data();
-  watcher->tick();
-  EXPECT_EQ(window.text, "one\r\ntwo\r\n");
-  EXPECT_EQ(window.text.data(), storage);
-}
-
 TEST_F(FileWatcherTest, EmptyFileIsShownWithoutScrolling) {
   writeFile("", at(14, 0, 0));
   watcher->start(Path);

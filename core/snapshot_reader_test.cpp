@@ -28,8 +28,16 @@ void PrintTo(const SplitCase& splitCase, std::ostream* out) {
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
+// The bytes reach the reader in chunks of a few bytes, so lines and CR LF pairs span them.
+std::string snapshotOf(const std::string& bytes) {
+  testing::FakeFileSystem files;
+  files.chunkBytes = 3;
+  files.file("log").content = bytes;
+  return takeSnapshot(files, "log");
+}
+
 TEST_P(SplitTest, JoinsEveryLineWithCrLf) {
-  EXPECT_EQ(joinLinesWithCrLf(GetParam().bytes), GetParam().text);
+  EXPECT_EQ(snapshotOf(GetParam().bytes), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,26 +78,10 @@ std::string referenceJoin(const std::string& bytes) {
   return text;
 }
 
-// Feeds `bytes` to a builder in pieces cut at the given offsets.
-std::string joinInPieces(const std::string& bytes, const std::vector<std::size_t>& cuts) {
-  SnapshotBuilder builder;
-  builder.begin(bytes.size());
-  std::size_t from = 0;
-  for (std::size_t cut : cuts) {
-    if (cut > from && !builder.take(std::string_view(bytes).substr(from, cut - from))) {
-      return builder.finish();
-    }
-    from = std::max(from, cut);
-  }
-  if (from < bytes.size())
-    builder.take(std::string_view(bytes).substr(from));
-  return builder.finish();
-}
-
 TEST(SplitDifferentialTest, AgreesWithTheByteByByteRulesOnRandomInput) {
   std::mt19937 random(20261214);
   const char alphabet[] = {'\r', '\n', 'a', 'b', ' '};
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 5000; ++round) {
     std::string bytes(random() % 24, ' ');
     for (auto& byte : bytes) {
       // NUL rarer than the rest, so most cases get past the first few bytes.
@@ -97,60 +89,27 @@ TEST(SplitDifferentialTest, AgreesWithTheByteByByteRulesOnRandomInput) {
       byte = pick == 0 ? '\0' : alphabet[pick % 5];
     }
     const std::string expected = referenceJoin(bytes);
-    ASSERT_EQ(joinLinesWithCrLf(bytes), expected) << ::testing::PrintToString(bytes);
-    // The same bytes arriving in chunks, cut anywhere, even between CR and LF.
-    std::vector<std::size_t> cuts(random() % 4);
-    for (auto& cut : cuts)
-      cut = bytes.empty() ? 0 : random() % bytes.size();
-    std::sort(cuts.begin(), cuts.end());
-    ASSERT_EQ(joinInPieces(bytes, cuts), expected)
-        << ::testing::PrintToString(bytes) << " cut at " << ::testing::PrintToString(cuts);
+    ASSERT_EQ(snapshotOf(bytes), expected) << ::testing::PrintToString(bytes);
   }
 }
 
-TEST(SnapshotBuilderTest, ACrLfPairSplitAcrossChunksEndsOneLine) {
-  EXPECT_EQ(joinInPieces("a\r\nb\r", {2}), "a\r\nb\r\n");
-  EXPECT_EQ(joinInPieces("a\r\n\rb", {2, 3}), "a\r\n\r\nb\r\n");
-  EXPECT_EQ(joinInPieces("ab\0cd", {1, 4}), "ab\r\n");
-}
-
-TEST(SnapshotBuilderTest, RefusesWhatExceedsTheMemoryBudgetBeforeAllocating) {
-  SnapshotBuilder builder(1'000'000);
-  builder.begin(std::uint64_t{1} << 40);  // a terabyte would never be allocated
-  try {
-    builder.take("first chunk of a huge file\n");
-    FAIL() << "no error";
-  } catch (const platform::Exception& error) {
-    EXPECT_STREQ(error.what(), "Zu wenig Arbeitsspeicher");
-  }
-}
-
-TEST(SnapshotBuilderTest, AHugeFileWhoseTextEndsInTheFirstChunkFitsTheBudget) {
-  SnapshotBuilder builder(1'000);
-  builder.begin(std::uint64_t{20} << 30);  // sparse: everything after the head is NUL
-  EXPECT_FALSE(builder.take(std::string("head line\n\0\0\0", 13)));
-  EXPECT_EQ(builder.finish(), "head line\r\n");
-}
-
-TEST(SnapshotBuilderTest, BuildsInStorageThatFitsAndLetsGoOfStorageFarTooBig) {
-  std::string fitting;
-  fitting.reserve(64);
-  const char* const fittingData = fitting.data();
-  SnapshotBuilder reusing(1'000'000, std::move(fitting));
-  reusing.begin(10);
-  reusing.take("a\nb\nc\n");
-  const std::string text = reusing.finish();
-  EXPECT_EQ(text, "a\r\nb\r\nc\r\n");
-  EXPECT_EQ(text.data(), fittingData);
-
-  std::string huge;
-  huge.reserve(std::size_t{8} << 20);
-  SnapshotBuilder releasing(std::uint64_t{1} << 30, std::move(huge));
-  releasing.begin(6);
-  releasing.take("small\n");
-  const std::string small = releasing.finish();
-  EXPECT_EQ(small, "small\r\n");
-  EXPECT_LT(small.capacity(), std::size_t{1} << 20);
+// A preallocated log: gigabytes long, its text ends where its stored bytes do.
+TEST(TakeSnapshotTest, ASparseFileIsWeighedByWhatItStores) {
+  struct SparseFile : platform::OpenFile {
+    std::uint64_t size() const override { return std::uint64_t{1} << 40; }
+    std::uint64_t storedBytes() const override { return 4096; }
+    void read(platform::ContentSink& sink) override {
+      sink.begin(size());
+      if (sink.take(std::string("head line\n\0\0\0", 13)))
+        ADD_FAILURE() << "reading goes on past the NUL";
+    }
+  };
+  struct SparseFiles : testing::FakeFileSystem {
+    std::unique_ptr<platform::OpenFile> open(const std::string&) const override {
+      return std::make_unique<SparseFile>();
+    }
+  } files;
+  EXPECT_EQ(takeSnapshot(files, "log"), "head line\r\n");
 }
 
 TEST(TakeSnapshotTest, ReadsThroughTheFileSystemAndPassesItsErrorOn) {

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "core/snapshot_reader.h"
+
 namespace core {
 
 /// The operations the watcher performs on the main window. The real window implements them on
-/// Qt; tests record them. Texts are the file's bytes with CR LF line breaks.
+/// Qt; tests record them. Texts are the file's bytes; the file's lines read back with CR LF.
 class WindowOperations {
  public:
   virtual ~WindowOperations() = default;
@@ -19,10 +21,10 @@ class WindowOperations {
   virtual void endUpdate() = 0;
   /// Empties the text area.
   virtual void clearLines() = 0;
-  /// Brings line breaks to CR LF and replaces the content unless equal. Takes the text by value so
-  /// a large snapshot can be moved in rather than copied. Throws Exception("Text überschreitet
-  /// Memo-Kapazität") when the text area can't hold it.
-  virtual void setLinesText(std::string text) = 0;
+  /// Makes the snapshot's lines the content, each ended by CR LF; nothing changes when they are
+  /// the lines shown. Reads the snapshot. Throws Exception("Text überschreitet Memo-Kapazität")
+  /// when the text area can't hold them, Exception("Zu wenig Arbeitsspeicher") when memory can't.
+  virtual void setLinesText(Snapshot& snapshot) = 0;
   virtual void setReadOnly(bool readOnly) = 0;
   /// Display lines after word wrap, less a trailing empty one.
   virtual int lineCount() = 0;
@@ -35,11 +37,6 @@ class WindowOperations {
   virtual void setTimerEnabled(bool enabled) = 0;
   /// Lets the event loop handle what is pending, once, without waiting for new events.
   virtual void processPendingEvents() = 0;
-
-  /// Storage the text area no longer needs (the text it replaced last), empty but with its
-  /// capacity, so the next snapshot of a big file can fill memory that is already there instead
-  /// of faulting in fresh pages. May be an empty string.
-  virtual std::string takeSpareStorage() { return {}; }
 };
 
 }  // namespace core

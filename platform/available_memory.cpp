@@ -1,6 +1,7 @@
 #include "platform/available_memory.h"
 
 #include <fcntl.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,8 +62,15 @@ std::optional<std::uint64_t> parseMemAvailable(std::string_view meminfo) {
   return kibibytes * 1024;  // the kernel writes "kB" and means KiB
 }
 
-std::optional<std::uint64_t> availableMemoryBytes() {
-  return parseMemAvailable(readSmallFile("/proc/meminfo"));
+std::uint64_t availableMemoryBytes() {
+  if (const auto available = parseMemAvailable(readSmallFile("/proc/meminfo")))
+    return *available;
+  // Without /proc (a sandbox, say) the memory check must not be off: the free memory is smaller
+  // than what could be had, so the check errs on the safe side.
+  struct sysinfo info {};
+  if (::sysinfo(&info) != 0)
+    return std::numeric_limits<std::uint64_t>::max();
+  return (static_cast<std::uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/available_memory.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -20,9 +22,9 @@ TEST(AvailableMemoryTest, ParsesMemAvailableInKibibytes) {
 }
 
 TEST(AvailableMemoryTest, ReadsTheRunningSystem) {
-  const std::optional<std::uint64_t> available = availableMemoryBytes();
-  ASSERT_TRUE(available.has_value());
-  EXPECT_GT(*available, 0u);
+  const std::uint64_t available = availableMemoryBytes();
+  EXPECT_GT(available, 0u);
+  EXPECT_LT(available, std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace

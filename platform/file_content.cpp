@@ -9,11 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <memory>
 #include <system_error>
-
-#include "platform/available_memory.h"
 
 namespace platform {
 namespace {
@@ -54,11 +51,6 @@ void readFileContent(int descriptor, std::uint64_t size, ContentSink& sink) {
     if (got < wanted)
       return;  // the file shrank since its size was taken
   }
-}
-
-std::uint64_t fileContentMemoryBudget() {
-  const std::optional<std::uint64_t> available = availableMemoryBytes();
-  return available ? *available / 2 : std::numeric_limits<std::uint64_t>::max();
 }
 
 }  // namespace platform

@@ -26,8 +26,4 @@ class ContentSink {
 /// wants no more. Throws std::system_error when read() fails.
 void readFileContent(int descriptor, std::uint64_t size, ContentSink& sink);
 
-/// How many bytes what is made of a file's content may take: half the available memory, leaving
-/// room for what is on screen meanwhile; no limit when the available memory is unknown.
-std::uint64_t fileContentMemoryBudget();
-
 }  // namespace platform

@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "platform/absolute_path.h"
 #include "platform/exception.h"
@@ -50,8 +52,35 @@ bool RealFileSystem::lastWriteTime(const std::string& path, DateTime& time) cons
   return true;
 }
 
-void RealFileSystem::read(const std::string& path, ContentSink& sink) const {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+namespace {
+
+class RealOpenFile : public OpenFile {
+ public:
+  RealOpenFile(std::string path, FileDescriptor file, std::uint64_t size, std::uint64_t stored)
+      : path_(std::move(path)), file_(std::move(file)), size_(size), stored_(stored) {}
+
+  std::uint64_t size() const override { return size_; }
+  std::uint64_t storedBytes() const override { return stored_; }
+
+  void read(ContentSink& sink) override {
+    try {
+      readFileContent(file_.get(), size_, sink);
+    } catch (const std::system_error& error) {
+      throwFileError(path_, "gelesen werden", error.code().value());
+    }
+  }
+
+ private:
+  std::string path_;
+  FileDescriptor file_;
+  std::uint64_t size_;
+  std::uint64_t stored_;
+};
+
+}  // namespace
+
+std::unique_ptr<OpenFile> RealFileSystem::open(const std::string& path) const {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file.isOpen())
     throwFileError(path, "geöffnet werden", errno);
 
@@ -64,12 +93,8 @@ void RealFileSystem::read(const std::string& path, ContentSink& sink) const {
   // FIFOs, sockets and devices have no size to stop at; their content counts as empty.
   const std::uint64_t size =
       S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
-
-  try {
-    readFileContent(file.get(), size, sink);
-  } catch (const std::system_error& error) {
-    throwFileError(path, "gelesen werden", error.code().value());
-  }
+  const std::uint64_t stored = std::min(size, static_cast<std::uint64_t>(status.st_blocks) * 512);
+  return std::make_unique<RealOpenFile>(path, std::move(file), size, stored);
 }
 
 }  // namespace platform

@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "platform/exception.h"
+
 // The view keeps the text as bytes with an index of where lines start, and for every line the
 // number of display lines it wraps to. Painting finds the first visible line by binary search
 // over those counts and decodes and lays out just the lines on screen. Text is drawn without
@@ -59,35 +61,37 @@ LogView::LogView(QWidget* parent)
 
 LogView::~LogView() = default;
 
-LogView::TextChange LogView::changeTo(std::string_view text) const {
-  if (text.size() == text_.size() && std::memcmp(text.data(), text_.data(), text.size()) == 0)
-    return TextChange::Unchanged;
-  if (text.size() > text_.size() && std::memcmp(text.data(), text_.data(), text_.size()) == 0)
-    return TextChange::Appended;
-  return TextChange::Replaced;
+text::TextChange LogView::setText(std::string_view text) {
+  const text::TextChange change = text_.assign(text);
+  showChange(change);
+  return change;
 }
 
-LogView::TextChange LogView::setText(std::string text) {
-  const TextChange change = changeTo(text);
-  const bool crLfOnly = text.empty();
-  return setText(std::move(text), change, crLfOnly);
+text::TextChange LogView::readLines(platform::OpenFile& file, std::uint64_t availableMemory) {
+  // Every text line takes a display line at least, and display lines are numbered with ints.
+  const text::ReadLimits limits{.availableMemory = availableMemory,
+                                .maxLines = static_cast<std::size_t>(INT_MAX) - 1};
+  const std::uint64_t revision = text_.revision();
+  // A read that failed half-way may have changed any line; one refused at once changed none.
+  const auto showAnyChange = [&] { showChange({text_.revision() != revision, 0}); };
+  text::TextChange change;
+  try {
+    change = text_.readLines(file, limits);
+  } catch (const text::TooManyLines&) {
+    showAnyChange();
+    throw platform::Exception(CapacityExceededMessage);
+  } catch (...) {
+    showAnyChange();
+    throw;
+  }
+  showChange(change);
+  return change;
 }
 
-LogView::TextChange LogView::setText(std::string text, TextChange change, bool crLfOnly) {
-  if (change == TextChange::Unchanged) {
-    crLfOnly_ = crLfOnly_ || crLfOnly;
-    keepAsSpare(std::move(text));
-    return TextChange::Unchanged;
-  }
-  crLfOnly_ = crLfOnly;
-  const bool continues = change == TextChange::Appended;
-  keepAsSpare(std::exchange(text_, std::move(text)));
-  if (continues) {
-    wrap_.forgetFrom(index_.extend(text_));
-  } else {
-    index_.rebuild(text_);
-    wrap_.forgetFrom(0);
-  }
+void LogView::showChange(text::TextChange change) {
+  if (!change.changed)
+    return;
+  wrap_.forgetFrom(change.firstLine);
   anchor_ = cursor_ = Position{};
   verticalScrollBar()->setValue(0);
   // A hidden view may not have the width it will be shown at yet: it counts the display lines
@@ -95,16 +99,6 @@ LogView::TextChange LogView::setText(std::string text, TextChange change, bool c
   if (isVisible())
     ensureLayout();
   viewport()->update();
-  return continues ? TextChange::Appended : TextChange::Replaced;
-}
-
-void LogView::keepAsSpare(std::string storage) {
-  // Only worth keeping for big texts: it saves faulting in the pages of the next one.
-  constexpr std::size_t WorthKeeping = std::size_t{1} << 20;
-  if (storage.capacity() < WorthKeeping)
-    return;
-  storage.clear();
-  spare_ = std::move(storage);
 }
 
 int LogView::lineCount() {
@@ -130,8 +124,7 @@ QString LogView::selectedText() const {
     return selected;
   for (std::size_t line = from.line; line <= to.line; ++line) {
     // The empty place after a final line break has no bytes of its own.
-    const std::string_view bytes =
-        line < index_.lineCount() ? index_.line(text_, line) : std::string_view();
+    const std::string_view bytes = line < text_.lineCount() ? text_.line(line) : std::string_view();
     const QString decoded =
         QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const int begin = line == from.line ? from.column : 0;
@@ -182,8 +175,8 @@ void LogView::paintEvent(QPaintEvent* event) {
   std::size_t line = wrap_.lineOf(first);
   int part = first - wrap_.firstDisplayLineOf(line);
   const int bottom = event->rect().bottom();
-  for (int top = TopMargin; top <= bottom && line < index_.lineCount(); top += lineHeight_) {
-    const LineLayout& layout = wrap_.layout(text_, index_, line);
+  for (int top = TopMargin; top <= bottom && line < text_.lineCount(); top += lineHeight_) {
+    const LineLayout& layout = wrap_.layout(text_, line);
     const int parts = layout.partCount();
     if (top + lineHeight_ > event->rect().top())
       paintPart(painter, layout, line, part, top);
@@ -249,7 +242,7 @@ void LogView::resizeEvent(QResizeEvent* event) {
   // Keep the text line at the top in view while the wrap changes beneath it.
   const std::size_t topLine = wrap_.displayLineCount() > 0 ? wrap_.lineOf(firstVisibleLine()) : 0;
   relayOut();
-  if (topLine < index_.lineCount())
+  if (topLine < text_.lineCount())
     verticalScrollBar()->setValue(wrap_.firstDisplayLineOf(topLine));
 }
 
@@ -302,20 +295,20 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         moveCursor(toEnd ? endOfText() : Position{});
       } else if (control) {
         scrollLines(toEnd ? lineCount() : -lineCount());
-      } else if (extend && index_.lineCount() > 0) {
+      } else if (extend && text_.lineCount() > 0) {
         // To the start or end of the cursor's display line.
         startKeyboardSelection();
-        if (cursor_.line >= index_.lineCount())
+        if (cursor_.line >= text_.lineCount())
           return;  // the empty place after a final line break
         const int part = displayLineOf(cursor_) - wrap_.firstDisplayLineOf(cursor_.line);
-        const LineLayout& layout = wrap_.layout(text_, index_, cursor_.line);
+        const LineLayout& layout = wrap_.layout(text_, cursor_.line);
         moveCursor({cursor_.line, toEnd ? layout.partEnd(part) : layout.partBegin(part)});
       }
       return;
     }
     case Qt::Key_Left:
     case Qt::Key_Right:
-      if (extend && index_.lineCount() > 0) {
+      if (extend && text_.lineCount() > 0) {
         startKeyboardSelection();
         moveCursor(nextPosition(cursor_, event->key() == Qt::Key_Left ? -1 : 1));
       }
@@ -358,7 +351,7 @@ void LogView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || index_.lineCount() == 0)
+  if (event->button() != Qt::LeftButton || text_.lineCount() == 0)
     return;
   // Selects the word under the pointer, or the single character when it isn't part of one.
   const Position at = positionAt(event->position().toPoint());
@@ -385,9 +378,8 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 void LogView::ensureLayout() {
   if (fontChanged_ || viewport()->width() != layoutWidth_) {
     relayOut();
-  } else if (wrap_.countedLines() < index_.lineCount()) {
-    wrap_.countRest(text_, index_);
-    updateScrollRange();
+  } else if (wrap_.countedLines() < text_.lineCount()) {
+    countRest();
   }
 }
 
@@ -399,8 +391,14 @@ void LogView::relayOut() {
   layoutWidth_ = viewport()->width();
   fontChanged_ = false;
   wrap_.reset(font, layoutWidth_ - LeftMargin - RightMargin);
-  wrap_.countRest(text_, index_);
+  countRest();
+}
+
+void LogView::countRest() {
+  const bool counted = wrap_.countRest(text_);
   updateScrollRange();
+  if (!counted)
+    throw platform::Exception(CapacityExceededMessage);
 }
 
 void LogView::updateScrollRange() {
@@ -437,23 +435,22 @@ LogView::Position LogView::positionAt(QPoint point) {
     return endOfText();
   const std::size_t line = wrap_.lineOf(displayLine);
   const int part = displayLine - wrap_.firstDisplayLineOf(line);
-  const LineLayout& layout = wrap_.layout(text_, index_, line);
+  const LineLayout& layout = wrap_.layout(text_, line);
   return {line, wrap_.wrap().columnAt(layout, part, std::int64_t{point.x() - LeftMargin} * 64)};
 }
 
 LogView::Position LogView::endOfText() {
-  const std::size_t lines = index_.lineCount();
+  const std::size_t lines = text_.lineCount();
   if (lines == 0)
     return {};
   // After a final line break the text ends on the empty line that follows it.
-  const char last = text_.back();
-  if (last == '\r' || last == '\n')
+  if (text_.endsWithLineBreak())
     return {lines, 0};
   return {lines - 1, static_cast<int>(lineText(lines - 1).size())};
 }
 
 QString LogView::lineText(std::size_t line) {
-  return line < index_.lineCount() ? wrap_.layout(text_, index_, line).text : QString();
+  return line < text_.lineCount() ? wrap_.layout(text_, line).text : QString();
 }
 
 LogView::Position LogView::nextPosition(Position from, int direction) {
@@ -478,9 +475,9 @@ LogView::Position LogView::nextPosition(Position from, int direction) {
 
 int LogView::displayLineOf(Position position) {
   ensureLayout();
-  if (position.line >= index_.lineCount())
+  if (position.line >= text_.lineCount())
     return wrap_.displayLineCount();  // the empty place after a final line break
-  const LineLayout& layout = wrap_.layout(text_, index_, position.line);
+  const LineLayout& layout = wrap_.layout(text_, position.line);
   int part = 0;
   // A position where a display line wraps belongs to the later one, except at the line's end.
   while (part + 1 < layout.partCount() && position.column >= layout.partBegin(part + 1))
@@ -500,13 +497,13 @@ void LogView::moveCursor(Position position) {
 }
 
 void LogView::moveCursorByLines(int lines) {
-  if (index_.lineCount() == 0)
+  if (text_.lineCount() == 0)
     return;
   startKeyboardSelection();
   const int from = displayLineOf(cursor_);
   std::int64_t x = 0;
-  if (cursor_.line < index_.lineCount()) {
-    const LineLayout& layout = wrap_.layout(text_, index_, cursor_.line);
+  if (cursor_.line < text_.lineCount()) {
+    const LineLayout& layout = wrap_.layout(text_, cursor_.line);
     x = wrap_.wrap().xOf(layout, from - wrap_.firstDisplayLineOf(cursor_.line), cursor_.column);
   }
   const int last = displayLineOf(endOfText());
@@ -517,12 +514,12 @@ void LogView::moveCursorByLines(int lines) {
   }
   const std::size_t line = wrap_.lineOf(to);
   const int part = to - wrap_.firstDisplayLineOf(line);
-  moveCursor({line, wrap_.wrap().columnAt(wrap_.layout(text_, index_, line), part, x)});
+  moveCursor({line, wrap_.wrap().columnAt(wrap_.layout(text_, line), part, x)});
 }
 
 void LogView::startKeyboardSelection() {
   // Without a selection, keys extend from the start of the top visible line.
-  if (anchor_ != cursor_ || index_.lineCount() == 0)
+  if (anchor_ != cursor_ || text_.lineCount() == 0)
     return;
   const int displayLine = displayLineOf(cursor_);
   const int first = firstVisibleLine();
@@ -530,7 +527,7 @@ void LogView::startKeyboardSelection() {
     return;
   const std::size_t line = wrap_.lineOf(first);
   const int part = first - wrap_.firstDisplayLineOf(line);
-  anchor_ = cursor_ = {line, wrap_.layout(text_, index_, line).partBegin(part)};
+  anchor_ = cursor_ = {line, wrap_.layout(text_, line).partBegin(part)};
 }
 
 void LogView::dragTo(QPoint point) {

@@ -1,22 +1,22 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <utility>
 
 #include <QAbstractScrollArea>
 
-#include "shell/line_index.h"
+#include "platform/file_system.h"
 #include "shell/wrap_cache.h"
+#include "text/log_text.h"
 
 class QMenu;
 class QTimer;
 
 /// A read-only view of a large text: lines wrap at the view's width, the view scrolls in display
 /// lines and can bring the last line to its top; the user can scroll, select and copy. It keeps
-/// the bytes it is given and decodes (with the locale's encoding) and lays out only what it shows,
-/// so the cost of a new text follows what changed.
+/// its text as a text::LogText, decodes (as UTF-8) and lays out only what it shows, and counts
+/// display lines again only for the lines a new text changed.
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -26,28 +26,22 @@ class LogView : public QAbstractScrollArea {
   static constexpr int RightMargin = 2;
   static constexpr int TopMargin = 2;
 
-  /// What setText found: the same text, the old text with more after it, or another text.
-  enum class TextChange { Unchanged, Appended, Replaced };
+  /// Message of the error raised when a text has more display lines than the view can number.
+  static constexpr const char* CapacityExceededMessage = "Text überschreitet Memo-Kapazität";
 
   explicit LogView(QWidget* parent = nullptr);
   ~LogView() override;
 
-  /// Takes `text`, lines ending at CR LF, lone CR or lone LF, and shows it from the top without a
-  /// selection. Text that goes on from the current one is only laid out where it is new; equal
-  /// text changes nothing, not even the view or the selection. A hidden view counts display lines
-  /// (and sets its scroll range) only when asked for them: give it its width before that.
-  TextChange setText(std::string text);
-  /// What setText would find `text` to be.
-  TextChange changeTo(std::string_view text) const;
-  /// setText for a text that changeTo found to be `change`; `crLfOnly`: its line breaks are all
-  /// CR LF.
-  TextChange setText(std::string text, TextChange change, bool crLfOnly);
-  const std::string& text() const { return text_; }
-  /// Whether the text is known to have no line break but CR LF.
-  bool hasCrLfLineBreaks() const { return crLfOnly_; }
-  /// The storage of the text replaced last (or of an equal one given again), emptied, for the
-  /// next big text to be built in; empty when there is none.
-  std::string takeSpareStorage() { return std::exchange(spare_, std::string()); }
+  /// Shows `text` as it stands (lines ending at CR LF, lone CR or lone LF) from the top without a
+  /// selection. An equal text changes nothing, not even the view or the selection. A hidden view
+  /// counts display lines (and sets its scroll range) only when asked for them: give it its width
+  /// before that.
+  text::TextChange setText(std::string_view text);
+  /// Shows the lines of `file`, read whole, as setText does; only lines that changed are counted
+  /// again. Throws Exception(CapacityExceededMessage) when there are more than the view can number,
+  /// and what text::LogText::readLines throws.
+  text::TextChange readLines(platform::OpenFile& file, std::uint64_t availableMemory);
+  const text::LogText& text() const { return text_; }
 
   /// Display lines after word wrap at the current width; an empty line after a final line break
   /// does not count, so "" gives 0 and "a\r\n" gives 1.
@@ -90,10 +84,13 @@ class LogView : public QAbstractScrollArea {
     auto operator<=>(const Position&) const = default;
   };
 
-  void keepAsSpare(std::string storage);
+  /// Shows what `change` changed of the text from the top, without a selection.
+  void showChange(text::TextChange change);
   /// Lays out again when the width or the font changed since the last layout.
   void ensureLayout();
   void relayOut();
+  /// Counts the display lines not counted yet; throws when there are too many to number.
+  void countRest();
   void updateScrollRange();
   /// Display lines that fit in the view, at least one.
   int visibleRows() const;
@@ -113,10 +110,7 @@ class LogView : public QAbstractScrollArea {
   void startKeyboardSelection();
   void dragTo(QPoint point);
 
-  std::string text_;
-  bool crLfOnly_ = true;  // text_ is known to have no line break but CR LF
-  std::string spare_;
-  LineIndex index_;
+  text::LogText text_;
   WrapCache wrap_;
   /// Width and font the wrap cache was made for; -1 until the first layout.
   int layoutWidth_ = -1;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/string_file.h"
+
 // Readable strings in failure messages.
 static void PrintTo(const QString& text, std::ostream* out) {
   *out << testing::PrintToString(text.toStdString());
@@ -25,6 +27,7 @@ static void PrintTo(const QString& text, std::ostream* out) {
 namespace {
 
 const QColor Navy(0, 0, 128);
+constexpr std::uint64_t UnlimitedMemory = ~std::uint64_t{0};
 
 // A shown view in a monospaced font, so that columns can be counted: `columns` characters fit
 // on a display line, one more does not.
@@ -183,16 +186,19 @@ TEST_F(LogViewTest, TextThatGoesOnShowsAsIfSetWhole) {
   fresh.setFont(view_.font());
   fresh.resize(view_.size());
   fresh.show();
-  fresh.setText(whole);
+  platform::testing::StringFile wholeFile(whole);
+  fresh.readLines(wholeFile, UnlimitedMemory);
   const QImage expected = fresh.viewport()->grab().toImage();
   fresh.selectAll();
   const QString expectedCharacters = fresh.selectedText();
 
   for (std::size_t split = 0; split < whole.size(); ++split) {
-    view_.setText(whole.substr(0, split));
+    platform::testing::StringFile head(whole.substr(0, split));
+    view_.readLines(head, UnlimitedMemory);
     view_.scrollLines(3);
     view_.selectAll();
-    EXPECT_EQ(view_.setText(whole), LogView::TextChange::Appended) << "split at " << split;
+    platform::testing::StringFile grown(whole);
+    EXPECT_TRUE(view_.readLines(grown, UnlimitedMemory).changed) << "split at " << split;
     EXPECT_EQ(view_.lineCount(), fresh.lineCount()) << "split at " << split;
     EXPECT_EQ(view_.firstVisibleLine(), 0) << "split at " << split;
     EXPECT_EQ(view_.selectedText(), QString()) << "split at " << split;
@@ -209,33 +215,15 @@ TEST_F(LogViewTest, EqualTextKeepsViewAndSelection) {
   view_.setText(text);
   view_.scrollLines(20);
   view_.selectAll();
-  EXPECT_EQ(view_.setText(text), LogView::TextChange::Unchanged);
+  EXPECT_FALSE(view_.setText(text).changed);
   EXPECT_EQ(view_.firstVisibleLine(), 20);
   EXPECT_FALSE(view_.selectedText().isEmpty());
   // Shorter, or changed anywhere: another text.
-  EXPECT_EQ(view_.setText(text.substr(0, 10)), LogView::TextChange::Replaced);
+  EXPECT_TRUE(view_.setText(text.substr(0, 10)).changed);
   std::string changedFirstByte = text;
   changedFirstByte[0] = 'X';
-  EXPECT_EQ(view_.setText(changedFirstByte), LogView::TextChange::Replaced);
+  EXPECT_TRUE(view_.setText(changedFirstByte).changed);
   EXPECT_EQ(view_.firstVisibleLine(), 0);
-}
-
-TEST_F(LogViewTest, KeepsTheStorageOfABigReplacedTextForTheNextOne) {
-  std::string big(std::size_t{2} << 20, 'x');
-  const char* const bigStorage = big.data();
-  view_.setText(std::move(big));
-  EXPECT_TRUE(view_.takeSpareStorage().empty()) << "nothing was replaced yet";
-
-  view_.setText(std::string(std::size_t{2} << 20, 'y'));
-  std::string spare = view_.takeSpareStorage();
-  EXPECT_TRUE(spare.empty());
-  EXPECT_EQ(spare.data(), bigStorage);
-  EXPECT_TRUE(view_.takeSpareStorage().empty()) << "handed out twice";
-
-  view_.setText("small");
-  EXPECT_GE(view_.takeSpareStorage().capacity(), std::size_t{2} << 20);
-  view_.setText("other small");
-  EXPECT_EQ(view_.takeSpareStorage().capacity(), std::string().capacity()) << "kept a small one";
 }
 
 TEST_F(LogViewTest, SelectAllAndCopyGiveTheLines) {

@@ -13,32 +13,32 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "platform/available_memory.h"
 #include "platform/exception.h"
-#include "shell/crlf_check.h"
-#include "shell/log_view.h"
+#include "shell/busy_pointer.h"
 
 // The editor face is a plain text editor in "center on scroll" mode: that mode lets the vertical
 // scroll bar run until the last display line stands at the top, as the log view does, with the
-// empty rest of the view below it. The editor keeps lines as blocks, so the bytes go in decoded
-// with their CR LF as paragraph breaks and come back out with CR LF restored.
+// empty rest of the view below it. The editor keeps lines as blocks, so the text goes in line by
+// line and comes back out with CR LF between them.
 
 namespace {
 
 // Positions in the editor's document are ints; a text of more bytes than that can't be held
 // (decoding never yields more UTF-16 units than there were bytes).
-constexpr std::size_t MaximumTextBytes = INT_MAX - 1;
+constexpr std::size_t MaximumEditorBytes = INT_MAX - 1;
 
 // How far text stands off the border, like a native edit control's small inner margin.
 constexpr int InnerMargin = 2;
 
-QString decode(const std::string& bytes) {
-  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+QString decode(std::string_view bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 // The editor hands out paragraph breaks as U+2029 and the log view "\n"; the API speaks CR LF.
 std::string encodeWithCrLf(QString shown) {
   shown.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  const QByteArray bytes = shown.toLocal8Bit();
+  const QByteArray bytes = shown.toUtf8();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
@@ -50,12 +50,14 @@ std::string encodeLfWithCrLf(QString shown) {
 }  // namespace
 
 Memo::Memo(QWidget* parent)
-    : QWidget(parent), editor_(new QPlainTextEdit(this)), logView_(new LogView(this)) {
-  auto* layout = new QStackedLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(editor_);
-  layout->addWidget(logView_);
-  layout->setCurrentWidget(editor_);
+    : QWidget(parent),
+      editor_(new QPlainTextEdit(this)),
+      logView_(new LogView(this)),
+      faces_(new QStackedLayout(this)) {
+  faces_->setContentsMargins(0, 0, 0, 0);
+  faces_->addWidget(editor_);
+  faces_->addWidget(logView_);
+  faces_->setCurrentWidget(editor_);
   setFocusProxy(editor_);
 
   editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -76,8 +78,8 @@ Memo::Memo(QWidget* parent)
   editor_->document()->setDocumentMargin(InnerMargin);
 
   connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] {
-    if (!settingText_)
-      textSet_.reset();
+    if (!fillingEditor_)
+      typedInEditor_ = true;
   });
 }
 
@@ -85,99 +87,96 @@ Memo::~Memo() = default;
 
 std::string Memo::text() const {
   if (face_ == Face::LogView)
-    return logViewClearPending_ ? std::string() : logView_->text();
-  if (textSet_)
-    return *textSet_;
-  return encodeWithCrLf(editor_->document()->toRawText());
+    return pending_ == Pending::ClearLogView ? std::string() : logView_->text().text();
+  if (typedInEditor_)
+    return encodeWithCrLf(editor_->document()->toRawText());
+  return logView_->text().text();
 }
 
 void Memo::setText(const std::string& text) {
-  replace(text);
+  if (face_ == Face::LogView) {
+    if (text.empty() && updateDepth_ > 0) {
+      pending_ = Pending::ClearLogView;
+      return;
+    }
+    const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
+    if (!logView_->setText(text).changed && cleared) {
+      // Emptied and filled again with the same text: shown from the top without a selection, as
+      // any new text is.
+      logView_->clearSelection();
+      logView_->scrollLines(-logView_->firstVisibleLine());
+    }
+    return;
+  }
+  if (text.size() > MaximumEditorBytes)
+    throw platform::Exception(CapacityExceededMessage);
+  if (!logView_->setText(text).changed && !typedInEditor_)
+    return;
+  editorTextChanged();
 }
 
 void Memo::clear() {
-  replace(std::string());
+  setText(std::string());
 }
 
-void Memo::setLinesText(std::string text) {
-  if (face_ != Face::LogView) {
-    replace(withCrLfLineBreaks(std::move(text)));
-    return;
-  }
-  // A reload's text mostly goes on from the one shown, whose line breaks were checked when it
-  // came: only the new part needs a look.
-  LogView::TextChange change = logView_->changeTo(text);
-  const std::size_t checkedAlready =
-      change != LogView::TextChange::Replaced && logView_->hasCrLfLineBreaks()
-          ? logView_->text().size()
-          : 0;
-  if (!lineBreaksAreCrLf(std::string_view(text).substr(checkedAlready))) {
-    text = withCrLfLineBreaks(std::move(text));
-    change = logView_->changeTo(text);
-  }
-  replaceInLogView(std::move(text), change, true);
-}
-
-void Memo::replace(std::string text) {
+void Memo::setLinesText(platform::OpenFile& file) {
+  // The first read of a log of several GB takes seconds.
+  const BusyPointer busy(file.storedBytes() > logView_->text().bytes().size() + BusyPointer::Worth);
   if (face_ == Face::LogView) {
-    const LogView::TextChange change = logView_->changeTo(text);
-    const bool crLfOnly = text.empty();
-    replaceInLogView(std::move(text), change, crLfOnly);
-  } else if (!holds(text)) {
-    replaceWith(std::move(text));
-  }
-}
-
-bool Memo::holds(const std::string& text) const {
-  return textSet_ ? *textSet_ == text : this->text() == text;
-}
-
-void Memo::replaceInLogView(std::string text, LogView::TextChange change, bool crLfOnly) {
-  if (text.size() > MaximumTextBytes)
-    throw platform::Exception(CapacityExceededMessage);
-  if (text.empty() && updateDepth_ > 0) {
-    logViewClearPending_ = true;
+    const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
+    if (!logView_->readLines(file, platform::availableMemoryBytes()).changed && cleared) {
+      logView_->clearSelection();
+      logView_->scrollLines(-logView_->firstVisibleLine());
+    }
     return;
   }
-  // Compared once, by changeTo: equal text changes nothing, text that goes on from the old one is
-  // laid out only where it is new.
-  const bool cleared = std::exchange(logViewClearPending_, false);
-  if (logView_->setText(std::move(text), change, crLfOnly) == LogView::TextChange::Unchanged &&
-      cleared) {
-    // Emptied and filled again with the same text: shown from the top without a selection, as
-    // any new text is.
-    logView_->clearSelection();
-    logView_->scrollLines(-logView_->firstVisibleLine());
-  }
+  if (!logView_->readLines(file, platform::availableMemoryBytes()).changed && !typedInEditor_)
+    return;
+  editorTextChanged();
 }
 
-void Memo::replaceWith(std::string text) {
-  if (text.size() > MaximumTextBytes)
-    throw platform::Exception(CapacityExceededMessage);
-  textSet_ = std::move(text);
+void Memo::editorTextChanged() {
+  typedInEditor_ = false;
   if (updateDepth_ > 0) {
     // Within a batch the text may be on its way to the log view; decode it only if it stays here.
-    editorBehind_ = true;
+    pending_ = Pending::FillEditor;
   } else {
-    loadEditor(*textSet_);
+    fillEditor();
   }
 }
 
-void Memo::loadEditor(const std::string& text) const {
-  editorBehind_ = false;
-  settingText_ = true;
-  editor_->setPlainText(decode(text));
-  settingText_ = false;
+void Memo::fillEditor() {
+  pending_ = Pending::Nothing;
+  const text::LogText& text = logView_->text();
+  if (text.bytes().size() > MaximumEditorBytes)
+    throw platform::Exception(CapacityExceededMessage);
+  QString decoded;
+  decoded.reserve(static_cast<qsizetype>(text.bytes().size()));
+  for (std::size_t line = 0; line < text.lineCount(); ++line) {
+    if (line > 0)
+      decoded += u'\n';
+    decoded += decode(text.line(line));
+  }
+  // A final line break leaves an empty last block, where the caret can go, as in any editor.
+  if (text.endsWithLineBreak())
+    decoded += u'\n';
+  fillingEditor_ = true;
+  editor_->setPlainText(decoded);
+  fillingEditor_ = false;
   editor_->verticalScrollBar()->setValue(0);
   editor_->horizontalScrollBar()->setValue(0);
 }
 
-void Memo::settlePending() const {
-  if (face_ == Face::LogView && logViewClearPending_) {
-    logViewClearPending_ = false;
-    logView_->setText(std::string());
-  } else if (face_ == Face::Editor && editorBehind_) {
-    loadEditor(textSet_ ? *textSet_ : std::string());
+void Memo::settlePending() {
+  switch (std::exchange(pending_, Pending::Nothing)) {
+    case Pending::ClearLogView:
+      logView_->setText({});
+      break;
+    case Pending::FillEditor:
+      fillEditor();
+      break;
+    case Pending::Nothing:
+      break;
   }
 }
 
@@ -185,18 +184,18 @@ void Memo::showLogView() {
   if (face_ == Face::LogView)
     return;
   const bool hadFocus = editor_->hasFocus();
-  // Moved, not copied: on the first read this is the whole snapshot, still waiting here.
-  std::string text = textSet_ ? std::move(*textSet_) : this->text();
-  editorBehind_ = false;
-  textSet_.reset();
-  settingText_ = true;
+  // What the user typed is the content now; the log view shows it as it stands.
+  if (typedInEditor_)
+    logView_->setText(encodeWithCrLf(editor_->document()->toRawText()));
+  typedInEditor_ = false;
+  pending_ = Pending::Nothing;
+  fillingEditor_ = true;
   editor_->clear();
-  settingText_ = false;
+  fillingEditor_ = false;
   face_ = Face::LogView;
-  // Sized before it gets the text, so the text is wrapped once, at the right width.
+  // Sized before it counts the text's display lines, so they are counted once, at the right width.
   logView_->setGeometry(editor_->geometry());
-  logView_->setText(std::move(text));
-  static_cast<QStackedLayout*>(layout())->setCurrentWidget(logView_);
+  faces_->setCurrentWidget(logView_);
   setFocusProxy(logView_);
   if (hadFocus)
     logView_->setFocus();
@@ -206,13 +205,12 @@ void Memo::showEditor() {
   if (face_ == Face::Editor)
     return;
   const bool hadFocus = logView_->hasFocus();
-  std::string text = this->text();
-  logViewClearPending_ = false;
-  logView_->setText(std::string());
+  if (pending_ == Pending::ClearLogView)
+    logView_->setText({});
   face_ = Face::Editor;
-  textSet_ = std::move(text);
-  loadEditor(*textSet_);
-  static_cast<QStackedLayout*>(layout())->setCurrentWidget(editor_);
+  typedInEditor_ = false;
+  fillEditor();
+  faces_->setCurrentWidget(editor_);
   setFocusProxy(editor_);
   if (hadFocus)
     editor_->setFocus();
@@ -238,17 +236,28 @@ void Memo::beginUpdate() {
   }
 }
 
+void Memo::enablePainting() {
+  editor_->setUpdatesEnabled(true);
+  logView_->setUpdatesEnabled(true);
+}
+
 void Memo::endUpdate() {
   if (updateDepth_ == 0)
     return;
-  if (--updateDepth_ == 0) {
+  if (--updateDepth_ > 0)
+    return;
+  // Painting comes back on whatever settling throws: else both faces would stay blank until the
+  // next reload.
+  try {
     settlePending();
-    editor_->setUpdatesEnabled(true);
-    logView_->setUpdatesEnabled(true);
-    if (!readOnly_ && face_ == Face::LogView)
-      scheduleFaceCheck();
-    repaintNow();
+  } catch (...) {
+    enablePainting();
+    throw;
   }
+  enablePainting();
+  if (!readOnly_ && face_ == Face::LogView)
+    scheduleFaceCheck();
+  repaintNow();
 }
 
 void Memo::setReadOnly(bool readOnly) {
@@ -271,7 +280,7 @@ bool Memo::isReadOnly() const {
   return readOnly_;
 }
 
-void Memo::layOutAllEditorLines() const {
+void Memo::layOutAllEditorLines() {
   QTextDocument* document = editor_->document();
   QAbstractTextDocumentLayout* layout = document->documentLayout();
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -279,7 +288,7 @@ void Memo::layOutAllEditorLines() const {
   }
 }
 
-int Memo::lineCount() const {
+int Memo::lineCount() {
   settlePending();
   if (face_ == Face::LogView)
     return logView_->lineCount();
@@ -301,17 +310,17 @@ void Memo::scrollLines(int lines) {
   bar->setValue(static_cast<int>(std::clamp<long long>(target, bar->minimum(), bar->maximum())));
 }
 
-int Memo::firstVisibleLine() const {
+int Memo::firstVisibleLine() {
   return verticalScrollValue();
 }
 
-int Memo::verticalScrollValue() const {
+int Memo::verticalScrollValue() {
   settlePending();
   return face_ == Face::LogView ? logView_->verticalScrollBar()->value()
                                 : editor_->verticalScrollBar()->value();
 }
 
-int Memo::verticalScrollMaximum() const {
+int Memo::verticalScrollMaximum() {
   settlePending();
   if (face_ == Face::LogView)
     return logView_->verticalScrollBar()->maximum();
@@ -330,10 +339,6 @@ void Memo::repaintNow() {
                                                       : static_cast<QAbstractScrollArea*>(editor_);
   shown->viewport()->update();
   shown->repaint();
-}
-
-std::string Memo::takeSpareStorage() {
-  return logView_->takeSpareStorage();
 }
 
 std::string Memo::selectedText() const {

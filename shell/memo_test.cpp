@@ -14,8 +14,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/exception.h"
+#include "platform/testing/string_file.h"
 
 namespace {
+
+// Gives the text area the lines of a file that holds `bytes`.
+void setLines(Memo& memo, const std::string& bytes) {
+  platform::testing::StringFile file(bytes);
+  memo.setLinesText(file);
+}
 
 const QColor Navy(0, 0, 128);
 // Rows of the first line of text, inside the border; with 13 px characters it ends well before
@@ -195,7 +202,7 @@ TEST_F(MemoTest, BatchUpdateHoldsBackPaintingUntilTheOutermostEnd) {
   memo_.beginUpdate();
   memo_.beginUpdate();
   memo_.clear();
-  memo_.setLinesText(numberedLines(200));
+  setLines(memo_, numberedLines(200));
   memo_.scrollLines(199);
   memo_.repaintNow();
   QApplication::processEvents();
@@ -225,10 +232,8 @@ TEST_F(MemoTest, SettingTheSameTextAgainChangesNothing) {
   PaintCounter paints(memo_);
 
   memo_.setText(numberedLines(100));
-  memo_.setLinesText(numberedLines(100));
-  std::string withLf = numberedLines(100);
-  std::erase(withLf, '\r');
-  memo_.setLinesText(withLf);
+  setLines(memo_, numberedLines(100));
+  setLines(memo_, numberedLines(100));
   QApplication::processEvents();
 
   EXPECT_EQ(memo_.firstVisibleLine(), 40);
@@ -260,21 +265,21 @@ struct LineBreakCase {
 
 class MemoLineBreakTest : public MemoTest, public testing::WithParamInterface<LineBreakCase> {};
 
-TEST_P(MemoLineBreakTest, SetLinesTextBringsLineBreaksToCrLf) {
-  memo_.setLinesText(GetParam().given);
+TEST_P(MemoLineBreakTest, SetLinesTextEndsEveryLineWithCrLf) {
+  setLines(memo_, GetParam().given);
   EXPECT_EQ(memo_.text(), GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Breaks, MemoLineBreakTest,
-    testing::Values(LineBreakCase{"a\r\nb", "a\r\nb"}, LineBreakCase{"a\nb", "a\r\nb"},
-                    LineBreakCase{"a\rb", "a\r\nb"}, LineBreakCase{"a\n\rb", "a\r\n\r\nb"},
-                    LineBreakCase{"a\r\r\nb", "a\r\n\r\nb"}, LineBreakCase{"a\n", "a\r\n"},
+    testing::Values(LineBreakCase{"a\r\nb", "a\r\nb\r\n"}, LineBreakCase{"a\nb", "a\r\nb\r\n"},
+                    LineBreakCase{"a\rb", "a\r\nb\r\n"}, LineBreakCase{"a\n\rb", "a\r\n\r\nb\r\n"},
+                    LineBreakCase{"a\r\r\nb", "a\r\n\r\nb\r\n"}, LineBreakCase{"a\n", "a\r\n"},
                     LineBreakCase{"\r", "\r\n"}, LineBreakCase{"", ""},
                     LineBreakCase{"a\r\n\nb\r", "a\r\n\r\nb\r\n"}));
 
 TEST_F(MemoTest, ReadOnlyStillSelectsAndCopies) {
-  memo_.setLinesText("erste Zeile\nzweite Zeile\n");
+  setLines(memo_, "erste Zeile\nzweite Zeile\n");
   memo_.setReadOnly(true);
   EXPECT_TRUE(memo_.isReadOnly());
 
@@ -294,8 +299,8 @@ TEST_F(MemoTest, ReadOnlyStillSelectsAndCopies) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("erste Zeile\nzweite Zeile\n"));
 
   // The program's own changes still apply.
-  memo_.setLinesText("neu");
-  EXPECT_EQ(memo_.text(), "neu");
+  setLines(memo_, "neu");
+  EXPECT_EQ(memo_.text(), "neu\r\n");
 }
 
 TEST_F(MemoTest, TypingChangesTheTextWhileItIsWritable) {
@@ -323,7 +328,7 @@ void reload(Memo& memo, const std::string& text) {
   memo.beginUpdate();
   memo.setReadOnly(false);
   memo.clear();
-  memo.setLinesText(text);
+  setLines(memo, text);
   memo.setReadOnly(true);
   memo.scrollLines(memo.lineCount() - 1);
   memo.endUpdate();
@@ -359,10 +364,10 @@ TEST_F(MemoTest, ReloadsBringLineBreaksToCrLfInTheNewPartAndAfterATextSetAsItSta
   // Each step goes on from what the one before left.
   const std::vector<Step> steps = {
       {true, "a\r\nb\r\n", "a\r\nb\r\n"},
-      {true, "a\r\nb\r\nc\nd\re", "a\r\nb\r\nc\r\nd\r\ne"},
+      {true, "a\r\nb\r\nc\nd\re", "a\r\nb\r\nc\r\nd\r\ne\r\n"},
       {true, "a\r\nb\r\nc\r\nd\r\ne\r", "a\r\nb\r\nc\r\nd\r\ne\r\n"},
       {false, "x\ny", "x\ny"},
-      {true, "x\ny", "x\r\ny"},
+      {true, "x\ny", "x\r\ny\r\n"},
       {false, "x\ny", "x\ny"},
       {true, "x\nyz\r\n", "x\r\nyz\r\n"},
   };

@@ -136,8 +136,8 @@ void Tf_root::clearLines() {
   Memo1->clear();
 }
 
-void Tf_root::setLinesText(std::string text) {
-  Memo1->setLinesText(std::move(text));
+void Tf_root::setLinesText(core::Snapshot& snapshot) {
+  Memo1->setLinesText(snapshot.file());
 }
 
 void Tf_root::setReadOnly(bool readOnly) {
@@ -165,10 +165,6 @@ void Tf_root::setTimerEnabled(bool enabled) {
   } else {
     ti_fileread->stop();
   }
-}
-
-std::string Tf_root::takeSpareStorage() {
-  return Memo1->takeSpareStorage();
 }
 
 void Tf_root::processPendingEvents() {

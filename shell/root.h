@@ -43,14 +43,13 @@ class Tf_root : public QWidget, public core::WindowOperations {
   void beginUpdate() override;
   void endUpdate() override;
   void clearLines() override;
-  void setLinesText(std::string text) override;
+  void setLinesText(core::Snapshot& snapshot) override;
   void setReadOnly(bool readOnly) override;
   int lineCount() override;
   void scrollLines(int lines) override;
   void repaintNow() override;
   void setTimerEnabled(bool enabled) override;
   void processPendingEvents() override;
-  std::string takeSpareStorage() override;
 
  private:
   void FormCreate(int argc, const char* const* argv);

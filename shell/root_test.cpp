@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/testing/fake_file_system.h"
 #include "shell/memo.h"
 
 namespace {
@@ -218,7 +219,10 @@ TEST_F(RootTest, PassesTheTextOperationsToTheTextArea) {
   window_->beginUpdate();
   window_->clearLines();
   window_->setReadOnly(false);
-  window_->setLinesText("eins\nzwei\ndrei\n");
+  core::testing::FakeFileSystem files;
+  files.file("log").content = "eins\nzwei\ndrei\n";
+  core::Snapshot snapshot(files, "log");
+  window_->setLinesText(snapshot);
   window_->setReadOnly(true);
   window_->scrollLines(window_->lineCount() - 1);
   window_->endUpdate();

@@ -1,6 +1,7 @@
 #include "shell/wrap_cache.h"
 
 #include <algorithm>
+#include <limits>
 
 // Most lines are counted from their bytes alone, with a table of advances; only the few others
 // are decoded and laid out with the font.
@@ -23,16 +24,20 @@ void WrapCache::forgetFrom(std::size_t from) {
   std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
 }
 
-void WrapCache::countRest(std::string_view text, const LineIndex& index) {
+bool WrapCache::countRest(const text::LogText& text) {
   const std::size_t first = ends_.size();
-  const std::size_t last = index.lineCount();
+  const std::size_t last = text.lineCount();
   if (first >= last)
-    return;
+    return true;
   std::uint32_t total = first == 0 ? 0 : ends_[first - 1];
   for (std::size_t line = first; line < last; ++line) {
-    total += static_cast<std::uint32_t>(wrap_->displayLines(index.line(text, line)));
+    // A line takes at most one display line per character, so this never wraps around.
+    total += static_cast<std::uint32_t>(wrap_->displayLines(text.line(line)));
+    if (total > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+      return false;
     ends_.push_back(total);
   }
+  return true;
 }
 
 std::size_t WrapCache::lineOf(int displayLine) const {
@@ -41,12 +46,11 @@ std::size_t WrapCache::lineOf(int displayLine) const {
   return static_cast<std::size_t>(after - ends_.begin());
 }
 
-const LineLayout& WrapCache::layout(std::string_view text, const LineIndex& index,
-                                    std::size_t line) {
+const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line) {
   const auto known = layouts_.find(line);
   if (known != layouts_.end())
     return known->second;
   if (layouts_.size() >= MaxLayouts)
     layouts_.clear();
-  return layouts_.emplace(line, wrap_->layOut(index.line(text, line))).first->second;
+  return layouts_.emplace(line, wrap_->layOut(text.line(line))).first->second;
 }

@@ -3,12 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "shell/line_index.h"
 #include "shell/word_wrap.h"
+#include "text/log_text.h"
 
 /// What word wrap made of each line of a text at one font and width: how many display lines each
 /// line takes (all lines, so display lines can be counted and found), and the full layout of the
@@ -21,8 +20,9 @@ class WrapCache {
   void forgetFrom(std::size_t from);
   /// How many lines, from the first, have their display lines counted.
   std::size_t countedLines() const { return ends_.size(); }
-  /// Counts the display lines of the lines of `index` not counted yet.
-  void countRest(std::string_view text, const LineIndex& index);
+  /// Counts the display lines of the lines of `text` not counted yet. Returns false, counting no
+  /// further, once they would be more than an int can number.
+  bool countRest(const text::LogText& text);
 
   /// Display lines of all lines counted.
   int displayLineCount() const { return ends_.empty() ? 0 : static_cast<int>(ends_.back()); }
@@ -34,7 +34,7 @@ class WrapCache {
   std::size_t lineOf(int displayLine) const;
 
   /// The layout of `line`, made on first use and kept while the cache stays small.
-  const LineLayout& layout(std::string_view text, const LineIndex& index, std::size_t line);
+  const LineLayout& layout(const text::LogText& text, std::size_t line);
 
   WordWrap& wrap() { return *wrap_; }
 

@@ -38,11 +38,11 @@ std::string bigText() {
 }
 
 // What every line takes, counted one by one.
-std::vector<int> countsLineByLine(const std::string& text, const LineIndex& index, int width) {
+std::vector<int> countsLineByLine(const text::LogText& text, int width) {
   WordWrap wrap(windowFont(), width);
   std::vector<int> counts;
-  for (std::size_t line = 0; line < index.lineCount(); ++line)
-    counts.push_back(wrap.displayLines(index.line(text, line)));
+  for (std::size_t line = 0; line < text.lineCount(); ++line)
+    counts.push_back(wrap.displayLines(text.line(line)));
   return counts;
 }
 
@@ -58,20 +58,19 @@ void expectCounts(const WrapCache& cache, const std::vector<int>& counts) {
 }
 
 TEST(WrapCacheTest, BigTextsCountAsLineByLine) {
-  const std::string text = bigText();
-  LineIndex index;
-  index.rebuild(text);
-  const std::vector<int> counts = countsLineByLine(text, index, 300);
+  text::LogText text;
+  text.assign(bigText());
+  const std::vector<int> counts = countsLineByLine(text, 300);
 
   WrapCache cache;
   cache.reset(windowFont(), 300);
-  cache.countRest(text, index);
+  EXPECT_TRUE(cache.countRest(text));
   expectCounts(cache, counts);
 
   // Counting again from a line on keeps what came before it.
-  cache.forgetFrom(index.lineCount() / 3);
-  EXPECT_EQ(cache.countedLines(), index.lineCount() / 3);
-  cache.countRest(text, index);
+  cache.forgetFrom(text.lineCount() / 3);
+  EXPECT_EQ(cache.countedLines(), text.lineCount() / 3);
+  EXPECT_TRUE(cache.countRest(text));
   expectCounts(cache, counts);
 }
 

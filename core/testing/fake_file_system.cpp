@@ -1,8 +1,10 @@
 #include "core/testing/fake_file_system.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/exception.h"
+#include "platform/testing/string_file.h"
 
 namespace core::testing {
 
@@ -20,7 +22,7 @@ bool FakeFileSystem::lastWriteTime(const std::string& path, platform::DateTime& 
   return true;
 }
 
-void FakeFileSystem::read(const std::string& path, platform::ContentSink& sink) const {
+std::unique_ptr<platform::OpenFile> FakeFileSystem::open(const std::string& path) const {
   ++reads_;
   if (whileReading)
     whileReading();
@@ -32,12 +34,7 @@ void FakeFileSystem::read(const std::string& path, platform::ContentSink& sink) 
     throw std::bad_alloc();
   if (!found->second.readFailure.empty())
     throw platform::Exception(found->second.readFailure);
-  const std::string& content = found->second.content;
-  sink.begin(content.size());
-  for (std::size_t at = 0; at < content.size(); at += chunkBytes) {
-    if (!sink.take(std::string_view(content).substr(at, chunkBytes)))
-      return;
-  }
+  return std::make_unique<platform::testing::StringFile>(found->second.content, chunkBytes);
 }
 
 }  // namespace core::testing

@@ -22,8 +22,9 @@ class FakeFileSystem : public platform::FileSystem {
 
   bool exists(const std::string& path) const override;
   bool lastWriteTime(const std::string& path, platform::DateTime& time) const override;
-  /// Hands the content over in chunks of `chunkBytes`, so lines and CR LF pairs span chunks.
-  void read(const std::string& path, platform::ContentSink& sink) const override;
+  /// The file as it is now; reading hands the content over in chunks of `chunkBytes`, so lines
+  /// and CR LF pairs span chunks.
+  std::unique_ptr<platform::OpenFile> open(const std::string& path) const override;
 
   Entry& file(const std::string& path) { return entries_[path]; }
   void remove(const std::string& path) { entries_.erase(path); }

@@ -1,6 +1,7 @@
 #include "core/testing/recording_window.h"
 
 #include "platform/exception.h"
+#include "text/log_text.h"
 
 namespace core::testing {
 
@@ -38,9 +39,11 @@ void RecordingWindow::clearLines() {
   scrolledLines = 0;
 }
 
-void RecordingWindow::setLinesText(std::string newText) {
+void RecordingWindow::setLinesText(Snapshot& snapshot) {
   record("setLinesText");
-  text = std::move(newText);
+  text::LogText lines;
+  lines.readLines(snapshot.file(), {});
+  text = lines.text();
   scrolledLines = 0;
 }
 
@@ -78,10 +81,6 @@ void RecordingWindow::setTimerEnabled(bool enabled) {
 
 void RecordingWindow::processPendingEvents() {
   record("processPendingEvents");
-}
-
-std::string RecordingWindow::takeSpareStorage() {
-  return std::move(spareStorage);
 }
 
 }  // namespace core::testing

@@ -16,14 +16,13 @@ class RecordingWindow : public WindowOperations {
   void beginUpdate() override;
   void endUpdate() override;
   void clearLines() override;
-  void setLinesText(std::string text) override;
+  void setLinesText(Snapshot& snapshot) override;
   void setReadOnly(bool readOnly) override;
   int lineCount() override;
   void scrollLines(int lines) override;
   void repaintNow() override;
   void setTimerEnabled(bool enabled) override;
   void processPendingEvents() override;
-  std::string takeSpareStorage() override;
 
   /// Makes every call of the operation named `failingOperation` (as recorded in `calls`, e.g.
   /// "setLinesText") throw platform::Exception(failureMessage).
@@ -37,8 +36,6 @@ class RecordingWindow : public WindowOperations {
   int updateDepth = 0;
   int scrolledLines = 0;
   bool timerEnabled = true;
-  /// What takeSpareStorage hands out next.
-  std::string spareStorage;
 
   void forget() { calls.clear(); }
 

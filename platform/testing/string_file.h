@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/file_system.h"
+
+namespace platform::testing {
+
+/// A file held in memory, read in chunks of `chunkBytes` so lines and CR LF pairs span them.
+class StringFile : public OpenFile {
+ public:
+  explicit StringFile(std::string content, std::size_t chunkBytes = 7)
+      : content_(std::move(content)), chunkBytes_(chunkBytes) {}
+
+  std::uint64_t size() const override { return content_.size(); }
+
+  void read(ContentSink& sink) override {
+    sink.begin(content_.size());
+    for (std::size_t at = 0; at < content_.size(); at += chunkBytes_) {
+      if (!sink.take(std::string_view(content_).substr(at, chunkBytes_)))
+        return;
+    }
+  }
+
+ private:
+  std::string content_;
+  std::size_t chunkBytes_;
+};
+
+}  // namespace platform::testing

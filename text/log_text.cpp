@@ -1,0 +1,220 @@
+#include "text/log_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/exception.h"
+#include "text/line_breaks.h"
+
+// A reload reads the whole file again, but most often the file only grew. So the bytes read are
+// compared with those held, chunk by chunk while each chunk is still in cache, and nothing is
+// written until the first byte that differs: from there on the held bytes are replaced by what
+// comes, and only that part is indexed. The one subtle place is the old end: a CR there may now
+// be followed by an LF, so indexing always starts again at the start of the line that holds the
+// last byte kept.
+
+namespace text {
+namespace {
+
+// What a line costs beyond its bytes: its index entry, and its display-line count in the view.
+constexpr std::uint64_t BytesPerLine = sizeof(std::uint64_t) + sizeof(std::uint32_t);
+// Before a text has shown how long its lines are, they are taken to be this long.
+constexpr std::uint64_t GuessedLineLength = 32;
+// Pages past the text's end are given back once this many could be.
+constexpr std::size_t WorthGivingBack = std::size_t{1} << 20;
+
+// Whether `text` is lines each ended by CR LF, as a file's lines read back.
+bool readsAsLines(std::string_view text) {
+  if (!text.empty() && !text.ends_with("\r\n"))
+    return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char byte = text[i];
+    if (byte == '\0' || (byte == '\r' && text[i + 1] != '\n') ||
+        (byte == '\n' && (i == 0 || text[i - 1] != '\r')))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+class LogText::Reader : public platform::ContentSink {
+ public:
+  Reader(LogText& text, std::size_t maxLines)
+      : text_(text), maxLines_(maxLines), held_(text.bytes_.size()) {
+    // A verbatim text (an error line) goes on as the file's lines only where it reads the same.
+    if (text_.form_ == Form::Verbatim && !readsAsLines(text_.bytes()))
+      divergeAt(0);
+    text_.form_ = Form::Lines;
+  }
+
+  void begin(std::uint64_t) override {}
+
+  bool take(std::string_view chunk) override {
+    if (!diverged_) {
+      const auto same =
+          static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), held_ - taken_));
+      const char* const held = text_.bytes_.data() + taken_;
+      if (std::memcmp(chunk.data(), held, same) == 0) {
+        taken_ += same;
+        chunk.remove_prefix(same);
+        if (chunk.empty())
+          return true;
+      } else {
+        const auto differs = static_cast<std::size_t>(
+            std::mismatch(chunk.begin(), chunk.begin() + same, held).first - chunk.begin());
+        taken_ += differs;
+        chunk.remove_prefix(differs);
+      }
+      divergeAt(taken_);
+    }
+    const std::string_view kept = untilNul(chunk);
+    // Room was made for what the file said it stores; a compressed file may bring more.
+    if (text_.bytes_.size() + kept.size() > text_.bytes_.capacity())
+      text_.bytes_.reserve(text_.bytes_.size() + std::max(kept.size(), text_.bytes_.size() / 8));
+    text_.bytes_.append(kept.data(), kept.size());
+    taken_ += kept.size();
+    indexedTo_ =
+        appendLineStarts(text_.bytes(), indexedTo_, text_.bytes_.size(), false, text_.starts_);
+    checkLineCount();
+    return kept.size() == chunk.size();
+  }
+
+  /// After a failed read: the bytes taken so far, all indexed.
+  void settle() {
+    if (diverged_)
+      appendLineStarts(text_.bytes(), indexedTo_, text_.bytes_.size(), true, text_.starts_);
+  }
+
+  TextChange finish() {
+    if (!diverged_) {
+      if (taken_ == held_)
+        return {};
+      divergeAt(taken_);  // the file is shorter than the text held
+    }
+    indexedTo_ =
+        appendLineStarts(text_.bytes(), indexedTo_, text_.bytes_.size(), true, text_.starts_);
+    checkLineCount();
+    text_.bytes_.releaseUnused(WorthGivingBack);
+    return {true, firstChanged_};
+  }
+
+ private:
+  void divergeAt(std::uint64_t offset) {
+    diverged_ = true;
+    firstChanged_ = text_.cutAt(offset);
+    indexedTo_ = text_.starts_.back();
+  }
+
+  void checkLineCount() const {
+    if (text_.lineCount() > maxLines_)
+      throw TooManyLines();
+  }
+
+  LogText& text_;
+  const std::size_t maxLines_;
+  const std::uint64_t held_;  // bytes held when the read began
+  std::uint64_t taken_ = 0;   // bytes of the file that are in the text now
+  bool diverged_ = false;
+  std::size_t firstChanged_ = 0;
+  std::uint64_t indexedTo_ = 0;  // bytes scanned for line starts
+};
+
+std::size_t LogText::lineCount() const {
+  const std::size_t entries = starts_.size();
+  // A line break at the very end starts no line.
+  return starts_.back() == bytes_.size() ? entries - 1 : entries;
+}
+
+std::string_view LogText::line(std::size_t line) const {
+  const std::uint64_t begin = starts_[line];
+  const std::uint64_t end = line + 1 < starts_.size() ? starts_[line + 1] : bytes_.size();
+  return withoutLineBreak(bytes().substr(begin, end - begin));
+}
+
+bool LogText::endsWithLineBreak() const {
+  if (empty())
+    return false;
+  if (form_ == Form::Lines)
+    return true;
+  const char last = bytes_.data()[bytes_.size() - 1];
+  return last == '\r' || last == '\n';
+}
+
+std::string LogText::text() const {
+  if (form_ == Form::Verbatim)
+    return std::string(bytes());
+  std::string joined;
+  const std::size_t lines = lineCount();
+  joined.reserve(bytes_.size() + lines + 2);
+  for (std::size_t i = 0; i < lines; ++i) {
+    joined.append(line(i));
+    joined.append("\r\n", 2);
+  }
+  return joined;
+}
+
+TextChange LogText::assign(std::string_view text) {
+  if (form_ == Form::Verbatim && text == bytes())
+    return {};
+  cutAt(0);
+  form_ = Form::Verbatim;
+  bytes_.reserve(text.size());
+  bytes_.append(text.data(), text.size());
+  appendLineStarts(bytes(), 0, bytes_.size(), true, starts_);
+  bytes_.releaseUnused(WorthGivingBack);
+  return {true, 0};
+}
+
+std::uint64_t LogText::memoryNeededFor(std::uint64_t size) const {
+  const std::uint64_t newBytes = size > bytes_.touched() ? size - bytes_.touched() : 0;
+  const std::uint64_t held = bytes_.size();
+  const std::uint64_t lineLength = held >= (std::uint64_t{64} << 10) && lineCount() > 0
+                                       ? std::max<std::uint64_t>(held / lineCount(), 1)
+                                       : GuessedLineLength;
+  const std::uint64_t newLines = size > held ? (size - held) / lineLength + 1 : 0;
+  return newBytes + newLines * BytesPerLine;
+}
+
+TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits) {
+  // What a sparse file's text can take ends at its first hole.
+  const std::uint64_t size = file.storedBytes();
+  // Weighed before anything is touched, so a refused read leaves the text and its memory as they
+  // were, and trying again gives the same answer.
+  const std::uint64_t needed = memoryNeededFor(size);
+  if (needed > 0 &&
+      (limits.availableMemory < MemoryReserve || needed > limits.availableMemory - MemoryReserve))
+    throw platform::Exception(platform::OutOfMemoryMessage);
+  try {
+    // Room for the whole file, and for a growing log to go on growing without moving.
+    bytes_.reserve(static_cast<std::size_t>(size + size / 16));
+    if (size > bytes_.size())
+      starts_.reserve(starts_.size() + static_cast<std::size_t>((size - bytes_.size()) / 64));
+  } catch (const std::bad_alloc&) {
+    throw platform::Exception(platform::OutOfMemoryMessage);
+  }
+  Reader reader(*this, limits.maxLines);
+  try {
+    file.read(reader);
+  } catch (...) {
+    reader.settle();
+    throw;
+  }
+  return reader.finish();
+}
+
+std::size_t LogText::cutAt(std::uint64_t offset) {
+  ++revision_;
+  bytes_.truncate(static_cast<std::size_t>(offset));
+  std::size_t first = 0;
+  if (offset > 0) {
+    // The line that holds the last byte kept: it may go on, or its CR may get its LF.
+    first = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset - 1) -
+                                     starts_.begin() - 1);
+  }
+  starts_.resize(first + 1);
+  return first;
+}
+
+}  // namespace text

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_buffer.h"
+#include "platform/file_system.h"
+
+namespace text {
+
+/// What a new content did to the lines held: nothing, or every line from `firstLine` on may differ
+/// (the lines before it are as they were, bytes and line breaks).
+struct TextChange {
+  bool changed = false;
+  std::size_t firstLine = 0;
+};
+
+/// What a read may take.
+struct ReadLimits {
+  /// Bytes of memory the machine can still give.
+  std::uint64_t availableMemory = std::numeric_limits<std::uint64_t>::max();
+  /// More lines than this can't be shown; reading stops once they are passed.
+  std::size_t maxLines = std::numeric_limits<std::size_t>::max();
+};
+
+/// Memory kept free for everything else when a read is weighed.
+inline constexpr std::uint64_t MemoryReserve = std::uint64_t{64} << 20;
+
+/// Thrown when a text has more lines than ReadLimits::maxLines.
+class TooManyLines : public std::exception {
+ public:
+  const char* what() const noexcept override { return "too many lines"; }
+};
+
+/// The text a text area holds, as lines over the bytes they came from: a file's lines are kept as
+/// the file has them (up to its first NUL byte), with an index of where each line starts, so a log
+/// of many GB is held once. A new read of the file is compared with what is held as it arrives,
+/// and only what differs is written and indexed again.
+class LogText {
+ public:
+  /// How the content reads back as one text: as it was given, or as lines each ended by CR LF.
+  enum class Form { Verbatim, Lines };
+
+  std::size_t lineCount() const;
+  /// Line `line`'s bytes, without its line break.
+  std::string_view line(std::size_t line) const;
+  /// Where line `line` starts in bytes().
+  std::uint64_t lineStart(std::size_t line) const { return starts_[line]; }
+  std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
+  bool empty() const { return bytes_.size() == 0; }
+  Form form() const { return form_; }
+  /// Counts every change of the content; tells whether a read that failed changed anything.
+  std::uint64_t revision() const { return revision_; }
+  /// Whether a line break ends the last line, so the text goes on to an empty place after it.
+  bool endsWithLineBreak() const;
+  /// The whole content as one text: verbatim as given, or each line followed by CR LF.
+  std::string text() const;
+
+  /// Holds `text` as it stands (its lines end at CR LF, CR or LF, and it may hold NUL bytes).
+  TextChange assign(std::string_view text);
+  /// Holds the lines of `file`, read whole. Throws Exception("Zu wenig Arbeitsspeicher") before
+  /// anything changes when the memory the read would newly take isn't there; TooManyLines once
+  /// more than `limits.maxLines` lines have come; and what reading throws. After a throw the
+  /// text holds the lines read so far.
+  TextChange readLines(platform::OpenFile& file, const ReadLimits& limits);
+  /// The memory a readLines of a file of `size` bytes would newly take: the bytes and the index
+  /// entries it can't keep in memory already held.
+  std::uint64_t memoryNeededFor(std::uint64_t size) const;
+
+ private:
+  class Reader;
+
+  /// Drops everything from byte `offset` on and the index entries that depend on it; returns the
+  /// first line that may change.
+  std::size_t cutAt(std::uint64_t offset);
+
+  platform::ByteBuffer bytes_;
+  /// starts_[0] is 0; after it, where each line break is followed by more text (or by the end).
+  std::vector<std::uint64_t> starts_{0};
+  Form form_ = Form::Verbatim;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace text
