@@ -1,4 +1,5 @@
-// Figures for following a big log, each beside `wc -l` on the same file, all from one run:
+// Figures for following a big log in one process, each beside `wc -l` on the same file, all from
+// one run:
 //   follow_bench LOGFILE WORKDIR
 // WORKDIR receives a copy of LOGFILE that grows while following; LOGFILE is never changed.
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,15 +23,17 @@
 #include <QFont>
 
 #include "bench/log_text.h"
-#include "core/snapshot_reader.h"
+#include "platform/byte_buffer.h"
 #include "platform/file_system.h"
 #include "shell/log_view.h"
+#include "text/log_text.h"
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::uint64_t UnlimitedMemory = ~std::uint64_t{0};
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -84,7 +88,7 @@ double peakRssMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-// Starts the peak over from what is resident now, so the snapshots timed above don't count.
+// Starts the peak over from what is resident now, so the reads timed above don't count.
 void resetPeakRss() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -103,6 +107,20 @@ std::string oneKilobyteOfLines(std::uint32_t seed) {
   return lines.substr(0, end);
 }
 
+// The file's last line, read from its end.
+std::string lastLineOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  const std::streamoff tail = std::min<std::streamoff>(size, 1 << 16);
+  std::string bytes(static_cast<std::size_t>(tail), '\0');
+  in.seekg(size - tail);
+  in.read(bytes.data(), tail);
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+    bytes.pop_back();
+  return bytes.substr(bytes.find_last_of("\r\n") + 1);
+}
+
 // The text area as the window has it.
 void setUpLikeTheWindow(LogView& view) {
   QFont font(QStringLiteral("Verdana"));
@@ -113,9 +131,10 @@ void setUpLikeTheWindow(LogView& view) {
   QApplication::processEvents();
 }
 
-// What a reload does to the text area: new text, scrolled so the last line is at the top, painted.
-void showAtEnd(LogView& view, std::string text) {
-  view.setText(std::move(text));
+// What a reload does to the text area: the file's lines, scrolled so the last line is at the top,
+// painted.
+void reloadAtEnd(LogView& view, const platform::FileSystem& files, const std::string& path) {
+  view.readLines(*files.open(path), UnlimitedMemory);
   view.scrollLines(view.lineCount() - 1);
   view.viewport()->repaint();
 }
@@ -155,84 +174,99 @@ int main(int argc, char** argv) {
   std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
   const double fileMegabytes = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
   const platform::RealFileSystem files;
+  const bool big = fileMegabytes > 1024;
+  const int runs = big ? 2 : 5;
 
-  // Both warm: the file is in the page cache for all of them.
-  const double wc = fastestOf(5, [&] { runWcL(path); });
-  // Each text is let go of before the next run, outside the time taken: freeing it is not part
-  // of taking it.
-  std::string storage;
-  const double snapshot = fastestReported(5, [&] {
-    std::string().swap(storage);
-    return timed([&] { storage = core::takeSnapshot(files, path); });
-  });
-  // Reloads after the first build their text in the storage of the one before, as here.
-  const double reusedSnapshot = fastestReported(5, [&] {
-    return timed([&] { storage = core::takeSnapshot(files, path, std::move(storage)); });
-  });
-  std::string().swap(storage);  // a plain assignment would keep the storage
-
+  // All warm: the file is in the page cache for each of them.
+  const double wc = fastestOf(runs, [&] { runWcL(path); });
   Report report(wc);
   std::printf("%s: %.1f MB\n", path.c_str(), fileMegabytes);
-  report.time("wc -l (fastest of 5)", wc);
-  report.time("snapshot: read + split + join (fastest of 5)", snapshot,
-              Report::verdict(snapshot <= 4 * wc, "<= 4 x wc -l"));
-  report.time("  into the storage of the one before (reloads)", reusedSnapshot,
-              Report::verdict(reusedSnapshot <= 4 * wc, "<= 4 x wc -l"));
+  report.time("wc -l (fastest of " + std::to_string(runs) + ")", wc);
+
+  // A fresh text per run, let go of outside the time taken: freeing it is not part of the read.
+  std::unique_ptr<text::LogText> lines;
+  const double freshRead = fastestReported(runs, [&] {
+    lines = std::make_unique<text::LogText>();
+    return timed([&] { lines->readLines(*files.open(path), {}); });
+  });
+  report.time("read into fresh memory: compare, copy, index", freshRead);
+  // What the machine charges for memory never written before, whatever is written to it.
+  const double freshMemory = fastestReported(runs, [&] {
+    platform::ByteBuffer memory;
+    const auto bytes = static_cast<std::size_t>(std::filesystem::file_size(path));
+    memory.reserve(bytes);
+    const std::vector<char> zeros(std::size_t{256} << 10);
+    return timed([&] {
+      for (std::size_t done = 0; done < bytes; done += zeros.size())
+        memory.append(zeros.data(), std::min(zeros.size(), bytes - done));
+    });
+  });
+  report.time("  of which writing as much fresh memory", freshMemory);
+  const double unchangedRead = fastestOf(runs, [&] { lines->readLines(*files.open(path), {}); });
+  report.time("  read again, unchanged: compare only", unchangedRead);
+  lines.reset();
 
   resetPeakRss();
-  // First view: snapshot, then the text area filled, scrolled to the end and painted.
+  // First view: read, then the display lines counted, scrolled to the end and painted.
   LogView view;
   setUpLikeTheWindow(view);
-  std::string text;
-  const double firstSnapshot = timed([&] { text = core::takeSnapshot(files, path); });
-  const double setText = timed([&] { view.setText(std::move(text)); });
-  int lines = 0;
-  const double count = timed([&] { lines = view.lineCount(); });
+  const double firstRead = timed([&] { view.readLines(*files.open(path), UnlimitedMemory); });
+  int displayLines = 0;
+  const double count = timed([&] { displayLines = view.lineCount(); });
   const double scrollAndPaint = timed([&] {
-    view.scrollLines(lines - 1);
+    view.scrollLines(displayLines - 1);
     view.viewport()->repaint();
   });
-  const double firstView = firstSnapshot + setText + count + scrollAndPaint;
-  report.time("first view in process: snapshot + view", firstView);
-  report.time("  view: setText (index + wrap all lines)", setText);
-  report.time("  view: lineCount, scroll to end, paint", count + scrollAndPaint);
-  std::printf("  (%d display lines at 793 x 481, Verdana 13 px)\n", lines);
+  report.time("first view in process: read + view", firstRead + count + scrollAndPaint);
+  report.time("  read (with the display lines counted)", firstRead);
+  report.time("  line count, scroll to end, paint", count + scrollAndPaint);
+  std::printf("  (%zu lines, %d display lines at 793 x 481, Verdana 13 px)\n",
+              view.text().lineCount(), displayLines);
+
+  // The end of the text lies past 2^31 bytes in a big log: it must be the file's own last line.
+  const std::string lastLine = lastLineOf(path);
+  const bool lastLineRight = view.text().line(view.text().lineCount() - 1) == lastLine;
+  std::printf(
+      "  %-46s %s\n", "last line shown as the file has it",
+      Report::verdict(
+          lastLineRight,
+          "(offset " + std::to_string(view.text().lineStart(view.text().lineCount() - 1)) + ")")
+          .c_str());
 
   // Following: 1 KB appended, then reloaded as the watcher does, several times.
   std::vector<double> appendReloads;
-  std::vector<double> appendViews;
   for (std::uint32_t round = 0; round < 7; ++round) {
     appendToFile(path, oneKilobyteOfLines(round));
-    const Clock::time_point start = Clock::now();
-    std::string grown = core::takeSnapshot(files, path, view.takeSpareStorage());
-    const double viewTime = timed([&] { showAtEnd(view, std::move(grown)); });
-    appendReloads.push_back(secondsSince(start));
-    appendViews.push_back(viewTime);
+    appendReloads.push_back(timed([&] { reloadAtEnd(view, files, path); }));
   }
   const double appendReload = median(appendReloads);
-  report.time("1 KB appended: snapshot + view (median of 7)", appendReload,
-              Report::verdict(appendReload <= snapshot + 0.030, "<= snapshot + 30 ms"));
-  report.time("  view alone", median(appendViews));
+  report.time("1 KB appended: read + view (median of 7)", appendReload,
+              Report::verdict(appendReload <= 2.5 * unchangedRead, "<= 2.5 x unchanged read"));
 
   std::vector<double> unchangedReloads;
   for (int round = 0; round < 3; ++round)
-    unchangedReloads.push_back(
-        timed([&] { showAtEnd(view, core::takeSnapshot(files, path, view.takeSpareStorage())); }));
+    unchangedReloads.push_back(timed([&] { reloadAtEnd(view, files, path); }));
   report.time("unchanged file reloaded (median of 3)", median(unchangedReloads));
 
   const double peak = peakRssMegabytes();
   report.size("peak resident memory while following", peak,
-              Report::verdict(peak <= 3 * fileMegabytes + 80, "<= 3 x file + 80 MB"));
+              Report::verdict(peak <= 1.1 * fileMegabytes + 80, "<= 1.1 x file + 80 MB"));
 
-  // Long lines: 2,000 lines of 5,000 characters in a fresh text area.
-  LogView longView;
-  setUpLikeTheWindow(longView);
-  std::string longText = bench::makeLongLines(2000, 5000, 7);
-  const double longLines = timed([&] { showAtEnd(longView, std::move(longText)); });
-  report.time("long lines: 2,000 x 5,000 chars wrapped + shown", longLines,
-              Report::verdict(longLines <= 1.0, "<= 1 s"));
-  std::printf("  (%d display lines)\n", longView.lineCount());
+  if (!big) {
+    // Long lines: 2,000 lines of 5,000 characters in a fresh text area.
+    LogView longView;
+    setUpLikeTheWindow(longView);
+    const std::string longText = bench::makeLongLines(2000, 5000, 7);
+    const double longLines = timed([&] {
+      longView.setText(longText);
+      longView.scrollLines(longView.lineCount() - 1);
+      longView.viewport()->repaint();
+    });
+    report.time("long lines: 2,000 x 5,000 chars wrapped + shown", longLines,
+                Report::verdict(longLines <= 1.0, "<= 1 s"));
+    std::printf("  (%d display lines)\n", longView.lineCount());
+  }
 
   std::filesystem::remove(path);
-  return 0;
+  return lastLineRight ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <random>
 
-#include "core/snapshot_reader.h"
+#include "platform/testing/string_file.h"
+#include "text/log_text.h"
 
 namespace bench {
 namespace {
@@ -60,7 +61,10 @@ std::string makeLongLines(std::size_t lines, std::size_t width, std::uint32_t se
 }
 
 std::string withCrLf(const std::string& text) {
-  return core::joinLinesWithCrLf(text);
+  platform::testing::StringFile file(text, std::size_t{1} << 20);
+  text::LogText lines;
+  lines.readLines(file, {});
+  return lines.text();
 }
 
 }  // namespace bench

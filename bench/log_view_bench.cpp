@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/log_text.h"
-#include "shell/line_index.h"
+#include "platform/testing/string_file.h"
 #include "shell/log_view.h"
 #include "shell/word_wrap.h"
 
@@ -36,10 +36,13 @@ void setUpLikeTheWindow(LogView& view) {
 
 void BM_IndexLines(benchmark::State& state) {
   const std::string& text = logText();
-  LineIndex index;
+  text::LogText lines;
   for (auto _ : state) {
-    index.rebuild(text);
-    benchmark::DoNotOptimize(index.lineCount());
+    lines.assign(text);
+    benchmark::DoNotOptimize(lines.lineCount());
+    state.PauseTiming();
+    lines.assign({});
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -47,13 +50,13 @@ BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
 
 // Counts the display lines of every line of `text` as often as the benchmark asks.
 void countDisplayLines(benchmark::State& state, const std::string& text) {
-  LineIndex index;
-  index.rebuild(text);
+  text::LogText lines;
+  lines.assign(text);
   WordWrap wrap(windowFont(), 770);
   for (auto _ : state) {
     long displayLines = 0;
-    for (std::size_t line = 0; line < index.lineCount(); ++line)
-      displayLines += wrap.displayLines(index.line(text, line));
+    for (std::size_t line = 0; line < lines.lineCount(); ++line)
+      displayLines += wrap.displayLines(lines.line(line));
     benchmark::DoNotOptimize(displayLines);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -81,9 +84,8 @@ void BM_SetWholeText(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     view.setText({});
-    std::string text = logText();
     state.ResumeTiming();
-    view.setText(std::move(text));
+    view.setText(logText());
     benchmark::DoNotOptimize(view.lineCount());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * logText().size()));
@@ -95,12 +97,15 @@ void BM_AppendAndShow(benchmark::State& state) {
   LogView view;
   setUpLikeTheWindow(view);
   const std::string more = bench::withCrLf(bench::makeLogLines(7, 1));
-  view.setText(logText());
+  std::string grown = logText();
+  platform::testing::StringFile first(grown, std::size_t{256} << 10);
+  view.readLines(first, ~std::uint64_t{0});
   for (auto _ : state) {
     state.PauseTiming();
-    std::string grown = view.text() + more;
+    grown += more;
+    platform::testing::StringFile file(grown, std::size_t{256} << 10);
     state.ResumeTiming();
-    view.setText(std::move(grown));
+    view.readLines(file, ~std::uint64_t{0});
     view.scrollLines(view.lineCount() - 1);
     view.viewport()->repaint();
   }
@@ -124,9 +129,8 @@ void BM_LongLines(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     view.setText({});
-    std::string copy = text;
     state.ResumeTiming();
-    view.setText(std::move(copy));
+    view.setText(text);
     view.scrollLines(view.lineCount() - 1);
     view.viewport()->repaint();
   }

@@ -1,4 +1,6 @@
-// Writes the benchmark's log file: make_log PATH [LINES]. The same bytes on every run.
+// Writes the benchmark's log file: make_log PATH [LINES]. The same bytes on every run; written a
+// million lines at a time, so a log of many GB never has to be held whole.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,15 +14,21 @@ int main(int argc, char** argv) {
     std::cerr << "Usage: make_log PATH [LINES]\n";
     return 2;
   }
-  const std::size_t lines = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000000;
-  const std::string text = bench::makeLogLines(lines, 20240501);
+  constexpr std::size_t Batch = 1000000;
+  const std::size_t lines = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : Batch;
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::size_t bytes = 0;
+  for (std::size_t done = 0, batch = 0; done < lines; done += Batch, ++batch) {
+    const std::string text = bench::makeLogLines(std::min(Batch, lines - done),
+                                                 20240501 + static_cast<std::uint32_t>(batch));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    bytes += text.size();
+  }
   out.close();
   if (!out) {
     std::cerr << "make_log: can't write " << argv[1] << "\n";
     return 1;
   }
-  std::cout << argv[1] << ": " << lines << " lines, " << text.size() << " bytes\n";
+  std::cout << argv[1] << ": " << lines << " lines, " << bytes << " bytes\n";
   return 0;
 }

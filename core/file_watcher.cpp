@@ -15,6 +15,40 @@ constexpr const char* NoFileNote = " !keine Datei angegeben!";
 constexpr const char* MissingFileNote = " !diese Datei gibt es nicht!";
 constexpr const char* ErrorLinePrefix = "Fehler -> ";
 
+// Holds the text area's batch update open for a reload and ends it on every path. A reload that
+// fails is left as a successful one leaves the text area, batch ended and read-only on, before the
+// error line is shown; should that fail too, the error is kept for the tick to pass on once the
+// timer runs again.
+class BatchUpdate {
+ public:
+  BatchUpdate(WindowOperations& window, std::exception_ptr& cleanupFailure)
+      : window_(window), cleanupFailure_(cleanupFailure) {
+    window_.beginUpdate();
+  }
+  ~BatchUpdate() {
+    if (ended_)
+      return;
+    try {
+      window_.endUpdate();
+      window_.setReadOnly(true);
+    } catch (...) {
+      cleanupFailure_ = std::current_exception();
+    }
+  }
+  BatchUpdate(const BatchUpdate&) = delete;
+  BatchUpdate& operator=(const BatchUpdate&) = delete;
+
+  void end() {
+    ended_ = true;
+    window_.endUpdate();
+  }
+
+ private:
+  WindowOperations& window_;
+  std::exception_ptr& cleanupFailure_;
+  bool ended_ = false;
+};
+
 }  // namespace
 
 FileWatcher::FileWatcher(WindowOperations& window, const platform::FileSystem& files,
@@ -38,14 +72,13 @@ void FileWatcher::tick() {
   // The timer must run again however the tick went, even when showing an error fails too;
   // such an error is passed on only after the timer is back.
   std::exception_ptr escaped;
-  bool batchUpdateBegun = false;
   try {
     try {
-      checkAndReload(batchUpdateBegun);
+      checkAndReload(escaped);
     } catch (const std::bad_alloc&) {
-      showError(platform::OutOfMemoryMessage, batchUpdateBegun);
+      showError(platform::OutOfMemoryMessage);
     } catch (const std::exception& error) {
-      showError(error.what(), batchUpdateBegun);
+      showError(error.what());
     }
   } catch (...) {
     escaped = std::current_exception();
@@ -56,7 +89,7 @@ void FileWatcher::tick() {
     std::rethrow_exception(escaped);
 }
 
-void FileWatcher::checkAndReload(bool& batchUpdateBegun) {
+void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   const std::string& path = state_.WatchedFileName;
   if (path.empty())
     return;
@@ -66,15 +99,13 @@ void FileWatcher::checkAndReload(bool& batchUpdateBegun) {
     return;
   }
 
-  // A failed query leaves 0: the file vanished since the existence test, and the reload that
+  // A failed query counts as 0: the file vanished since the existence test, and the reload that
   // follows reports why it can't be opened.
-  platform::DateTime fileAge = 0;
-  files_.lastWriteTime(path, fileAge);
+  const platform::DateTime fileAge = files_.lastWriteTime(path).value_or(0);
   if (!reloadDue(fileAge))
     return;
 
-  window_.beginUpdate();
-  batchUpdateBegun = true;
+  BatchUpdate batch(window_, cleanupFailure);
   // Stored before reading, so a reload that fails is not retried at every tick.
   state_.LastFileAge = fileAge;
   state_.LastReloadTime = clock_.now();
@@ -96,8 +127,7 @@ void FileWatcher::checkAndReload(bool& batchUpdateBegun) {
   if (lines > 1)
     window_.scrollLines(lines - 1);
 
-  batchUpdateBegun = false;
-  window_.endUpdate();
+  batch.end();
   window_.repaintNow();
   window_.processPendingEvents();
 }
@@ -112,11 +142,7 @@ bool FileWatcher::reloadDue(platform::DateTime fileAge) const {
   return now > limit;
 }
 
-void FileWatcher::showError(const std::string& message, bool batchUpdateBegun) {
-  if (batchUpdateBegun) {
-    window_.endUpdate();
-    window_.setReadOnly(true);
-  }
+void FileWatcher::showError(const std::string& message) {
   window_.replaceText(ErrorLinePrefix + message);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "core/window_operations.h"
@@ -37,11 +38,11 @@ class FileWatcher {
   const WatcherState& state() const { return state_; }
 
  private:
-  /// The guarded part of a tick; sets `batchUpdateBegun` while the text area's batch update is
-  /// open.
-  void checkAndReload(bool& batchUpdateBegun);
+  /// The guarded part of a tick; an error of ending the batch update after a failed reload goes
+  /// to `cleanupFailure`.
+  void checkAndReload(std::exception_ptr& cleanupFailure);
   bool reloadDue(platform::DateTime fileAge) const;
-  void showError(const std::string& message, bool batchUpdateBegun);
+  void showError(const std::string& message);
 
   WindowOperations& window_;
   const platform::FileSystem& files_;

@@ -44,12 +44,11 @@ bool RealFileSystem::exists(const std::string& path) const {
   return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-bool RealFileSystem::lastWriteTime(const std::string& path, DateTime& time) const {
+std::optional<DateTime> RealFileSystem::lastWriteTime(const std::string& path) const {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
-    return false;
-  time = localDateTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
-  return true;
+    return std::nullopt;
+  return localDateTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/date_time.h"
@@ -32,9 +33,9 @@ class FileSystem {
   /// True when `path` names an existing entry that is not a directory (symlinks are followed).
   virtual bool exists(const std::string& path) const = 0;
 
-  /// The last-write time of `path` as local time. Returns false, leaving `time` untouched, when
-  /// it can't be read or `path` is a directory.
-  virtual bool lastWriteTime(const std::string& path, DateTime& time) const = 0;
+  /// The last-write time of `path` as local time; none when it can't be read or `path` is a
+  /// directory.
+  virtual std::optional<DateTime> lastWriteTime(const std::string& path) const = 0;
 
   /// Opens the existing file `path` for reading, never creating it and leaving others free to
   /// read and write it. FIFOs, sockets and devices have size 0 and never block. Throws
@@ -48,7 +49,7 @@ class FileSystem {
 class RealFileSystem : public FileSystem {
  public:
   bool exists(const std::string& path) const override;
-  bool lastWriteTime(const std::string& path, DateTime& time) const override;
+  std::optional<DateTime> lastWriteTime(const std::string& path) const override;
   std::unique_ptr<OpenFile> open(const std::string& path) const override;
 };
 

@@ -83,10 +83,10 @@ TEST_F(RealFileSystemTest, LastWriteTimeIsTheModificationTimeInLocalTime) {
   const timespec times[2] = {{1'700'000'000, 0}, {1'781'690'400, 123'456'789}};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 
-  DateTime time = 0;
-  ASSERT_TRUE(files_.lastWriteTime(file, time));
-  EXPECT_EQ(time, localDateTimeFromUnix(1'781'690'400, 123'456'789));
-  EXPECT_EQ(decodeDateTime(time).millisecond, 123);
+  const std::optional<DateTime> time = files_.lastWriteTime(file);
+  ASSERT_TRUE(time.has_value());
+  EXPECT_EQ(*time, localDateTimeFromUnix(1'781'690'400, 123'456'789));
+  EXPECT_EQ(decodeDateTime(*time).millisecond, 123);
 }
 
 TEST_F(RealFileSystemTest, LastWriteTimeFailsForDirectoriesAndMissingFiles) {
@@ -94,9 +94,7 @@ TEST_F(RealFileSystemTest, LastWriteTimeFailsForDirectoriesAndMissingFiles) {
                                link("dangling", directory_.file("nowhere.log"))};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    DateTime time = 12'345.5;
-    EXPECT_FALSE(files_.lastWriteTime(path, time));
-    EXPECT_EQ(time, 12'345.5);
+    EXPECT_EQ(files_.lastWriteTime(path), std::nullopt);
   }
 }
 

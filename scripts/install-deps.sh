@@ -11,7 +11,7 @@ packages=(
   fonts-dejavu-core locales
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev time)
+  packages+=(libbenchmark-dev time glogg)
 fi
 
 missing=()

@@ -21,7 +21,6 @@ class GlyphAdvances {
   /// Advance of any code point; measures it the first time.
   std::int32_t of(char32_t codePoint);
   /// Distance between tab stops; a tab moves the pen to the next multiple of it.
-  std::int32_t tabStop() const { return tabStop_; }
   /// Where the pen goes from `x` on a tab.
   std::int32_t tabAdvance(std::int64_t x) const {
     return static_cast<std::int32_t>(tabStop_ - x % tabStop_);

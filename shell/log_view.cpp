@@ -125,8 +125,7 @@ QString LogView::selectedText() const {
   for (std::size_t line = from.line; line <= to.line; ++line) {
     // The empty place after a final line break has no bytes of its own.
     const std::string_view bytes = line < text_.lineCount() ? text_.line(line) : std::string_view();
-    const QString decoded =
-        QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const QString decoded = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const int begin = line == from.line ? from.column : 0;
     const int end = line == to.line ? to.column : static_cast<int>(decoded.size());
     selected += QStringView(decoded).mid(begin, end - begin);

@@ -51,9 +51,7 @@ void wrapUnits(std::size_t count, std::int64_t width, UnitAt unitAt, OnBreak onB
 }  // namespace
 
 WordWrap::WordWrap(const QFont& font, int width)
-    : widthFixed_(std::int64_t{std::clamp(width, 1, MaxWidth)} * 64),
-      width_(width),
-      advances_(font) {
+    : widthFixed_(std::int64_t{std::clamp(width, 1, MaxWidth)} * 64), advances_(font) {
   for (int byte = 0; byte < 256; ++byte)
     scanAdvance_[byte] = byte == '\t' || byte >= 0x80 ? PastAnyEdge : advances_.ofAscii(byte);
   for (const auto& [first, end] : {CommonLow, CommonHigh}) {
@@ -159,7 +157,7 @@ std::int32_t WordWrap::commonAdvance(const unsigned char* p, std::size_t i, std:
 
 LineLayout WordWrap::layOut(std::string_view bytes) {
   LineLayout layout;
-  layout.text = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  layout.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   layout.starts.push_back(0);
   const auto unitAt = [&](std::size_t i, std::int64_t x) {
     const char16_t c = layout.text[static_cast<qsizetype>(i)].unicode();

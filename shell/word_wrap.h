@@ -26,7 +26,7 @@ struct LineLayout {
 /// Our word wrap at one font and width. A display line breaks after the last space or tab that
 /// lets the next word fit; a word wider than the width breaks where it reaches the edge; spaces
 /// at the end of a display line may stand past the edge. Counting and laying out use the same
-/// code, so the lines counted are the lines painted. Bytes are decoded with the locale's encoding.
+/// code, so the lines counted are the lines painted. Bytes are decoded as UTF-8.
 class WordWrap {
  public:
   /// `width` in pixels; at least one character stands on every display line.
@@ -48,8 +48,6 @@ class WordWrap {
   /// The column of display line `part` nearest to pen position `x` (1/64 px).
   int columnAt(const LineLayout& layout, int part, std::int64_t x);
 
-  int width() const { return width_; }
-
  private:
   /// Characters counted without decoding: Latin, Greek and Cyrillic letters with their accents,
   /// then punctuation and currency signs. Scripts written right to left or shaped are not among
@@ -67,7 +65,6 @@ class WordWrap {
                              std::size_t& length) const;
 
   std::int64_t widthFixed_;
-  int width_;
   GlyphAdvances advances_;
   /// ASCII advances for counting; tabs and bytes of 128 and up take PastAnyEdge.
   std::array<std::int32_t, 256> scanAdvance_{};

@@ -13,13 +13,11 @@ bool FakeFileSystem::exists(const std::string& path) const {
   return found != entries_.end() && !found->second.directory;
 }
 
-bool FakeFileSystem::lastWriteTime(const std::string& path, platform::DateTime& time) const {
+std::optional<platform::DateTime> FakeFileSystem::lastWriteTime(const std::string& path) const {
   auto found = entries_.find(path);
-  if (found == entries_.end() || found->second.directory || !found->second.lastWriteReadable) {
-    return false;
-  }
-  time = found->second.lastWrite;
-  return true;
+  if (found == entries_.end() || found->second.directory || !found->second.lastWriteReadable)
+    return std::nullopt;
+  return found->second.lastWrite;
 }
 
 std::unique_ptr<platform::OpenFile> FakeFileSystem::open(const std::string& path) const {

@@ -21,7 +21,7 @@ class FakeFileSystem : public platform::FileSystem {
   };
 
   bool exists(const std::string& path) const override;
-  bool lastWriteTime(const std::string& path, platform::DateTime& time) const override;
+  std::optional<platform::DateTime> lastWriteTime(const std::string& path) const override;
   /// The file as it is now; reading hands the content over in chunks of `chunkBytes`, so lines
   /// and CR LF pairs span chunks.
   std::unique_ptr<platform::OpenFile> open(const std::string& path) const override;
