@@ -4,19 +4,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 
 // A log's text lives in an anonymous mapping rather than in a std::string: a growing log's text
 // can then grow by mremap(), which moves page tables instead of copying gigabytes and never holds
-// two copies, and pages given back after a rotation leave the process at once. Big mappings ask
-// for huge pages, which halve the cost of first touching fresh memory.
+// two copies, and pages given back after a rotation leave the process at once.
+//
+// Big mappings ask for huge pages. On the virtual machines we measured, comparing a held text with
+// a new read of the file ran five times slower in 4 KiB pages than in 2 MiB ones (TLB misses
+// under nested paging), and first touching fresh memory costs about half as much. So big mappings
+// start on a 2 MiB boundary and move to one when they grow, which lets the kernel move whole huge
+// pages instead of splitting them, and they grow by half at a time, so a growing log moves rarely.
 
 namespace platform {
 namespace {
 
 constexpr std::size_t HugePageWorthy = std::size_t{64} << 20;
+constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 std::size_t pageSize() {
   static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -28,10 +35,20 @@ std::size_t roundUpToPage(std::size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-void adviseHugePages(char* data, std::size_t bytes) {
-  // Only advice: without it the pages come 4 KiB at a time.
-  if (bytes >= HugePageWorthy)
-    ::madvise(data, bytes, MADV_HUGEPAGE);
+// Address space for `bytes`, not backed by memory, starting on a 2 MiB boundary.
+void* alignedAddressSpace(std::size_t bytes) {
+  void* const mapped = ::mmap(nullptr, bytes + HugePage, PROT_NONE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED)
+    throw std::bad_alloc();
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (begin + HugePage - 1) & ~(HugePage - 1);
+  if (aligned > begin)
+    ::munmap(mapped, aligned - begin);
+  const std::uintptr_t end = begin + bytes + HugePage;
+  if (end > aligned + bytes)
+    ::munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+  return reinterpret_cast<void*>(aligned);
 }
 
 }  // namespace
@@ -61,15 +78,29 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
 void ByteBuffer::reserve(std::size_t bytes) {
   if (bytes <= capacity_)
     return;
-  const std::size_t capacity = roundUpToPage(bytes);
-  void* mapped = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                                  : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  const std::size_t capacity = roundUpToPage(std::max(bytes, capacity_ + capacity_ / 2));
+  const bool huge = capacity >= HugePageWorthy;
+  void* mapped = MAP_FAILED;
+  if (!huge) {
+    mapped = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                              : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  } else {
+    void* const target = alignedAddressSpace(capacity);
+    mapped = data_ == nullptr
+                 ? ::mmap(target, capacity, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0)
+                 : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+    if (mapped == MAP_FAILED)
+      ::munmap(target, capacity);
+  }
   if (mapped == MAP_FAILED)
     throw std::bad_alloc();
   data_ = static_cast<char*>(mapped);
   capacity_ = capacity;
-  adviseHugePages(data_, capacity_);
+  // Only advice: without it the pages come 4 KiB at a time.
+  if (huge)
+    ::madvise(data_, capacity_, MADV_HUGEPAGE);
 }
 
 void ByteBuffer::append(const char* bytes, std::size_t count) {

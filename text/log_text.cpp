@@ -127,12 +127,6 @@ std::size_t LogText::lineCount() const {
   return starts_.back() == bytes_.size() ? entries - 1 : entries;
 }
 
-std::string_view LogText::line(std::size_t line) const {
-  const std::uint64_t begin = starts_[line];
-  const std::uint64_t end = line + 1 < starts_.size() ? starts_[line + 1] : bytes_.size();
-  return withoutLineBreak(bytes().substr(begin, end - begin));
-}
-
 bool LogText::endsWithLineBreak() const {
   if (empty())
     return false;
@@ -189,8 +183,13 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
   try {
     // Room for the whole file, and for a growing log to go on growing without moving.
     bytes_.reserve(static_cast<std::size_t>(size + size / 16));
-    if (size > bytes_.size())
-      starts_.reserve(starts_.size() + static_cast<std::size_t>((size - bytes_.size()) / 64));
+    // A first read of a big log makes room for its index at once; later ones grow it by half
+    // when they must, never by exactly what one append needs.
+    const std::size_t lines =
+        starts_.size() +
+        static_cast<std::size_t>((size > bytes_.size() ? size - bytes_.size() : 0) / 64);
+    if (lines > starts_.capacity())
+      starts_.reserve(std::max(lines, starts_.capacity() + starts_.capacity() / 2));
   } catch (const std::bad_alloc&) {
     throw platform::Exception(platform::OutOfMemoryMessage);
   }

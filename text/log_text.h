@@ -9,6 +9,7 @@
 
 #include "platform/byte_buffer.h"
 #include "platform/file_system.h"
+#include "text/line_breaks.h"
 
 namespace text {
 
@@ -47,7 +48,11 @@ class LogText {
 
   std::size_t lineCount() const;
   /// Line `line`'s bytes, without its line break.
-  std::string_view line(std::size_t line) const;
+  std::string_view line(std::size_t line) const {
+    const std::uint64_t begin = starts_[line];
+    const std::uint64_t end = line + 1 < starts_.size() ? starts_[line + 1] : bytes_.size();
+    return withoutLineBreak(bytes().substr(begin, end - begin));
+  }
   /// Where line `line` starts in bytes().
   std::uint64_t lineStart(std::size_t line) const { return starts_[line]; }
   std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
