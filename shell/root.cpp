@@ -12,6 +12,7 @@
 
 #include "platform/command_line.h"
 #include "platform/time_format.h"
+#include "shell/byte_decoding.h"
 #include "shell/memo.h"
 
 Tf_root* f_root = nullptr;
@@ -42,16 +43,14 @@ QPalette whiteOnNavy(QPalette palette) {
 }  // namespace
 
 QString visibleCaption(const std::string& caption) {
-  // A path may hold any byte but NUL and '/'. Bytes that are no character in the locale's
-  // encoding become U+FFFD; control characters (a newline in a file name, say) would break or
-  // hide part of the title bar, so they show as their control pictures (U+2400 onwards).
-  QString title = QString::fromLocal8Bit(caption);
+  // A path may hold any byte but NUL and '/', so it is decoded as the file's text is. Control
+  // characters, tabs and line breaks too (a newline in a file name, say), would break or hide part
+  // of the title bar, so they show as their control pictures.
+  QString title = decodeLogBytes(caption);
   for (QChar& character : title) {
     const char16_t code = character.unicode();
-    if (code < 0x20) {
-      character = QChar(char16_t(0x2400 + code));
-    } else if (code == 0x7F) {
-      character = QChar(char16_t(0x2421));
+    if (code < 0x20 || code == 0x7F) {
+      character = controlPicture(code);
     }
   }
   return title;

@@ -61,8 +61,8 @@ class Tf_root : public QWidget, public core::WindowOperations {
   core::FileWatcher watcher_;
 };
 
-/// `caption` as the title bar shows it: decoded with the locale's encoding, undecodable bytes as
-/// U+FFFD and control characters as their visible control pictures.
+/// `caption` as the title bar shows it: decoded as UTF-8, other bytes as Windows-1252 (see
+/// decodeLogBytes), and every C0 control and DEL, tabs and line breaks too, as its control picture.
 QString visibleCaption(const std::string& caption);
 
 /// The one main window, from the start of its construction to its destruction; null otherwise.
