@@ -52,13 +52,21 @@ class Tf_root : public QWidget, public core::WindowOperations {
   void processPendingEvents() override;
   std::string takeSpareStorage() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  /// Moves the window so that its frame stands centred on its screen, where the window manager
+  /// lets it place itself.
+  void centreFrame();
   void FormCreate(int argc, const char* const* argv);
   void ti_filereadTimer();
 
   platform::RealFileSystem files_;
   platform::RealClock clock_;
   core::FileWatcher watcher_;
+  bool frameCentred_ = false;
 };
 
 /// `caption` as the title bar shows it: decoded as UTF-8, other bytes as Windows-1252 (see
