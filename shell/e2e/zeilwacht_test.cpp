@@ -332,6 +332,13 @@ TEST_F(ZeilwachtTest, AFileNameWithALineBreakShowsItVisiblyInOneCaption) {
                             ReadCaptionTime));
 }
 
+TEST_F(ZeilwachtTest, AFileNameInLatin1ReadsRightInTheCaption) {
+  writeFile("M\xE4rz.log", "Inhalt\n");
+  ASSERT_NO_FATAL_FAILURE(startProgram({"M\xE4rz.log"}));
+  const std::string expected = std::string("Zeilwacht V1\\.5 -> März\\.log") + ReadCaptionTime;
+  EXPECT_THAT(waitForCaption(expected), testing::MatchesRegex(expected));
+}
+
 struct CloseCase {
   const char* name;
   std::vector<std::string> command;  // "WINDOW" stands for the window's id
