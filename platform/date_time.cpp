@@ -107,7 +107,10 @@ DateTime localDateTimeFromUnix(std::time_t seconds, long nanoseconds) {
     // Only a year beyond the range of int gets here; without a zone rule for it, count as UTC.
     // Days and seconds apart, as seconds * 1000 would not fit.
     const std::int64_t days = floorDivide(seconds, SecondsPerDay);
-    const std::int64_t secondOfDay = seconds - days * SecondsPerDay;
+    // The remainder, not seconds - days * 86400: at the lowest time_t that product overflows.
+    std::int64_t secondOfDay = seconds % SecondsPerDay;
+    if (secondOfDay < 0)
+      secondOfDay += SecondsPerDay;
     return fromDaysAndTimeOfDay(days + UnixEpochInDays,
                                 secondOfDay * MillisecondsPerSecond + millisecond);
   }
