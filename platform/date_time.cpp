@@ -5,6 +5,7 @@
 #include "platform/date_time.h"
 
 #include <cmath>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -49,6 +50,23 @@ CivilDate civilFromDays(std::int64_t days) {
   return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
+// The millisecond scale (an int64_t) reaches about 292 million years either side; this many days
+// and a time of day always fit on it.
+constexpr std::int64_t DaysOnTheMillisecondScale =
+    std::numeric_limits<std::int64_t>::max() / MillisecondsPerDay - 1;
+
+// Days since 1899-12-30 and a time of day as a date-time. A file time may lie far beyond the
+// millisecond scale (tmpfs and btrfs keep any 64-bit time a program sets), so such days go
+// straight into the double, which can only round them anyway.
+DateTime fromDaysAndTimeOfDay(std::int64_t days, std::int64_t millisecondOfDay) {
+  if (days >= -DaysOnTheMillisecondScale && days <= DaysOnTheMillisecondScale)
+    return fromMilliseconds(days * MillisecondsPerDay + millisecondOfDay);
+  const double timeOfDay =
+      static_cast<double>(millisecondOfDay) / static_cast<double>(MillisecondsPerDay);
+  // Before 1899-12-30 the whole days count down and the time of day up.
+  return days >= 0 ? static_cast<double>(days) + timeOfDay : static_cast<double>(days) - timeOfDay;
+}
+
 }  // namespace
 
 DateTime encodeDateTime(const CivilTime& time) {
@@ -87,19 +105,29 @@ DateTime localDateTimeFromUnix(std::time_t seconds, long nanoseconds) {
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) {
     // Only a year beyond the range of int gets here; without a zone rule for it, count as UTC.
-    return fromMilliseconds((static_cast<std::int64_t>(seconds) + UnixEpochInDays * SecondsPerDay) *
-                                MillisecondsPerSecond +
-                            millisecond);
+    // Days and seconds apart, as seconds * 1000 would not fit.
+    const std::int64_t days = floorDivide(seconds, SecondsPerDay);
+    // The remainder, not seconds - days * 86400: at the lowest time_t that product overflows.
+    std::int64_t secondOfDay = seconds % SecondsPerDay;
+    if (secondOfDay < 0)
+      secondOfDay += SecondsPerDay;
+    return fromDaysAndTimeOfDay(days + UnixEpochInDays,
+                                secondOfDay * MillisecondsPerSecond + millisecond);
   }
   const std::int64_t days =
       daysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday) + UnixEpochInDays;
   // A leap second (tm_sec 60) simply runs into the next minute.
   const std::int64_t secondOfDay = (local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec;
-  return fromMilliseconds(days * MillisecondsPerDay + secondOfDay * MillisecondsPerSecond +
-                          millisecond);
+  return fromDaysAndTimeOfDay(days, secondOfDay * MillisecondsPerSecond + millisecond);
 }
 
 std::int64_t toMilliseconds(long double time) {
+  // Beyond the scale the count stops at its last whole day, rather than overflow.
+  constexpr long double LastDay = DaysOnTheMillisecondScale;
+  if (time > LastDay)
+    return DaysOnTheMillisecondScale * MillisecondsPerDay;
+  if (time < -LastDay)
+    return -DaysOnTheMillisecondScale * MillisecondsPerDay;
   if (time >= 0)
     return std::llround(time * MillisecondsPerDay);
   // -1.25 means one day back, then 06:00 forward: split off the whole days first.

@@ -26,10 +26,12 @@ DateTime encodeDateTime(const CivilTime& time);
 CivilTime decodeDateTime(DateTime time);
 
 /// The moment given as seconds + nanoseconds since the Unix epoch, in the local time zone,
-/// truncated to the millisecond.
+/// truncated to the millisecond. Any `seconds` gives a date-time; beyond the years the C library
+/// can convert, the moment counts as UTC.
 DateTime localDateTimeFromUnix(std::time_t seconds, long nanoseconds);
 
-/// Milliseconds since 1899-12-30 00:00 (the same scale, as an exact integer), rounded to nearest.
+/// Milliseconds since 1899-12-30 00:00 (the same scale, as an exact integer), rounded to nearest;
+/// about 292 million years either side, where it stops.
 std::int64_t toMilliseconds(long double time);
 
 /// The date-time nearest to `milliseconds` since 1899-12-30 00:00; the inverse of toMilliseconds.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -154,6 +156,49 @@ TEST(LocalDateTimeFromUnixTest, TruncatesToTheMillisecondAndHandlesNegativeDates
   EXPECT_EQ(localDateTimeFromUnix(-2'209'161'600 - 18 * 3'600, 0), -1.25);
   EXPECT_EQ(decodeDateTime(localDateTimeFromUnix(-1, 500'000'000)),
             (CivilTime{1969, 12, 31, 23, 59, 59, 500}));
+}
+
+TEST(LocalDateTimeFromUnixTest, TimesFarBeyondAnyCalendarStillGiveTheirDay) {
+  // A last-write time can be any 64-bit number on tmpfs or btrfs. Up to about 2^55 seconds the C
+  // library converts it, yet its milliseconds don't fit 64 bits from about 2^53 on; beyond that it
+  // counts as UTC.
+  const TimeZone zone("UTC0");
+  const std::time_t instants[] = {
+      std::numeric_limits<std::time_t>::max(),
+      std::numeric_limits<std::time_t>::min(),
+      std::time_t{1} << 62,
+      -(std::time_t{1} << 62),
+      std::time_t{1} << 56,  // year about 2.3 billion: localtime_r gives up
+      std::time_t{1} << 54,  // year about 570 million: converted, but 2^64 milliseconds
+      -(std::time_t{1} << 54),
+      9'223'372'036'854'775,  // the last second whose milliseconds still fit
+      -9'223'372'036'854'775,
+  };
+  for (const std::time_t instant : instants) {
+    SCOPED_TRACE(instant);
+    // Whole days since 1899-12-30 and the time of day, which counts up also before that day.
+    const long double days = std::floor(instant / 86'400.0L);
+    const long double timeOfDay = instant / 86'400.0L - days;
+    const long double expected =
+        days + 25'569 >= 0 ? days + 25'569 + timeOfDay : days + 25'569 - timeOfDay;
+    EXPECT_NEAR(localDateTimeFromUnix(instant, 999'999'999), expected,
+                std::abs(expected) * 1e-15 + 1.0 / 86'400);
+  }
+
+  // Where the millisecond scale ends, the next second is still later.
+  const std::time_t lastDay =
+      (std::numeric_limits<std::int64_t>::max() / MillisecondsPerDay - 1 - 25'569) * 86'400;
+  EXPECT_LT(localDateTimeFromUnix(lastDay, 0), localDateTimeFromUnix(lastDay + 86'400, 0));
+}
+
+TEST(DateTimeTest, TheMillisecondScaleStopsAtItsEnds) {
+  const std::int64_t last = toMilliseconds(1e300L);
+  EXPECT_GT(last, std::int64_t{9'000'000'000'000'000'000});
+  EXPECT_EQ(toMilliseconds(-1e300L), -last);
+  // Decoding the far ends gives a time of day, not an overflow.
+  EXPECT_EQ(decodeDateTime(1e300).hour, 0);
+  EXPECT_EQ(decodeDateTime(-1e300).hour, 0);
+  EXPECT_EQ(toMilliseconds(fromMilliseconds(last)), last);
 }
 
 }  // namespace

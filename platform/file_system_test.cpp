@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/exception.h"
@@ -87,6 +88,22 @@ TEST_F(RealFileSystemTest, LastWriteTimeIsTheModificationTimeInLocalTime) {
   ASSERT_TRUE(time.has_value());
   EXPECT_EQ(*time, localDateTimeFromUnix(1'781'690'400, 123'456'789));
   EXPECT_EQ(decodeDateTime(*time).millisecond, 123);
+}
+
+TEST_F(RealFileSystemTest, LastWriteTimeFarInTheFutureGivesADateTime) {
+  // Anyone may set such a time on their own file; tmpfs and btrfs keep it as set, other file
+  // systems clamp it to their own range.
+  const std::string file = directory_.write("future.log", "text");
+  const timespec times[2] = {{0, UTIME_OMIT}, {std::numeric_limits<time_t>::max(), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  if (status.st_mtim.tv_sec != std::numeric_limits<time_t>::max())
+    GTEST_SKIP() << "the file system here clamps last-write times";
+
+  DateTime time = 0;
+  ASSERT_TRUE(files_.lastWriteTime(file, time));
+  EXPECT_GT(time, 1e14) << "about 106 trillion days from now";
 }
 
 TEST_F(RealFileSystemTest, LastWriteTimeFailsForDirectoriesAndMissingFiles) {

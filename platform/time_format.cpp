@@ -177,9 +177,9 @@ std::string formatTimeOfDay(DateTime time, const TimeFormat& format) {
   if (!format.twelveHourClock)
     return text;
 
+  // The space belongs to the format, not to the designator: a locale with a 12-hour clock but no
+  // designators still gets it, so the time stands where it always stands in the caption.
   const std::string& designator = civil.hour < 12 ? format.amDesignator : format.pmDesignator;
-  if (designator.empty())
-    return text;
   return format.designatorBeforeTime ? designator + " " + text : text + " " + designator;
 }
 

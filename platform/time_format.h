@@ -30,7 +30,7 @@ struct TimeFormat {
 
 /// The time of day of `time` in `format`, e.g. "14:03:27" or "02:03:27 PM"; no date. On the
 /// 12-hour clock hour 0 shows as 12 and the designator stands before the hour or after the seconds,
-/// one space between (no space when the locale has no designator).
+/// one space between, which stays when the locale's designator is empty.
 std::string formatTimeOfDay(DateTime time, const TimeFormat& format);
 
 }  // namespace platform

@@ -67,9 +67,16 @@ TEST(TimeFormatTest, ExpandsTwelveHourTimeWithTheLocalesPattern) {
   EXPECT_FALSE(TimeFormat::fromPattern("%r", "AM", "PM", "%r").twelveHourClock);
 }
 
-TEST(TimeFormatTest, TwelveHourClockWithoutDesignatorsAddsNoSpace) {
-  const TimeFormat format = TimeFormat::fromPattern("%I:%M:%S", "", "");
-  EXPECT_EQ(formatTimeOfDay(at(13, 0, 0), format), "01:00:00");
+TEST(TimeFormatTest, TwelveHourClockWithoutDesignatorsKeepsTheDesignatorsSpace) {
+  const TimeFormat after = TimeFormat::fromPattern("%I:%M:%S %p", "", "");
+  EXPECT_EQ(formatTimeOfDay(at(13, 0, 0), after), "01:00:00 ");
+  EXPECT_EQ(formatTimeOfDay(at(1, 0, 0), after), "01:00:00 ");
+  const TimeFormat before = TimeFormat::fromPattern("%p %l.%M.%S", "", "");
+  EXPECT_EQ(formatTimeOfDay(at(13, 0, 0), before), " 1.00.00");
+  // Only one side empty: the other designator shows as usual.
+  const TimeFormat onlyPm = TimeFormat::fromPattern("%I:%M:%S %p", "", "nachm.");
+  EXPECT_EQ(formatTimeOfDay(at(9, 0, 0), onlyPm), "09:00:00 ");
+  EXPECT_EQ(formatTimeOfDay(at(21, 0, 0), onlyPm), "09:00:00 nachm.");
 }
 
 TEST(TimeFormatTest, IgnoresTheMillisecondsOfTheTime) {

@@ -9,9 +9,11 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/command_line.h"
 #include "platform/time_format.h"
+#include "shell/byte_decoding.h"
 #include "shell/memo.h"
 
 Tf_root* f_root = nullptr;
@@ -42,16 +44,14 @@ QPalette whiteOnNavy(QPalette palette) {
 }  // namespace
 
 QString visibleCaption(const std::string& caption) {
-  // A path may hold any byte but NUL and '/'. Bytes that are no character in the locale's
-  // encoding become U+FFFD; control characters (a newline in a file name, say) would break or
-  // hide part of the title bar, so they show as their control pictures (U+2400 onwards).
-  QString title = QString::fromLocal8Bit(caption);
+  // A path may hold any byte but NUL and '/', so it is decoded as the file's text is. Control
+  // characters, tabs and line breaks too (a newline in a file name, say), would break or hide part
+  // of the title bar, so they show as their control pictures.
+  QString title = decodeLogBytes(caption);
   for (QChar& character : title) {
     const char16_t code = character.unicode();
-    if (code < 0x20) {
-      character = QChar(char16_t(0x2400 + code));
-    } else if (code == 0x7F) {
-      character = QChar(char16_t(0x2421));
+    if (code < 0x20 || code == 0x7F) {
+      character = controlPicture(code);
     }
   }
   return title;
@@ -91,8 +91,10 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
   connect(ti_fileread, &QTimer::timeout, this, &Tf_root::ti_filereadTimer);
   ti_fileread->start();
 
-  setGeometry(
-      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+  // Placed by the client area for now; once shown, centreFrame puts the whole window, title bar
+  // and border included, in the middle of the screen. move() places the frame, not the client.
+  move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->geometry())
+           .topLeft());
 
   FormCreate(argc, argv);
 }
@@ -100,6 +102,39 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
 Tf_root::~Tf_root() {
   if (f_root == this) {
     f_root = nullptr;
+  }
+}
+
+void Tf_root::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame's size is known only once the window manager has framed the window, which it has
+  // done by the time the window is first exposed.
+  if (!frameCentred_ && windowHandle() != nullptr) {
+    windowHandle()->installEventFilter(this);
+  }
+}
+
+bool Tf_root::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !frameCentred_ &&
+      windowHandle()->isExposed()) {
+    frameCentred_ = true;
+    windowHandle()->removeEventFilter(this);
+    centreFrame();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Tf_root::centreFrame() {
+  // A window started maximized stays where the window manager put it.
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    return;
+  }
+  const QRect frame = frameGeometry();
+  const QPoint centred =
+      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frame.size(), screen()->geometry())
+          .topLeft();
+  if (frame.topLeft() != centred) {
+    move(centred);
   }
 }
 

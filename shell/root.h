@@ -51,17 +51,25 @@ class Tf_root : public QWidget, public core::WindowOperations {
   void setTimerEnabled(bool enabled) override;
   void processPendingEvents() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  /// Moves the window so that its frame stands centred on its screen, where the window manager
+  /// lets it place itself.
+  void centreFrame();
   void FormCreate(int argc, const char* const* argv);
   void ti_filereadTimer();
 
   platform::RealFileSystem files_;
   platform::RealClock clock_;
   core::FileWatcher watcher_;
+  bool frameCentred_ = false;
 };
 
-/// `caption` as the title bar shows it: decoded with the locale's encoding, undecodable bytes as
-/// U+FFFD and control characters as their visible control pictures.
+/// `caption` as the title bar shows it: decoded as UTF-8, other bytes as Windows-1252 (see
+/// decodeLogBytes), and every C0 control and DEL, tabs and line breaks too, as its control picture.
 QString visibleCaption(const std::string& caption);
 
 /// The one main window, from the start of its construction to its destruction; null otherwise.

@@ -180,8 +180,8 @@ TEST(VisibleCaptionTest, ShowsEveryByteOfAPathWithoutBreakingTheTitle) {
       {"-> /tmp/a b.log", QStringLiteral("-> /tmp/a b.log")},
       {"-> neue\nzeile\t.log", QString::fromUtf8("-> neue\u240Azeile\u2409.log")},
       {"-> \x1b[31mrot\x7f", QString::fromUtf8("-> \u241B[31mrot\u2421")},
-      {"-> kaputt\xff\xfe.log", QString::fromUtf8("-> kaputt\uFFFD\uFFFD.log")},
-      {"-> Größe", QString::fromUtf8("-> Größe")},
+      {"-> M\xe4rz\x81.log", QString::fromUtf8("-> März\uFFFD.log")},
+      {"-> Größe \xf0\x9f\x98\x80", QString::fromUtf8("-> Größe \U0001F600")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(visibleCaption(c.caption), c.shown) << c.caption;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -117,6 +119,22 @@ class ZeilwachtTest : public testing::Test {
     return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
   }
 
+  // The window with the frame the window manager put around it (_NET_FRAME_EXTENTS), on the
+  // screen. xwininfo, as xdotool adds the frame's offset once more to where the window is.
+  Geometry frameGeometry() const {
+    const std::string client = x_.run({"xwininfo", "-id", window_}).output;
+    const std::string extents = property("_NET_FRAME_EXTENTS");
+    auto valueAfter = [&client](const std::string& label) {
+      const auto at = client.find(label);
+      return at == std::string::npos ? -1 : std::atoi(client.c_str() + at + label.size());
+    };
+    int left = 0, right = 0, top = 0, bottom = 0;
+    std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right,
+                &top, &bottom);
+    return {valueAfter("Absolute upper-left X:") - left, valueAfter("Absolute upper-left Y:") - top,
+            valueAfter("Width:") + left + right, valueAfter("Height:") + top + bottom};
+  }
+
   std::string property(const std::string& name) const {
     return x_.run({"xprop", "-id", window_, name}).output;
   }
@@ -188,9 +206,16 @@ TEST_F(ZeilwachtTest, WindowHasAFixedSizeCentredAndCanNeitherBeResizedNorMaximiz
   const Geometry shown = geometry();
   EXPECT_EQ(shown.width, 794);
   EXPECT_EQ(shown.height, 506);
-  // Centred on the 1280 x 1024 screen; the title bar may push it down a little.
-  EXPECT_NEAR(shown.x, (1280 - 794) / 2, 10);
-  EXPECT_NEAR(shown.y, (1024 - 506) / 2, 40);
+  // The whole window, title bar and border included, centred on the 1280 x 1024 screen; an odd
+  // margin may round either way.
+  Geometry frame;
+  waitUntil([&] {
+    frame = frameGeometry();
+    return frame.height > 506 && std::abs(frame.y - (1024 - frame.height) / 2) <= 1;
+  });
+  EXPECT_GT(frame.height, 506) << "no frame around the window";
+  EXPECT_NEAR(frame.x, (1280 - frame.width) / 2, 1);
+  EXPECT_NEAR(frame.y, (1024 - frame.height) / 2, 1);
 
   const std::string sizeHints = property("WM_NORMAL_HINTS");
   EXPECT_THAT(sizeHints, testing::HasSubstr("minimum size: 794 by 506"));
@@ -305,6 +330,13 @@ TEST_F(ZeilwachtTest, AFileNameWithALineBreakShowsItVisiblyInOneCaption) {
       waitForCaption(std::string("Zeilwacht V1\\.5 -> zwei\u240Azeilen\\.log") + ReadCaptionTime),
       testing::MatchesRegex(std::string("Zeilwacht V1\\.5 -> zwei\u240Azeilen\\.log") +
                             ReadCaptionTime));
+}
+
+TEST_F(ZeilwachtTest, AFileNameInLatin1ReadsRightInTheCaption) {
+  writeFile("M\xE4rz.log", "Inhalt\n");
+  ASSERT_NO_FATAL_FAILURE(startProgram({"M\xE4rz.log"}));
+  const std::string expected = std::string("Zeilwacht V1\\.5 -> März\\.log") + ReadCaptionTime;
+  EXPECT_THAT(waitForCaption(expected), testing::MatchesRegex(expected));
 }
 
 struct CloseCase {
