@@ -101,9 +101,9 @@ TEST_F(RealFileSystemTest, LastWriteTimeFarInTheFutureGivesADateTime) {
   if (status.st_mtim.tv_sec != std::numeric_limits<time_t>::max())
     GTEST_SKIP() << "the file system here clamps last-write times";
 
-  DateTime time = 0;
-  ASSERT_TRUE(files_.lastWriteTime(file, time));
-  EXPECT_GT(time, 1e14) << "about 106 trillion days from now";
+  const std::optional<DateTime> time = files_.lastWriteTime(file);
+  ASSERT_TRUE(time.has_value());
+  EXPECT_GT(*time, 1e14) << "about 106 trillion days from now";
 }
 
 TEST_F(RealFileSystemTest, LastWriteTimeFailsForDirectoriesAndMissingFiles) {
