@@ -3,7 +3,7 @@
 # dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so shlibdeps can't see them and
 # they are recommended, as Qt's own packages do.
 execute_process(
-  COMMAND dpkg --print-architecture
+  COMMAND ${DPKG} --print-architecture
   OUTPUT_VARIABLE ZEILWACHT_DEB_ARCHITECTURE
   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
