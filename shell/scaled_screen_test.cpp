@@ -4,6 +4,7 @@
 // pixels but paints through the screen's backing store at the device's resolution, where glyphs are
 // placed on a finer grid. Both must agree, or the last line is not where the scrolling put it.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 // and keeps its looks; alone it is a native Wayland client, seen through its protocol log
 // (WAYLAND_DEBUG=1), weston's screenshots, and a proxy that sends it the compositor's close event.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
