@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the release build's tests (GUI tests
-# under Xvfb, which they start themselves), then the core tests once more under ASan + UBSan.
+# under Xvfb and weston, which they start themselves; the check of the Debian package, which is made
+# first), then the core tests once more under ASan + UBSan.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,6 +10,7 @@ scripts/install-deps.sh
 jobs=$(nproc)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
+cmake --build --preset release -j "$jobs" --target package
 ctest --preset release -j "$jobs"
 
 cmake --preset sanitize >/dev/null

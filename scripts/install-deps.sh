@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins
   xvfb xauth xdotool xclip x11-utils x11-apps openbox wmctrl
   fonts-dejavu-core locales
+  weston qt6-wayland
+  dpkg-dev file lintian desktop-file-utils
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev time glogg)

@@ -83,11 +83,11 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   }
 }
 
-XSession::XSession() : directory_(makeTemporaryDirectory()) {
+XSession::XSession(const std::string& screen) : directory_(makeTemporaryDirectory()) {
   {
     Pipe displayNumber;
     server_ = std::make_unique<Process>(
-        Launch{{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        Launch{{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                 // Without this the server resets whenever its last client leaves, and a client that
                 // connects during the reset is turned away.
                 "-noreset"},

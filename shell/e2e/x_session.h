@@ -15,12 +15,13 @@ namespace e2e {
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-/// A private X display for one test: an Xvfb server on a free display number, 1280 x 1024, with
-/// a window manager on it. Both are ended when this goes away.
+/// A private X display for one test: an Xvfb server on a free display number, 1280 x 1024 unless
+/// told otherwise, with a window manager on it. Both are ended when this goes away.
 class XSession {
  public:
-  /// Throws std::runtime_error when the server or the window manager doesn't come up.
-  XSession();
+  /// `screen` is Xvfb's "WIDTHxHEIGHTxDEPTH". Throws std::runtime_error when the server or the
+  /// window manager doesn't come up.
+  explicit XSession(const std::string& screen = "1280x1024x24");
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;

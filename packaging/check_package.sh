@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Checks a built Debian package the way a user's system would see it: its control fields, the
+# files it puts in place with their owners and modes, and what desktop-file-validate and lintian
+# say. Builds nothing; run the package target first.
+# Usage: check_package.sh PACKAGE.deb VERSION
+set -uo pipefail
+
+package=$1
+version=$2
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+if [[ ! -f $package ]]; then
+  echo "FAIL: no package at $package; build it with: cmake --build --preset release --target package" >&2
+  exit 1
+fi
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$package" "$root" || exit 1
+
+# Control fields: name, version, architecture, and dependencies that dpkg-shlibdeps computed
+# from the binary (a versioned Qt library and the C library).
+field() { dpkg-deb -f "$package" "$1"; }
+[[ $(field Package) == zeilwacht ]] || fail "Package is '$(field Package)'"
+[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
+[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] ||
+  fail "Architecture is '$(field Architecture)'"
+depends=$(field Depends)
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+  grep -qF "$library (>= " <<<"${depends//, /$'\n'}" ||
+    fail "Depends lacks a computed '$library (>= …)': $depends"
+done
+[[ $(basename "$package") == "zeilwacht_${version}_$(field Architecture).deb" ]] ||
+  fail "file name $(basename "$package")"
+
+# Every file and directory: owned by root, modes as Debian has them.
+while read -r mode owner _ _ _ path; do
+  [[ $owner == root/root ]] || fail "$path is owned by $owner"
+  case $mode in
+    d*) [[ $mode == drwxr-xr-x ]] || fail "directory $path has mode $mode" ;;
+    -*) ;;
+    *) fail "$path is neither file nor directory ($mode)" ;;
+  esac
+done < <(dpkg-deb -c "$package")
+
+# path, mode, and what `file` must say about it
+expected=(
+  "usr/bin/zeilwacht|755|ELF .*executable.*, stripped"
+  "usr/share/applications/zeilwacht.desktop|644|text"
+  "usr/share/icons/hicolor/32x32/apps/zeilwacht.png|644|PNG image data, 32 x 32"
+  "usr/share/man/man1/zeilwacht.1.gz|644|gzip compressed data, max compression"
+  "usr/share/doc/zeilwacht/copyright|644|text"
+  "usr/share/doc/zeilwacht/changelog.gz|644|gzip compressed data, max compression"
+)
+for entry in "${expected[@]}"; do
+  IFS='|' read -r path mode kind <<<"$entry"
+  if [[ ! -f $root/$path ]]; then
+    fail "missing /$path"
+    continue
+  fi
+  [[ $(stat -c %a "$root/$path") == "$mode" ]] || fail "/$path has mode $(stat -c %a "$root/$path")"
+  [[ $(file -b "$root/$path") =~ $kind ]] || fail "/$path is $(file -b "$root/$path")"
+done
+listed=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | cut -d'|' -f1 | sort)
+[[ $listed == "$wanted" ]] || fail "files differ from the expected ones:"$'\n'"$(diff <(echo "$wanted") <(echo "$listed"))"
+
+# Contents: the manual page for section 1, the changelog's newest entry for this version, the
+# copyright file in the machine-readable format, a desktop entry that opens a file.
+zcat "$root/usr/share/man/man1/zeilwacht.1.gz" | grep -q '^\.TH ZEILWACHT 1 ' || fail "manual page header"
+[[ $(zcat "$root/usr/share/doc/zeilwacht/changelog.gz" | head -n1) == "zeilwacht ($version) "* ]] ||
+  fail "changelog does not start with version $version"
+head -n1 "$root/usr/share/doc/zeilwacht/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not machine-readable"
+desktop=$root/usr/share/applications/zeilwacht.desktop
+grep -qx 'Exec=zeilwacht %f' "$desktop" || fail "desktop entry does not open a file"
+grep -q '^MimeType=.*text/plain;' "$desktop" || fail "desktop entry lacks text/plain"
+grep -q '^MimeType=.*text/x-log;' "$desktop" || fail "desktop entry lacks text/x-log"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+
+# lintian's errors; its warnings are shown, not counted.
+lintian --fail-on error --tag-display-limit 0 "$package" || fail "lintian found errors"
+
+if ((failures)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "package $package: all checks passed"
