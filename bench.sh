@@ -45,7 +45,7 @@ time_wc() {
 cpu_of_cat() {
   local best=0 cpu
   for _ in 1 2 3; do
-    cpu=$( { TIMEFORMAT='%3U %3S'; time cat "$1" >/dev/null; } 2>&1 | awk '{ printf "%d", ($1 + $2) * 1e9 }')
+    cpu=$( { TIMEFORMAT='%3U %3S'; time cat "$1" >/dev/null; } 2>&1 | awk '{ printf "%.0f", ($1 + $2) * 1e9 }')
     if ((best == 0 || cpu < best)); then best=$cpu; fi
   done
   echo "$best"
@@ -80,7 +80,7 @@ export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-all_threads_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum }'; }
+all_threads_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'; }
 # Waits until process PID (the program by default) has used no CPU time for 500 ms; prints when
 # it last did (ns), or nothing when it kept working for two minutes. Usage: wait_idle SINCE [PID]
 wait_idle() {
@@ -205,7 +205,7 @@ for lines in "${sizes[@]}"; do
   first_view_ns=$((idle_since - start - 200000000))
   target=""
   if [[ -n "$glogg_ns" ]]; then
-    target=$(verdict "$first_view_ns" "$(awk -v g="$glogg_ns" 'BEGIN { printf "%d", 0.7 * g }')" \
+    target=$(verdict "$first_view_ns" "$(awk -v g="$glogg_ns" 'BEGIN { printf "%.0f", 0.7 * g }')" \
       "<= 0.7 x glogg = $(awk -v g="$glogg_ns" 'BEGIN { printf "%.3f", 0.7 * g / 1e9 }') s")
   fi
   printf "  %-52s %8s s %7s x wc -l   %s\n" "first view, start to caption and idle, less 200 ms" \
@@ -252,7 +252,7 @@ for lines in "${sizes[@]}"; do
   fi
   peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
   rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status")
-  limit_kb=$(awk -v b="$file_bytes" 'BEGIN { printf "%d", 1.1 * b / 1024 + 80 * 1024 }')
+  limit_kb=$(awk -v b="$file_bytes" 'BEGIN { printf "%.0f", 1.1 * b / 1024 + 80 * 1024 }')
   printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
     "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
     "$(verdict "$peak_kb" "$limit_kb" "<= 1.1 x file + 80 MB = $((limit_kb / 1024)) MB")"
