@@ -1,6 +1,8 @@
 // The text view's parts one by one, on 100,000 generated log lines (about 15 MB).
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QFont>
@@ -9,6 +11,7 @@
 
 #include "bench/log_text.h"
 #include "platform/testing/string_file.h"
+#include "text/line_breaks.h"
 #include "shell/log_view.h"
 #include "shell/word_wrap.h"
 
@@ -34,19 +37,36 @@ void setUpLikeTheWindow(LogView& view) {
   QApplication::processEvents();
 }
 
+// Where each line starts, as a reload indexes new bytes: 16 bytes a step (the program's scanner).
 void BM_IndexLines(benchmark::State& state) {
   const std::string& text = logText();
-  text::LogText lines;
+  std::vector<std::uint64_t> starts;
   for (auto _ : state) {
-    lines.assign(text);
-    benchmark::DoNotOptimize(lines.lineCount());
-    state.PauseTiming();
-    lines.assign({});
-    state.ResumeTiming();
+    starts.clear();
+    text::appendLineStarts(text, 0, text.size(), true, starts);
+    benchmark::DoNotOptimize(starts.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_IndexLines)->Unit(benchmark::kMillisecond);
+
+// The same, a byte at a time: what the scanner's 16-byte steps are measured against.
+void BM_IndexLinesByteByByte(benchmark::State& state) {
+  const std::string& text = logText();
+  std::vector<std::uint64_t> starts;
+  for (auto _ : state) {
+    starts.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
+      if (text[i] == '\r' || text[i] == '\n')
+        starts.push_back(i + 1);
+    }
+    benchmark::DoNotOptimize(starts.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_IndexLinesByteByByte)->Unit(benchmark::kMillisecond);
 
 // Counts the display lines of every line of `text` as often as the benchmark asks.
 void countDisplayLines(benchmark::State& state, const std::string& text) {
@@ -66,6 +86,22 @@ void BM_CountDisplayLines(benchmark::State& state) {
   countDisplayLines(state, logText());
 }
 BENCHMARK(BM_CountDisplayLines)->Unit(benchmark::kMillisecond);
+
+// Every line decoded and laid out as for painting: what counting from the bytes is measured
+// against.
+void BM_CountDisplayLinesByLayout(benchmark::State& state) {
+  text::LogText lines;
+  lines.assign(logText());
+  WordWrap wrap(windowFont(), 770);
+  for (auto _ : state) {
+    long displayLines = 0;
+    for (std::size_t line = 0; line < lines.lineCount(); ++line)
+      displayLines += wrap.layOut(lines.line(line)).partCount();
+    benchmark::DoNotOptimize(displayLines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * logText().size()));
+}
+BENCHMARK(BM_CountDisplayLinesByLayout)->Unit(benchmark::kMillisecond);
 
 // The same lines with a word of German in every one: no line is plain ASCII.
 void BM_CountDisplayLinesWithUmlauts(benchmark::State& state) {

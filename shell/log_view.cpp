@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "platform/exception.h"
+#include "shell/colours.h"
 
 // The view keeps the text as bytes with an index of where lines start, and for every line the
 // number of display lines it wraps to. Painting finds the first visible line by binary search
@@ -41,10 +42,10 @@ bool isWordCharacter(QChar c) {
 
 LogView::LogView(QWidget* parent)
     : QAbstractScrollArea(parent), dragScrollTimer_(new QTimer(this)) {
-  QPalette colours = palette();
-  colours.setColor(QPalette::Base, QColor(0, 0, 128));
-  colours.setColor(QPalette::Text, Qt::white);
-  setPalette(colours);
+  QPalette whiteOnNavy = palette();
+  whiteOnNavy.setColor(QPalette::Base, colours::Navy);
+  whiteOnNavy.setColor(QPalette::Text, colours::White);
+  setPalette(whiteOnNavy);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   horizontalScrollBar()->setRange(0, 0);  // lines wrap: nothing to scroll sideways
@@ -92,7 +93,7 @@ void LogView::showChange(text::TextChange change) {
   if (!change.changed)
     return;
   wrap_.forgetFrom(change.firstLine);
-  anchor_ = cursor_ = Position{};
+  selection_.collapseTo({});
   verticalScrollBar()->setValue(0);
   // A hidden view may not have the width it will be shown at yet: it counts the display lines
   // when they are first asked for.
@@ -118,36 +119,21 @@ int LogView::firstVisibleLine() const {
 }
 
 QString LogView::selectedText() const {
-  const auto [from, to] = selection();
-  QString selected;
-  if (from == to)
-    return selected;
-  for (std::size_t line = from.line; line <= to.line; ++line) {
-    // The empty place after a final line break has no bytes of its own.
-    const std::string_view bytes = line < text_.lineCount() ? text_.line(line) : std::string_view();
-    const QString decoded = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const int begin = line == from.line ? from.column : 0;
-    const int end = line == to.line ? to.column : static_cast<int>(decoded.size());
-    selected += QStringView(decoded).mid(begin, end - begin);
-    if (line != to.line)
-      selected += u'\n';
-  }
-  return selected;
+  return selection_.selectedText(text_);
 }
 
 void LogView::selectAll() {
-  anchor_ = Position{};
-  cursor_ = endOfText();
+  selection_.selectAll(text_);
   viewport()->update();
 }
 
 void LogView::clearSelection() {
-  anchor_ = cursor_;
+  selection_.collapseTo(selection_.cursor());
   viewport()->update();
 }
 
 void LogView::copy() {
-  if (anchor_ != cursor_)
+  if (!selection_.empty())
     QApplication::clipboard()->setText(selectedText());
 }
 
@@ -155,7 +141,7 @@ QMenu* LogView::createContextMenu() {
   auto* menu = new QMenu(this);
   QAction* copyAction = menu->addAction(QStringLiteral("Kopieren"), this, &LogView::copy);
   copyAction->setShortcut(QKeySequence::Copy);
-  copyAction->setEnabled(anchor_ != cursor_);
+  copyAction->setEnabled(!selection_.empty());
   menu->addSeparator();
   menu->addAction(QStringLiteral("Alles markieren"), this, &LogView::selectAll)
       ->setShortcut(QKeySequence::SelectAll);
@@ -192,7 +178,7 @@ void LogView::paintPart(QPainter& painter, const LineLayout& layout, std::size_t
   const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
 
-  const auto [from, to] = selection();
+  const auto [from, to] = selection_.range();
   if (from != to && from.line <= line && line <= to.line) {
     const int selectedBegin = std::max(begin, line == from.line ? from.column : 0);
     const int selectedEnd = std::min(end, line == to.line ? to.column : INT_MAX);
@@ -291,17 +277,18 @@ void LogView::keyPressEvent(QKeyEvent* event) {
       const bool toEnd = event->key() == Qt::Key_End;
       if (control && extend) {
         startKeyboardSelection();
-        moveCursor(toEnd ? endOfText() : Position{});
+        moveCursor(toEnd ? endOf(text_) : TextPosition{});
       } else if (control) {
         scrollLines(toEnd ? lineCount() : -lineCount());
       } else if (extend && text_.lineCount() > 0) {
         // To the start or end of the cursor's display line.
         startKeyboardSelection();
-        if (cursor_.line >= text_.lineCount())
+        const TextPosition cursor = selection_.cursor();
+        if (cursor.line >= text_.lineCount())
           return;  // the empty place after a final line break
-        const int part = displayLineOf(cursor_) - wrap_.firstDisplayLineOf(cursor_.line);
-        const LineLayout& layout = wrap_.layout(text_, cursor_.line);
-        moveCursor({cursor_.line, toEnd ? layout.partEnd(part) : layout.partBegin(part)});
+        const int part = displayLineOf(cursor) - wrap_.firstDisplayLineOf(cursor.line);
+        const LineLayout& layout = wrap_.layout(text_, cursor.line);
+        moveCursor({cursor.line, toEnd ? layout.partEnd(part) : layout.partBegin(part)});
       }
       return;
     }
@@ -309,7 +296,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
       if (extend && text_.lineCount() > 0) {
         startKeyboardSelection();
-        moveCursor(nextPosition(cursor_, event->key() == Qt::Key_Left ? -1 : 1));
+        moveCursor(nextPosition(selection_.cursor(), event->key() == Qt::Key_Left ? -1 : 1));
       }
       return;
     default:
@@ -322,10 +309,11 @@ void LogView::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  const Position at = positionAt(event->position().toPoint());
-  if (!(event->modifiers() & Qt::ShiftModifier))
-    anchor_ = at;
-  cursor_ = at;
+  const TextPosition at = positionAt(event->position().toPoint());
+  if (event->modifiers() & Qt::ShiftModifier)
+    selection_.extendTo(at);
+  else
+    selection_.collapseTo(at);
   dragging_ = true;
   viewport()->update();
 }
@@ -353,7 +341,7 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || text_.lineCount() == 0)
     return;
   // Selects the word under the pointer, or the single character when it isn't part of one.
-  const Position at = positionAt(event->position().toPoint());
+  const TextPosition at = positionAt(event->position().toPoint());
   const QString text = lineText(at.line);
   int begin = std::min(at.column, static_cast<int>(text.size()));
   int end = begin;
@@ -363,8 +351,7 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     --begin;
   if (begin == end && end < text.size())
     ++end;
-  anchor_ = {at.line, begin};
-  cursor_ = {at.line, end};
+  selection_.select({at.line, begin}, {at.line, end});
   dragging_ = false;
   viewport()->update();
 }
@@ -417,11 +404,7 @@ QFont LogView::textFont() const {
   return plain;
 }
 
-std::pair<LogView::Position, LogView::Position> LogView::selection() const {
-  return anchor_ < cursor_ ? std::pair{anchor_, cursor_} : std::pair{cursor_, anchor_};
-}
-
-LogView::Position LogView::positionAt(QPoint point) {
+TextPosition LogView::positionAt(QPoint point) {
   ensureLayout();
   const int total = wrap_.displayLineCount();
   if (total == 0)
@@ -431,29 +414,19 @@ LogView::Position LogView::positionAt(QPoint point) {
   if (displayLine < 0)
     return {};
   if (displayLine >= total)
-    return endOfText();
+    return endOf(text_);
   const std::size_t line = wrap_.lineOf(displayLine);
   const int part = displayLine - wrap_.firstDisplayLineOf(line);
   const LineLayout& layout = wrap_.layout(text_, line);
   return {line, wrap_.wrap().columnAt(layout, part, std::int64_t{point.x() - LeftMargin} * 64)};
 }
 
-LogView::Position LogView::endOfText() {
-  const std::size_t lines = text_.lineCount();
-  if (lines == 0)
-    return {};
-  // After a final line break the text ends on the empty line that follows it.
-  if (text_.endsWithLineBreak())
-    return {lines, 0};
-  return {lines - 1, static_cast<int>(lineText(lines - 1).size())};
-}
-
 QString LogView::lineText(std::size_t line) {
   return line < text_.lineCount() ? wrap_.layout(text_, line).text : QString();
 }
 
-LogView::Position LogView::nextPosition(Position from, int direction) {
-  Position next = from;
+TextPosition LogView::nextPosition(TextPosition from, int direction) {
+  TextPosition next = from;
   if (direction < 0) {
     if (next.column > 0)
       --next.column;
@@ -462,7 +435,7 @@ LogView::Position LogView::nextPosition(Position from, int direction) {
   } else {
     if (next.column < lineText(next.line).size())
       ++next.column;
-    else if (Position{next.line + 1, 0} <= endOfText())
+    else if (TextPosition{next.line + 1, 0} <= endOf(text_))
       next = {next.line + 1, 0};
   }
   // Never stop between the halves of a surrogate pair.
@@ -472,7 +445,7 @@ LogView::Position LogView::nextPosition(Position from, int direction) {
   return next;
 }
 
-int LogView::displayLineOf(Position position) {
+int LogView::displayLineOf(TextPosition position) {
   ensureLayout();
   if (position.line >= text_.lineCount())
     return wrap_.displayLineCount();  // the empty place after a final line break
@@ -484,9 +457,9 @@ int LogView::displayLineOf(Position position) {
   return wrap_.firstDisplayLineOf(position.line) + part;
 }
 
-void LogView::moveCursor(Position position) {
-  cursor_ = position;
-  const int displayLine = displayLineOf(cursor_);
+void LogView::moveCursor(TextPosition position) {
+  selection_.extendTo(position);
+  const int displayLine = displayLineOf(position);
   const int first = firstVisibleLine();
   if (displayLine < first)
     scrollLines(displayLine - first);
@@ -499,16 +472,17 @@ void LogView::moveCursorByLines(int lines) {
   if (text_.lineCount() == 0)
     return;
   startKeyboardSelection();
-  const int from = displayLineOf(cursor_);
+  const TextPosition cursor = selection_.cursor();
+  const int from = displayLineOf(cursor);
   std::int64_t x = 0;
-  if (cursor_.line < text_.lineCount()) {
-    const LineLayout& layout = wrap_.layout(text_, cursor_.line);
-    x = wrap_.wrap().xOf(layout, from - wrap_.firstDisplayLineOf(cursor_.line), cursor_.column);
+  if (cursor.line < text_.lineCount()) {
+    const LineLayout& layout = wrap_.layout(text_, cursor.line);
+    x = wrap_.wrap().xOf(layout, from - wrap_.firstDisplayLineOf(cursor.line), cursor.column);
   }
-  const int last = displayLineOf(endOfText());
+  const int last = displayLineOf(endOf(text_));
   const int to = std::clamp(from + lines, 0, last);
   if (to >= lineCount()) {
-    moveCursor(endOfText());
+    moveCursor(endOf(text_));
     return;
   }
   const std::size_t line = wrap_.lineOf(to);
@@ -518,18 +492,18 @@ void LogView::moveCursorByLines(int lines) {
 
 void LogView::startKeyboardSelection() {
   // Without a selection, keys extend from the start of the top visible line.
-  if (anchor_ != cursor_ || text_.lineCount() == 0)
+  if (!selection_.empty() || text_.lineCount() == 0)
     return;
-  const int displayLine = displayLineOf(cursor_);
+  const int displayLine = displayLineOf(selection_.cursor());
   const int first = firstVisibleLine();
   if (displayLine >= first && displayLine < first + visibleRows())
     return;
   const std::size_t line = wrap_.lineOf(first);
   const int part = first - wrap_.firstDisplayLineOf(line);
-  anchor_ = cursor_ = {line, wrap_.layout(text_, line).partBegin(part)};
+  selection_.collapseTo({line, wrap_.layout(text_, line).partBegin(part)});
 }
 
 void LogView::dragTo(QPoint point) {
-  cursor_ = positionAt(point);
+  selection_.extendTo(positionAt(point));
   viewport()->update();
 }

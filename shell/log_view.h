@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 
 #include "platform/file_system.h"
+#include "shell/selection.h"
 #include "shell/wrap_cache.h"
 #include "text/log_text.h"
 
@@ -76,14 +77,6 @@ class LogView : public QAbstractScrollArea {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  /// A place between two characters: before `column` (UTF-16 index) of text line `line`; after a
-  /// final line break, the start of the empty line (line lineCount()) that follows it.
-  struct Position {
-    std::size_t line = 0;
-    int column = 0;
-    auto operator<=>(const Position&) const = default;
-  };
-
   /// Shows what `change` changed of the text from the top, without a selection.
   void showChange(text::TextChange change);
   /// Lays out again when the width or the font changed since the last layout.
@@ -97,15 +90,13 @@ class LogView : public QAbstractScrollArea {
   QFont textFont() const;
 
   void paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part, int top);
-  std::pair<Position, Position> selection() const;
-  Position positionAt(QPoint point);
-  Position endOfText();
+  TextPosition positionAt(QPoint point);
   /// The characters of `line`; empty for the place after a final line break.
   QString lineText(std::size_t line);
   /// One character before (`direction` -1) or after (1) `from`, across line breaks.
-  Position nextPosition(Position from, int direction);
-  int displayLineOf(Position position);
-  void moveCursor(Position position);
+  TextPosition nextPosition(TextPosition from, int direction);
+  int displayLineOf(TextPosition position);
+  void moveCursor(TextPosition position);
   void moveCursorByLines(int lines);
   void startKeyboardSelection();
   void dragTo(QPoint point);
@@ -118,8 +109,7 @@ class LogView : public QAbstractScrollArea {
   int lineHeight_ = 1;
   int ascent_ = 0;
 
-  Position anchor_;  // where the selection began
-  Position cursor_;  // where it ends, moved by dragging and shifted keys
+  Selection selection_;
   bool dragging_ = false;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;

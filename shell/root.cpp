@@ -14,15 +14,16 @@
 #include "platform/command_line.h"
 #include "platform/time_format.h"
 #include "shell/byte_decoding.h"
+#include "shell/colours.h"
 #include "shell/memo.h"
 
 Tf_root* f_root = nullptr;
 
 namespace {
 
-const QColor Navy(0, 0, 128);
-const QColor White(255, 255, 255);
-const QColor Silver(192, 192, 192);
+using colours::Navy;
+using colours::Silver;
+using colours::White;
 
 QFont verdana() {
   QFont font(QStringLiteral("Verdana"));

@@ -36,8 +36,6 @@ class Tf_root : public QWidget, public core::WindowOperations {
   Memo* Memo1 = nullptr;
   QTimer* ti_fileread = nullptr;
 
-  const core::FileWatcher& watcher() const { return watcher_; }
-
   void setCaption(const std::string& caption) override;
   void replaceText(const std::string& text) override;
   void beginUpdate() override;
