@@ -77,19 +77,6 @@ int WordWrap::countCommonLine(std::string_view bytes) const {
   std::size_t i = 0;
   std::int64_t x = 0;
   for (;;) {
-    // Eight bytes a step, their advances added pairwise so the additions don't wait on each other.
-    while (i + 8 <= n) {
-      const auto advance = [&](std::size_t at) -> std::int64_t { return scanAdvance_[p[at]]; };
-      const std::int64_t a = advance(i) + advance(i + 1);
-      const std::int64_t b = advance(i + 2) + advance(i + 3);
-      const std::int64_t c = advance(i + 4) + advance(i + 5);
-      const std::int64_t d = advance(i + 6) + advance(i + 7);
-      const std::int64_t next = x + ((a + b) + (c + d));
-      if (next > width)
-        break;
-      x = next;
-      i += 8;
-    }
     while (i < n && x + scanAdvance_[p[i]] <= width)
       x += scanAdvance_[p[i++]];
     if (i == n)
