@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTest>
 
@@ -332,6 +334,36 @@ void reload(Memo& memo, const std::string& text) {
   memo.setReadOnly(true);
   memo.scrollLines(memo.lineCount() - 1);
   memo.endUpdate();
+}
+
+// A file that says how much it stores and, while it is read, notes the pointer shown.
+class PointerWatchingFile : public platform::testing::StringFile {
+ public:
+  PointerWatchingFile(std::string content, std::uint64_t stored)
+      : StringFile(std::move(content)), stored_(stored) {}
+  std::uint64_t storedBytes() const override { return stored_; }
+  void read(platform::ContentSink& sink) override {
+    const QCursor* shown = QGuiApplication::overrideCursor();
+    busyWhileRead = shown != nullptr && shown->shape() == Qt::BusyCursor;
+    StringFile::read(sink);
+  }
+  bool busyWhileRead = false;
+
+ private:
+  std::uint64_t stored_;
+};
+
+TEST_F(MemoTest, OnlyAReadThatTakesSecondsShowsTheBusyPointer) {
+  reload(memo_, numberedLines(20));
+  PointerWatchingFile ordinary(numberedLines(30), 30 * 10);
+  memo_.setLinesText(ordinary);
+  EXPECT_FALSE(ordinary.busyWhileRead);
+
+  // Gigabytes to put into fresh memory: the first read of a big log.
+  PointerWatchingFile big(numberedLines(40), std::uint64_t{1} << 30);
+  memo_.setLinesText(big);
+  EXPECT_TRUE(big.busyWhileRead);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
 }
 
 TEST_F(MemoTest, ReloadsShowTheLogViewAndNeverHandTheTextToTheEditor) {
