@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -110,7 +109,7 @@ void LogView::showChange(text::TextChange change) {
   if (isVisible())
     ensureLayout();
   viewport()->update();
-  if (oldCharacters && QAccessible::isActive()) {
+  if (oldCharacters && LogViewAccessible::listened()) {
     const int kept = static_cast<int>(keptCharacters);
     LogViewAccessible::textReplaced(this, kept, *oldCharacters - kept);
   }
@@ -192,7 +191,7 @@ TextPosition LogView::positionAtOffset(int offset) {
 
 QString LogView::textBetween(TextPosition from, TextPosition to) const {
   Selection range;
-  range.select(from, to);
+  range.select(std::min(from, endOf(text_)), std::min(to, endOf(text_)));
   return range.selectedText(text_);
 }
 
@@ -592,7 +591,7 @@ TextPosition LogView::positionByLines(int lines, std::int64_t x) {
 
 void LogView::selectionChanged(const Selection& before) {
   viewport()->update();
-  if (!QAccessible::isActive())
+  if (!LogViewAccessible::listened())
     return;
   if (selection_.cursor() != before.cursor())
     LogViewAccessible::caretMoved(this);

@@ -11,6 +11,8 @@
 
 namespace {
 
+LogViewAccessible::EventSink eventSink = nullptr;
+
 QAccessibleInterface* logViewFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("LogView") && object != nullptr && object->isWidgetType())
     return new LogViewAccessible(static_cast<LogView*>(object));
@@ -41,6 +43,21 @@ void LogViewAccessible::install() {
   }
 }
 
+bool LogViewAccessible::listened() {
+  return eventSink != nullptr || QAccessible::isActive();
+}
+
+void LogViewAccessible::setEventSink(EventSink sink) {
+  eventSink = sink;
+}
+
+void LogViewAccessible::send(QAccessibleEvent& event) {
+  if (eventSink != nullptr)
+    eventSink(&event);
+  else
+    QAccessible::updateAccessibility(&event);
+}
+
 void LogViewAccessible::textReplaced(LogView* view, int position, int removed) {
   const int inserted = view->characterCount() - position;
   const QString oldText(std::min(removed, MaxTextLength), u' ');  // the old characters are gone
@@ -51,25 +68,25 @@ void LogViewAccessible::textReplaced(LogView* view, int position, int removed) {
     return;
   if (oldText.isEmpty()) {
     QAccessibleTextInsertEvent event(view, position, newText);
-    QAccessible::updateAccessibility(&event);
+    send(event);
   } else if (newText.isEmpty()) {
     QAccessibleTextRemoveEvent event(view, position, oldText);
-    QAccessible::updateAccessibility(&event);
+    send(event);
   } else {
     QAccessibleTextUpdateEvent event(view, position, oldText, newText);
-    QAccessible::updateAccessibility(&event);
+    send(event);
   }
 }
 
 void LogViewAccessible::caretMoved(LogView* view) {
   QAccessibleTextCursorEvent event(view, view->offsetOf(view->selection().cursor()));
-  QAccessible::updateAccessibility(&event);
+  send(event);
 }
 
 void LogViewAccessible::selectionChanged(LogView* view) {
   const auto [from, to] = view->selection().range();
   QAccessibleTextSelectionEvent event(view, view->offsetOf(from), view->offsetOf(to));
-  QAccessible::updateAccessibility(&event);
+  send(event);
 }
 
 void* LogViewAccessible::interface_cast(QAccessible::InterfaceType type) {

@@ -24,6 +24,12 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   static void textReplaced(LogView* view, int position, int removed);
   static void caretMoved(LogView* view);
   static void selectionChanged(LogView* view);
+  /// Whether anyone listens to these: an accessibility client, or a sink.
+  static bool listened();
+  using EventSink = void (*)(QAccessibleEvent* event);
+  /// Hands the events above to `sink` instead of Qt, which tells clients only while its platform
+  /// bridge is active; nullptr hands them to Qt again.
+  static void setEventSink(EventSink sink);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::Role role() const override;
@@ -51,6 +57,7 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
  private:
+  static void send(QAccessibleEvent& event);
   LogView* view() const;
   /// The piece of text of kind `boundary` around `offset`: its start and end.
   std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType boundary) const;
