@@ -152,10 +152,6 @@ void LogViewAccessible::setCursorPosition(int position) {
   view()->setSelection(at, at);
 }
 
-QString LogViewAccessible::text(QAccessible::Text t) const {
-  return QAccessibleWidget::text(t);
-}
-
 QString LogViewAccessible::text(int startOffset, int endOffset) const {
   const int count = characterCount();
   if (endOffset < 0 || endOffset > count)

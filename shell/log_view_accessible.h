@@ -42,7 +42,7 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   void setSelection(int selectionIndex, int startOffset, int endOffset) override;
   int cursorPosition() const override;
   void setCursorPosition(int position) override;
-  QString text(QAccessible::Text t) const override;
+  using QAccessibleWidget::text;  // the name, beside the text by range
   QString text(int startOffset, int endOffset) const override;
   QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                            int* endOffset) const override;

@@ -177,13 +177,17 @@ void record(QAccessibleEvent* event) {
       break;
     }
     case QAccessible::TextCaretMoved:
-      told.push_back(
-          {event->type(), static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition()});
+      told.push_back({event->type(),
+                      static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(),
+                      {},
+                      {}});
       break;
     case QAccessible::TextSelectionChanged: {
       auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
-      told.push_back(
-          {event->type(), selection->selectionStart(), QString::number(selection->selectionEnd())});
+      told.push_back({event->type(),
+                      selection->selectionStart(),
+                      QString::number(selection->selectionEnd()),
+                      {}});
       break;
     }
     default:
