@@ -20,7 +20,7 @@ struct Lines {
 };
 
 TEST(CharacterIndexTest, FindsLinesByOffsetWithTheirLineBreaks) {
-  Lines lines{{5, 0, 3}};  // "hallo\n\nabc"
+  Lines lines{{5, 0, 3}, {}};  // "hallo\n\nabc"
   CharacterIndex index;
   index.countTo(3, lines.lengthOf());
   EXPECT_EQ(index.total(), 11u);
@@ -34,7 +34,7 @@ TEST(CharacterIndexTest, FindsLinesByOffsetWithTheirLineBreaks) {
 }
 
 TEST(CharacterIndexTest, CountsAgainOnlyFromTheFirstChangedLine) {
-  Lines lines{{4, 4, 4, 4}};
+  Lines lines{{4, 4, 4, 4}, {}};
   CharacterIndex index;
   index.countTo(4, lines.lengthOf());
   index.countTo(4, lines.lengthOf());
@@ -59,7 +59,7 @@ TEST(CharacterIndexTest, CountsAgainOnlyFromTheFirstChangedLine) {
 
 TEST(CharacterIndexTest, StopsAtTheLargestOffsetAndGoesOnWhenThatLineChanges) {
   const std::uint64_t half = CharacterIndex::MaxOffset / 2;
-  Lines lines{{half, half, 7}};  // the second line's break would be past the largest offset
+  Lines lines{{half, half, 7}, {}};  // the second line's break would be past the largest offset
   CharacterIndex index;
   index.countTo(3, lines.lengthOf());
   EXPECT_TRUE(index.full());
