@@ -158,8 +158,10 @@ void LogView::setSelection(TextPosition anchor, TextPosition cursor) {
 }
 
 const CharacterIndex& LogView::characterIndex() {
+  // Counted from the decoded lines themselves, so that the count can't drift from the text. It
+  // is done once per line, and only for clients that ask.
   characters_.countTo(text_.lineCount(),
-                      [this](std::size_t line) { return decodedLength(text_, line); });
+                      [this](std::size_t line) { return decodedLine(text_, line).size(); });
   return characters_;
 }
 

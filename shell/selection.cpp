@@ -9,18 +9,6 @@ QString decodedLine(const text::LogText& text, std::size_t line) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::size_t decodedLength(const text::LogText& text, std::size_t line) {
-  if (line >= text.lineCount())
-    return 0;
-  // Every decoding we use keeps ASCII as it is: one byte, one character. Most log lines are
-  // ASCII, and OR-ing the bytes together is far cheaper than decoding them.
-  const std::string_view bytes = text.line(line);
-  unsigned char any = 0;
-  for (const char byte : bytes)
-    any |= static_cast<unsigned char>(byte);
-  return any < 0x80 ? bytes.size() : static_cast<std::size_t>(decodedLine(text, line).size());
-}
-
 TextPosition endOf(const text::LogText& text) {
   const std::size_t lines = text.lineCount();
   if (lines == 0)

@@ -21,10 +21,6 @@ struct TextPosition {
 /// break.
 QString decodedLine(const text::LogText& text, std::size_t line);
 
-/// The length of decodedLine(text, line) in UTF-16 characters; ASCII lines are counted without
-/// decoding them.
-std::size_t decodedLength(const text::LogText& text, std::size_t line);
-
 /// Where `text` ends: after its last character, or after a final line break.
 TextPosition endOf(const text::LogText& text);
 
