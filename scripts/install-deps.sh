@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool xclip x11-utils x11-apps openbox wmctrl
   fonts-dejavu-core locales
   weston qt6-wayland
+  dbus dbus-x11 at-spi2-core python3-pyatspi
   dpkg-dev file lintian desktop-file-utils
 )
 if [[ "${1:-}" == "--bench" ]]; then

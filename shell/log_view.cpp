@@ -19,6 +19,7 @@
 
 #include "platform/exception.h"
 #include "shell/colours.h"
+#include "shell/log_view_accessible.h"
 
 // The view keeps the text as bytes with an index of where lines start, and for every line the
 // number of display lines it wraps to. Painting finds the first visible line by binary search
@@ -52,6 +53,7 @@ LogView::LogView(QWidget* parent)
   verticalScrollBar()->setSingleStep(1);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
+  LogViewAccessible::install();
   dragScrollTimer_->setInterval(DragScrollInterval);
   connect(dragScrollTimer_, &QTimer::timeout, this, [this] {
     const int height = viewport()->height();
@@ -93,13 +95,25 @@ void LogView::showChange(text::TextChange change) {
   if (!change.changed)
     return;
   wrap_.forgetFrom(change.firstLine);
+  const Selection before = selection_;
+  // What was replaced is known when accessibility clients counted the old text.
+  const std::optional<int> oldCharacters = std::exchange(countedCharacters_, std::nullopt);
+  const std::uint64_t keptCharacters =
+      characters_.lineStart(std::min(change.firstLine, characters_.countedLines()));
+  characters_.forgetFrom(change.firstLine);
   selection_.collapseTo({});
+  goalX_.reset();
   verticalScrollBar()->setValue(0);
   // A hidden view may not have the width it will be shown at yet: it counts the display lines
   // when they are first asked for.
   if (isVisible())
     ensureLayout();
   viewport()->update();
+  if (oldCharacters && LogViewAccessible::listened()) {
+    const int kept = static_cast<int>(keptCharacters);
+    LogViewAccessible::textReplaced(this, kept, *oldCharacters - kept);
+  }
+  selectionChanged(before);
 }
 
 int LogView::lineCount() {
@@ -123,13 +137,82 @@ QString LogView::selectedText() const {
 }
 
 void LogView::selectAll() {
+  const Selection before = selection_;
   selection_.selectAll(text_);
-  viewport()->update();
+  selectionChanged(before);
 }
 
 void LogView::clearSelection() {
+  const Selection before = selection_;
   selection_.collapseTo(selection_.cursor());
-  viewport()->update();
+  selectionChanged(before);
+}
+
+void LogView::setSelection(TextPosition anchor, TextPosition cursor) {
+  const Selection before = selection_;
+  const TextPosition end = endOf(text_);
+  selection_.select(std::min(anchor, end), std::min(cursor, end));
+  goalX_.reset();
+  scrollToCaret();
+  selectionChanged(before);
+}
+
+const CharacterIndex& LogView::characterIndex() {
+  // Counted from the decoded lines themselves, so that the count can't drift from the text. It
+  // is done once per line, and only for clients that ask.
+  characters_.countTo(text_.lineCount(),
+                      [this](std::size_t line) { return decodedLine(text_, line).size(); });
+  return characters_;
+}
+
+int LogView::characterCount() {
+  const CharacterIndex& index = characterIndex();
+  std::uint64_t count = index.total();
+  // Every line but the last ends with a line break; the last one only when the text does.
+  if (!index.full() && count > 0 && !text_.endsWithLineBreak())
+    --count;
+  countedCharacters_ = static_cast<int>(std::min(count, CharacterIndex::MaxOffset));
+  return *countedCharacters_;
+}
+
+int LogView::offsetOf(TextPosition position) {
+  const CharacterIndex& index = characterIndex();
+  if (position.line > index.countedLines())
+    return static_cast<int>(CharacterIndex::MaxOffset);
+  const std::uint64_t offset = index.lineStart(position.line) + position.column;
+  return static_cast<int>(std::min(offset, CharacterIndex::MaxOffset));
+}
+
+TextPosition LogView::positionAtOffset(int offset) {
+  const CharacterIndex& index = characterIndex();
+  const std::uint64_t at = static_cast<std::uint64_t>(std::max(offset, 0));
+  const std::size_t line = index.lineAt(at);
+  const TextPosition position{line, static_cast<int>(at - index.lineStart(line))};
+  return std::min(position, endOf(text_));
+}
+
+QString LogView::textBetween(TextPosition from, TextPosition to) const {
+  Selection range;
+  range.select(std::min(from, endOf(text_)), std::min(to, endOf(text_)));
+  return range.selectedText(text_);
+}
+
+QRect LogView::characterRect(TextPosition position) {
+  ensureLayout();
+  const int top = TopMargin + (displayLineOf(position) - firstVisibleLine()) * lineHeight_;
+  int left = 0;
+  int right = 0;
+  if (position.line < text_.lineCount()) {
+    const std::size_t line = position.line;
+    const LineLayout& layout = wrap_.layout(text_, line);
+    const int part = displayLineOf(position) - wrap_.firstDisplayLineOf(line);
+    WordWrap& wrap = wrap_.wrap();
+    left = static_cast<int>(toPixels(wrap.xOf(layout, part, position.column)));
+    right = position.column < layout.partEnd(part)
+                ? static_cast<int>(toPixels(wrap.xOf(layout, part, position.column + 1)))
+                : left;
+  }
+  return QRect(LeftMargin + left, top, std::max(right - left, 1), lineHeight_);
 }
 
 void LogView::copy() {
@@ -153,10 +236,7 @@ void LogView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   painter.setFont(textFont());
   painter.setPen(palette().color(QPalette::Text));
-  const int total = wrap_.displayLineCount();
   const int first = firstVisibleLine();
-  if (first >= total)
-    return;
   std::size_t line = wrap_.lineOf(first);
   int part = first - wrap_.firstDisplayLineOf(line);
   const int bottom = event->rect().bottom();
@@ -169,6 +249,11 @@ void LogView::paintEvent(QPaintEvent* event) {
       ++line;
       part = 0;
     }
+  }
+  // The caret: a line of one pixel in the text's colour, as long as the view has the focus.
+  if (hasFocus()) {
+    const QRect caret = characterRect(selection_.cursor());
+    painter.fillRect(caret.left(), caret.top(), 1, caret.height(), palette().color(QPalette::Text));
   }
 }
 
@@ -257,6 +342,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
   const bool extend = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;
   const int page = visibleRows();
+  const TextPosition caret = selection_.cursor();
   switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -266,42 +352,53 @@ void LogView::keyPressEvent(QKeyEvent* event) {
                        : event->key() == Qt::Key_Down   ? 1
                        : event->key() == Qt::Key_PageUp ? -page
                                                         : page;
-      if (extend)
-        moveCursorByLines(step);
-      else
+      // Through lines of any length the caret keeps to the column it started from.
+      const std::int64_t x = goalX_.value_or(caretX());
+      // A page turns with the caret.
+      if (step == page || step == -page)
         scrollLines(step);
+      moveCaret(positionByLines(step, x), extend);
+      goalX_ = x;
       return;
     }
     case Qt::Key_Home:
     case Qt::Key_End: {
       const bool toEnd = event->key() == Qt::Key_End;
-      if (control && extend) {
-        startKeyboardSelection();
-        moveCursor(toEnd ? endOf(text_) : TextPosition{});
-      } else if (control) {
-        scrollLines(toEnd ? lineCount() : -lineCount());
-      } else if (extend && text_.lineCount() > 0) {
-        // To the start or end of the cursor's display line.
-        startKeyboardSelection();
-        const TextPosition cursor = selection_.cursor();
-        if (cursor.line >= text_.lineCount())
-          return;  // the empty place after a final line break
-        const int part = displayLineOf(cursor) - wrap_.firstDisplayLineOf(cursor.line);
-        const LineLayout& layout = wrap_.layout(text_, cursor.line);
-        moveCursor({cursor.line, toEnd ? layout.partEnd(part) : layout.partBegin(part)});
+      if (control) {
+        moveCaret(toEnd ? endOf(text_) : TextPosition{}, extend);
+      } else if (caret.line < text_.lineCount()) {
+        // To the start or end of the caret's display line.
+        const int part = displayLineOf(caret) - wrap_.firstDisplayLineOf(caret.line);
+        const LineLayout& layout = wrap_.layout(text_, caret.line);
+        moveCaret({caret.line, toEnd ? layout.partEnd(part) : layout.partBegin(part)}, extend);
       }
       return;
     }
     case Qt::Key_Left:
-    case Qt::Key_Right:
-      if (extend && text_.lineCount() > 0) {
-        startKeyboardSelection();
-        moveCursor(nextPosition(selection_.cursor(), event->key() == Qt::Key_Left ? -1 : 1));
+    case Qt::Key_Right: {
+      const bool left = event->key() == Qt::Key_Left;
+      if (!extend && !selection_.empty()) {
+        // Without Shift, an arrow ends a selection at its side.
+        const auto [from, to] = selection_.range();
+        moveCaret(left ? from : to, false);
+      } else {
+        moveCaret(nextPosition(caret, left ? -1 : 1), extend);
       }
       return;
+    }
     default:
       QAbstractScrollArea::keyPressEvent(event);
   }
+}
+
+void LogView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {
@@ -309,13 +406,8 @@ void LogView::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  const TextPosition at = positionAt(event->position().toPoint());
-  if (event->modifiers() & Qt::ShiftModifier)
-    selection_.extendTo(at);
-  else
-    selection_.collapseTo(at);
+  moveCaret(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
   dragging_ = true;
-  viewport()->update();
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* event) {
@@ -351,9 +443,8 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     --begin;
   if (begin == end && end < text.size())
     ++end;
-  selection_.select({at.line, begin}, {at.line, end});
+  setSelection({at.line, begin}, {at.line, end});
   dragging_ = false;
-  viewport()->update();
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* event) {
@@ -457,53 +548,61 @@ int LogView::displayLineOf(TextPosition position) {
   return wrap_.firstDisplayLineOf(position.line) + part;
 }
 
-void LogView::moveCursor(TextPosition position) {
-  selection_.extendTo(position);
-  const int displayLine = displayLineOf(position);
+void LogView::moveCaret(TextPosition position, bool extend) {
+  const Selection before = selection_;
+  if (extend)
+    selection_.extendTo(position);
+  else
+    selection_.collapseTo(position);
+  goalX_.reset();
+  scrollToCaret();
+  selectionChanged(before);
+}
+
+void LogView::scrollToCaret() {
+  const int displayLine = displayLineOf(selection_.cursor());
   const int first = firstVisibleLine();
   if (displayLine < first)
     scrollLines(displayLine - first);
   else if (displayLine >= first + visibleRows())
     scrollLines(displayLine - (first + visibleRows() - 1));
-  viewport()->update();
 }
 
-void LogView::moveCursorByLines(int lines) {
+std::int64_t LogView::caretX() {
+  const TextPosition caret = selection_.cursor();
+  if (caret.line >= text_.lineCount())
+    return 0;
+  const LineLayout& layout = wrap_.layout(text_, caret.line);
+  return wrap_.wrap().xOf(layout, displayLineOf(caret) - wrap_.firstDisplayLineOf(caret.line),
+                          caret.column);
+}
+
+TextPosition LogView::positionByLines(int lines, std::int64_t x) {
   if (text_.lineCount() == 0)
-    return;
-  startKeyboardSelection();
-  const TextPosition cursor = selection_.cursor();
-  const int from = displayLineOf(cursor);
-  std::int64_t x = 0;
-  if (cursor.line < text_.lineCount()) {
-    const LineLayout& layout = wrap_.layout(text_, cursor.line);
-    x = wrap_.wrap().xOf(layout, from - wrap_.firstDisplayLineOf(cursor.line), cursor.column);
-  }
+    return {};
+  const int from = displayLineOf(selection_.cursor());
   const int last = displayLineOf(endOf(text_));
-  const int to = std::clamp(from + lines, 0, last);
-  if (to >= lineCount()) {
-    moveCursor(endOf(text_));
-    return;
-  }
+  const int to =
+      static_cast<int>(std::clamp<long long>(static_cast<long long>(from) + lines, 0, last));
+  if (to >= lineCount())
+    return endOf(text_);
   const std::size_t line = wrap_.lineOf(to);
   const int part = to - wrap_.firstDisplayLineOf(line);
-  moveCursor({line, wrap_.wrap().columnAt(wrap_.layout(text_, line), part, x)});
+  return {line, wrap_.wrap().columnAt(wrap_.layout(text_, line), part, x)};
 }
 
-void LogView::startKeyboardSelection() {
-  // Without a selection, keys extend from the start of the top visible line.
-  if (!selection_.empty() || text_.lineCount() == 0)
+void LogView::selectionChanged(const Selection& before) {
+  viewport()->update();
+  if (!LogViewAccessible::listened())
     return;
-  const int displayLine = displayLineOf(selection_.cursor());
-  const int first = firstVisibleLine();
-  if (displayLine >= first && displayLine < first + visibleRows())
-    return;
-  const std::size_t line = wrap_.lineOf(first);
-  const int part = first - wrap_.firstDisplayLineOf(line);
-  selection_.collapseTo({line, wrap_.layout(text_, line).partBegin(part)});
+  if (selection_.cursor() != before.cursor())
+    LogViewAccessible::caretMoved(this);
+  if (selection_.range() != before.range() && !(selection_.empty() && before.empty()))
+    LogViewAccessible::selectionChanged(this);
 }
 
 void LogView::dragTo(QPoint point) {
+  const Selection before = selection_;
   selection_.extendTo(positionAt(point));
-  viewport()->update();
+  selectionChanged(before);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include <QAbstractScrollArea>
 
 #include "platform/file_system.h"
+#include "shell/character_index.h"
 #include "shell/selection.h"
 #include "shell/wrap_cache.h"
 #include "text/log_text.h"
@@ -17,7 +19,9 @@ class QTimer;
 /// A read-only view of a large text: lines wrap at the view's width, the view scrolls in display
 /// lines and can bring the last line to its top; the user can scroll, select and copy. It keeps
 /// its text as a text::LogText, decodes (as UTF-8) and lays out only what it shows, and counts
-/// display lines again only for the lines a new text changed.
+/// display lines again only for the lines a new text changed. Like a read-only text control it has
+/// a caret (the selection's cursor), which keys and clicks move, and it is a text object to
+/// accessibility clients (LogViewAccessible).
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -60,6 +64,23 @@ class LogView : public QAbstractScrollArea {
   void clearSelection();
   /// Puts the selected text on the clipboard; leaves it alone without a selection.
   void copy();
+  const Selection& selection() const { return selection_; }
+  /// Selects from `anchor` to `cursor`, the caret, and scrolls the caret into view.
+  void setSelection(TextPosition anchor, TextPosition cursor);
+
+  /// The text as copy gives it, counted in UTF-16 characters: lines joined with "\n", a final line
+  /// break included. Offsets go up to CharacterIndex::MaxOffset; the text beyond can't be named.
+  int characterCount();
+  int offsetOf(TextPosition position);
+  TextPosition positionAtOffset(int offset);
+  /// The characters between two places, as copy gives them.
+  QString textBetween(TextPosition from, TextPosition to) const;
+  /// The box of the character after `position` (its left edge is where the caret stands), in
+  /// viewport coordinates, also when it is out of view.
+  QRect characterRect(TextPosition position);
+  /// The place nearest to `point`, in viewport coordinates.
+  TextPosition positionAt(QPoint point);
+
   /// The menu the right mouse button opens: "Kopieren" (with a selection) and "Alles markieren".
   /// The caller owns it.
   QMenu* createContextMenu();
@@ -70,6 +91,8 @@ class LogView : public QAbstractScrollArea {
   void changeEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -90,15 +113,23 @@ class LogView : public QAbstractScrollArea {
   QFont textFont() const;
 
   void paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part, int top);
-  TextPosition positionAt(QPoint point);
+  /// Counts the characters of the lines not counted yet, up to CharacterIndex::MaxOffset.
+  const CharacterIndex& characterIndex();
   /// The characters of `line`; empty for the place after a final line break.
   QString lineText(std::size_t line);
   /// One character before (`direction` -1) or after (1) `from`, across line breaks.
   TextPosition nextPosition(TextPosition from, int direction);
   int displayLineOf(TextPosition position);
-  void moveCursor(TextPosition position);
-  void moveCursorByLines(int lines);
-  void startKeyboardSelection();
+  /// Moves the caret to `position`, extending the selection or dropping it.
+  void moveCaret(TextPosition position, bool extend);
+  void scrollToCaret();
+  /// The caret's pen position on its display line (1/64 px).
+  std::int64_t caretX();
+  /// The place `lines` display lines below the caret (above when negative), nearest to pen
+  /// position `x`.
+  TextPosition positionByLines(int lines, std::int64_t x);
+  /// Repaints and tells accessibility clients what changed since the selection was `before`.
+  void selectionChanged(const Selection& before);
   void dragTo(QPoint point);
 
   text::LogText text_;
@@ -110,6 +141,12 @@ class LogView : public QAbstractScrollArea {
   int ascent_ = 0;
 
   Selection selection_;
+  /// Where Up and Down keep the caret across lines shorter than the line it came from.
+  std::optional<std::int64_t> goalX_;
+  /// Counted on first use, by accessibility clients, and kept from then on.
+  CharacterIndex characters_;
+  /// characterCount() as last asked for; forgotten at a change.
+  std::optional<int> countedCharacters_;
   bool dragging_ = false;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;

@@ -301,39 +301,242 @@ TEST_F(LogViewTest, SelectionOnAWrappedLineFollowsItsDisplayLines) {
   EXPECT_EQ(view_.selectedText(), QStringLiteral("bbbb cc"));
 }
 
-TEST_F(LogViewTest, KeysScrollAndExtendTheSelection) {
+using KeyPresses = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+
+struct CaretCase {
+  const char* name;
+  TextPosition anchor;  // where the selection starts before the keys
+  TextPosition cursor;
+  KeyPresses keys;
+  TextPosition expectedAnchor;
+  TextPosition expectedCursor;
+  int expectedFirstVisible;
+};
+
+TEST_F(LogViewTest, KeysMoveTheCaretAndShiftExtendsTheSelectionFromIt) {
+  // Display lines: 0 "alpha", 1 "beta gamma " and 2 "delta" (one text line), 3 "", 4 "xäy", then
+  // "line 4" to "line 43"; the text ends after a line break, on display line 45.
+  std::string text = "alpha\r\nbeta gamma delta\r\n\r\nx\xc3\xa4y\r\n";
+  for (int line = 4; line <= 43; ++line)
+    text += "line " + std::to_string(line) + "\r\n";
+  const TextPosition end{44, 0};
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+  const Qt::KeyboardModifiers control = Qt::ControlModifier;
+  const std::vector<CaretCase> cases = {
+      {"Right moves one character", {0, 0}, {0, 0}, {{Qt::Key_Right, none}}, {0, 1}, {0, 1}, 0},
+      {"Right at a line's end goes on to the next line",
+       {0, 5},
+       {0, 5},
+       {{Qt::Key_Right, none}},
+       {1, 0},
+       {1, 0},
+       0},
+      {"Left at a line's start goes back to the line before's end",
+       {1, 0},
+       {1, 0},
+       {{Qt::Key_Left, none}},
+       {0, 5},
+       {0, 5},
+       0},
+      {"Left at the start stays", {0, 0}, {0, 0}, {{Qt::Key_Left, none}}, {0, 0}, {0, 0}, 0},
+      {"Right at the end stays", end, end, {{Qt::Key_Right, none}}, end, end, 34},
+      {"Up on the first line stays on it", {0, 3}, {0, 3}, {{Qt::Key_Up, none}}, {0, 3}, {0, 3}, 0},
+      {"Down goes by display lines and keeps to its column through shorter lines",
+       {0, 4},
+       {0, 4},
+       {{Qt::Key_Down, none},
+        {Qt::Key_Down, none},
+        {Qt::Key_Down, none},
+        {Qt::Key_Down, none},
+        {Qt::Key_Down, none}},
+       {4, 4},
+       {4, 4},
+       0},
+      {"Up comes back the same way",
+       {4, 4},
+       {4, 4},
+       {{Qt::Key_Up, none}, {Qt::Key_Up, none}, {Qt::Key_Up, none}},
+       {1, 15},
+       {1, 15},
+       0},
+      {"Home and End go to the ends of the display line",
+       {1, 13},
+       {1, 13},
+       {{Qt::Key_Home, none}},
+       {1, 11},
+       {1, 11},
+       0},
+      {"End on the last display line of a line goes to the line's end",
+       {1, 13},
+       {1, 13},
+       {{Qt::Key_End, none}},
+       {1, 16},
+       {1, 16},
+       0},
+      {"Ctrl+End goes to the end and scrolls it into view",
+       {1, 3},
+       {1, 3},
+       {{Qt::Key_End, control}},
+       end,
+       end,
+       45 - 11},
+      {"Ctrl+Home goes back to the start",
+       {30, 2},
+       {30, 2},
+       {{Qt::Key_Home, control}},
+       {0, 0},
+       {0, 0},
+       0},
+      {"PageDown moves a page down and turns the page",
+       {0, 0},
+       {0, 0},
+       {{Qt::Key_PageDown, none}},
+       {11, 0},
+       {11, 0},
+       12},
+      {"PageUp moves a page back",
+       {11, 3},
+       {11, 3},
+       {{Qt::Key_PageDown, none}, {Qt::Key_PageUp, none}},
+       {11, 3},
+       {11, 3},
+       1},
+      {"Down below the view scrolls it by a line",
+       {12, 0},
+       {12, 0},
+       {{Qt::Key_Down, none}},
+       {13, 0},
+       {13, 0},
+       3},
+      {"Shift+Down and Shift+End select from the caret",
+       {0, 2},
+       {0, 2},
+       {{Qt::Key_Down, shift}, {Qt::Key_End, shift}},
+       {0, 2},
+       {1, 11},
+       0},
+      {"Shift+Left selects across a line break",
+       {1, 0},
+       {1, 0},
+       {{Qt::Key_Left, shift}},
+       {1, 0},
+       {0, 5},
+       0},
+      {"Shift+Ctrl+End selects to the end",
+       {3, 1},
+       {3, 1},
+       {{Qt::Key_End, shift | control}},
+       {3, 1},
+       end,
+       34},
+      {"Shift+PageUp selects a page back",
+       {20, 2},
+       {20, 2},
+       {{Qt::Key_PageUp, shift}},
+       {20, 2},
+       {8, 2},
+       0},
+      {"Shift+Home on a wrapped line's second display line",
+       {1, 14},
+       {1, 14},
+       {{Qt::Key_Home, shift}},
+       {1, 14},
+       {1, 11},
+       0},
+      {"Left without Shift ends a selection at its start",
+       {0, 1},
+       {0, 4},
+       {{Qt::Key_Left, none}},
+       {0, 1},
+       {0, 1},
+       0},
+      {"Right without Shift ends a selection at its end",
+       {0, 4},
+       {0, 1},
+       {{Qt::Key_Right, none}},
+       {0, 4},
+       {0, 4},
+       0},
+      {"Down without Shift drops a selection",
+       {0, 0},
+       {0, 2},
+       {{Qt::Key_Down, none}},
+       {1, 2},
+       {1, 2},
+       0},
+  };
+  view_.setText(text);
+  for (const CaretCase& caretCase : cases) {
+    view_.scrollLines(-view_.lineCount());
+    view_.setSelection(caretCase.anchor, caretCase.cursor);
+    for (const auto& [key, modifiers] : caretCase.keys)
+      QTest::keyClick(&view_, key, modifiers);
+    EXPECT_EQ(view_.selection().anchor(), caretCase.expectedAnchor) << caretCase.name;
+    EXPECT_EQ(view_.selection().cursor(), caretCase.expectedCursor) << caretCase.name;
+    EXPECT_EQ(view_.firstVisibleLine(), caretCase.expectedFirstVisible) << caretCase.name;
+  }
+}
+
+TEST_F(LogViewTest, AClickPlacesTheCaretWhileWheelAndScrollBarOnlyScroll) {
   std::string text;
-  for (int line = 1; line <= 40; ++line)
+  for (int line = 0; line < 40; ++line)
     text += "line " + std::to_string(line) + "\r\n";
   view_.setText(text);
-  view_.setFocus();
-  QTest::keyClick(&view_, Qt::Key_Down);
-  EXPECT_EQ(view_.firstVisibleLine(), 1);
-  QTest::keyClick(&view_, Qt::Key_PageDown);
-  EXPECT_EQ(view_.firstVisibleLine(), 13);
-  QTest::keyClick(&view_, Qt::Key_End, Qt::ControlModifier);
-  EXPECT_EQ(view_.firstVisibleLine(), 39);
-  QTest::keyClick(&view_, Qt::Key_Home, Qt::ControlModifier);
-  EXPECT_EQ(view_.firstVisibleLine(), 0);
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(3, 2));
+  EXPECT_EQ(view_.selection().cursor(), (TextPosition{2, 3}));
+  EXPECT_TRUE(view_.selection().empty());
+
   // One notch of the wheel: three lines.
   QWheelEvent wheel(QPointF(20, 20), view_.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view_.viewport(), &wheel);
   EXPECT_EQ(view_.firstVisibleLine(), 3);
-  QTest::keyClick(&view_, Qt::Key_Up);
-  QTest::keyClick(&view_, Qt::Key_PageUp);
-  EXPECT_EQ(view_.firstVisibleLine(), 0);
-
-  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(5, 1));
-  QTest::keyClick(&view_, Qt::Key_Down, Qt::ShiftModifier);
+  view_.verticalScrollBar()->setValue(20);
+  EXPECT_EQ(view_.firstVisibleLine(), 20);
+  EXPECT_EQ(view_.selection().cursor(), (TextPosition{2, 3}));
+  // The next key brings the caret back into view.
   QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
-  EXPECT_EQ(view_.selectedText(), QStringLiteral("2\nline 3"));
-  QTest::keyClick(&view_, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
-  EXPECT_TRUE(view_.selectedText().endsWith(QStringLiteral("line 39\nline 40\n")));
-  // The end of the text, on the empty line after the last line break, is the view's last row.
-  EXPECT_EQ(view_.firstVisibleLine(), 41 - 12);
-  QTest::keyClick(&view_, Qt::Key_Left, Qt::ShiftModifier);
-  EXPECT_TRUE(view_.selectedText().endsWith(QStringLiteral("line 39\nline 40")));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("e"));
+  EXPECT_EQ(view_.firstVisibleLine(), 2);
+}
+
+TEST_F(LogViewTest, AReloadPutsTheCaretAtTheStart) {
+  view_.setText("alpha\r\nbeta\r\n");
+  view_.setSelection({1, 1}, {1, 3});
+  platform::testing::StringFile grown("alpha\r\nbeta\r\ngamma\r\n");
+  view_.readLines(grown, UnlimitedMemory);
+  EXPECT_EQ(view_.selection().anchor(), (TextPosition{}));
+  EXPECT_EQ(view_.selection().cursor(), (TextPosition{}));
+}
+
+TEST_F(LogViewTest, TheCaretShowsWhileTheViewHasTheFocus) {
+  view_.setText("\r\nsecond line");  // nothing but the caret on the first row
+  view_.setSelection({1, 2}, {1, 2});
+  const auto caretColumns = [this](int row) {
+    const QImage image = view_.viewport()->grab().toImage();
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+      bool whole = true;
+      for (int y = LogView::TopMargin + row * lineHeight_;
+           y < LogView::TopMargin + (row + 1) * lineHeight_; ++y)
+        whole = whole && QColor(image.pixel(x, y)) == Qt::white;
+      if (whole)
+        columns.push_back(x);
+    }
+    return columns;
+  };
+  view_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view_));
+  view_.setFocus();
+  ASSERT_TRUE(view_.hasFocus());
+  EXPECT_EQ(caretColumns(1),
+            std::vector<int>{LogView::LeftMargin + static_cast<int>(2 * advance_)});
+  QTest::keyClick(&view_, Qt::Key_Up);
+  EXPECT_EQ(caretColumns(0), std::vector<int>{LogView::LeftMargin});
+  EXPECT_EQ(caretColumns(1), std::vector<int>{});
+  view_.clearFocus();
+  EXPECT_EQ(caretColumns(0), std::vector<int>{});
 }
 
 TEST_F(LogViewTest, InvalidBytesShowAsReplacementCharacters) {

@@ -101,9 +101,9 @@ void Memo::setText(const std::string& text) {
     }
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
     if (!logView_->setText(text).changed && cleared) {
-      // Emptied and filled again with the same text: shown from the top without a selection, as
-      // any new text is.
-      logView_->clearSelection();
+      // Emptied and filled again with the same text: shown from the top without a selection and
+      // with the caret at the start, as any new text is.
+      logView_->setSelection({}, {});
       logView_->scrollLines(-logView_->firstVisibleLine());
     }
     return;
@@ -125,7 +125,7 @@ void Memo::setLinesText(platform::OpenFile& file) {
   if (face_ == Face::LogView) {
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
     if (!logView_->readLines(file, platform::availableMemoryBytes()).changed && cleared) {
-      logView_->clearSelection();
+      logView_->setSelection({}, {});
       logView_->scrollLines(-logView_->firstVisibleLine());
     }
     return;

@@ -15,7 +15,7 @@ class QStackedLayout;
 /// the area's width, and the view scrolls until the last line stands at the top.
 ///
 /// It has two faces over one text (the log view's text::LogText). While read-only, the LogView
-/// shows it: built for logs of many GB, it lays out only what changed and what is in view. While
+/// shows it, with a caret that a new text puts at its start: built for logs of many GB, it lays out only what changed and what is in view. While
 /// writable (before the first read of a file, or all the time when none was given) a plain editor
 /// takes the user's typing. Writable spells inside a batch update (a reload) never reach the
 /// screen, so the editor is only brought in once the text area is still writable when the batch
