@@ -16,8 +16,8 @@ class QTimer;
 
 /// A read-only view of a large text: lines wrap at the view's width, the view scrolls in display
 /// lines and can bring the last line to its top; the user can scroll, select and copy. It keeps
-/// its text as a text::LogText, decodes (as UTF-8) and lays out only what it shows, and counts
-/// display lines again only for the lines a new text changed.
+/// its text as a text::LogText, decodes (decodeLogBytes) and lays out only what it shows, and
+/// counts display lines again only for the lines a new text changed.
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -90,6 +90,8 @@ class LogView : public QAbstractScrollArea {
   QFont textFont() const;
 
   void paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part, int top);
+  void paintShapedPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part,
+                       int top);
   TextPosition positionAt(QPoint point);
   /// The characters of `line`; empty for the place after a final line break.
   QString lineText(std::size_t line);
