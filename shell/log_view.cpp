@@ -21,6 +21,7 @@
 #include "platform/exception.h"
 #include "shell/byte_decoding.h"
 #include "shell/colours.h"
+#include "shell/lazy_text_mime_data.h"
 
 // The view keeps the text as bytes with an index of where lines start, and for every line the
 // number of display lines it wraps to. Painting finds the first visible line by binary search
@@ -66,6 +67,7 @@ LogView::LogView(QWidget* parent)
 LogView::~LogView() = default;
 
 text::TextChange LogView::setText(std::string_view text) {
+  settleOfferedSelection();
   const text::TextChange change = text_.assign(text);
   showChange(change);
   return change;
@@ -75,6 +77,7 @@ text::TextChange LogView::readLines(platform::OpenFile& file, std::uint64_t avai
   // Every text line takes a display line at least, and display lines are numbered with ints.
   const text::ReadLimits limits{.availableMemory = availableMemory,
                                 .maxLines = static_cast<std::size_t>(INT_MAX) - 1};
+  settleOfferedSelection();
   const std::uint64_t revision = text_.revision();
   // A read that failed half-way may have changed any line; one refused at once changed none.
   const auto showAnyChange = [&] { showChange({text_.revision() != revision, 0}); };
@@ -127,6 +130,7 @@ QString LogView::selectedText() const {
 
 void LogView::selectAll() {
   selection_.selectAll(text_);
+  offerSelection();
   viewport()->update();
 }
 
@@ -363,7 +367,17 @@ void LogView::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  const TextPosition at = positionAt(event->position().toPoint());
+  const QPoint point = event->position().toPoint();
+  const TextPosition at = positionAt(point);
+  const bool thirdClick =
+      tripleClickClock_.isValid() &&
+      tripleClickClock_.elapsed() < QApplication::doubleClickInterval() &&
+      (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+  tripleClickClock_.invalidate();
+  if (thirdClick && !(event->modifiers() & Qt::ShiftModifier) && at.line < text_.lineCount()) {
+    selectLine(at.line);
+    return;
+  }
   if (event->modifiers() & Qt::ShiftModifier)
     selection_.extendTo(at);
   else
@@ -385,9 +399,10 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LogView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
+  if (event->button() == Qt::LeftButton && dragging_) {
     dragging_ = false;
     dragScrollTimer_->stop();
+    offerSelection();
   }
 }
 
@@ -407,6 +422,9 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     ++end;
   selection_.select({at.line, begin}, {at.line, end});
   dragging_ = false;
+  tripleClickClock_.start();
+  tripleClickPoint_ = event->position().toPoint();
+  offerSelection();
   viewport()->update();
 }
 
@@ -513,6 +531,7 @@ int LogView::displayLineOf(TextPosition position) {
 
 void LogView::moveCursor(TextPosition position) {
   selection_.extendTo(position);
+  offerSelection();
   const int displayLine = displayLineOf(position);
   const int first = firstVisibleLine();
   if (displayLine < first)
@@ -560,4 +579,46 @@ void LogView::startKeyboardSelection() {
 void LogView::dragTo(QPoint point) {
   selection_.extendTo(positionAt(point));
   viewport()->update();
+}
+
+void LogView::selectLine(std::size_t line) {
+  // The line and its break, as an editor selects a paragraph; the last line has none.
+  const TextPosition next{line + 1, 0};
+  const TextPosition end = endOf(text_);
+  selection_.select(
+      {line, 0}, next <= end ? next : TextPosition{line, static_cast<int>(lineText(line).size())});
+  dragging_ = false;
+  offerSelection();
+  viewport()->update();
+}
+
+void LogView::offerSelection() {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (selection_.empty() || !clipboard->supportsSelection())
+    return;
+  const QPointer<LogView> view(this);
+  const auto [from, to] = selection_.range();
+  auto* data = new LazyTextMimeData([view, from, to] {
+    Selection offered;
+    offered.select(from, to);
+    return view ? offered.selectedText(view->text_) : QString();
+  });
+  clipboard->setMimeData(data, QClipboard::Selection);
+  offeredSelection_ = data;
+  offeredRange_ = {from, to};
+}
+
+void LogView::settleOfferedSelection() {
+  if (!offeredSelection_ || offeredSelection_->produced())
+    return;
+  const auto [from, to] = offeredRange_;
+  const auto startOf = [this](std::size_t line) {
+    return line < text_.lineCount() ? text_.lineStart(line) : text_.bytes().size();
+  };
+  if (startOf(to.line + 1) - startOf(from.line) <= MaxKeptSelectionBytes) {
+    offeredSelection_->produceNow();
+  } else if (QApplication::clipboard()->ownsSelection()) {
+    QApplication::clipboard()->clear(QClipboard::Selection);
+  }
+  offeredSelection_ = nullptr;
 }

@@ -5,12 +5,15 @@
 #include <utility>
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include "platform/file_system.h"
 #include "shell/selection.h"
 #include "shell/wrap_cache.h"
 #include "text/log_text.h"
 
+class LazyTextMimeData;
 class QMenu;
 class QTimer;
 
@@ -60,6 +63,9 @@ class LogView : public QAbstractScrollArea {
   void clearSelection();
   /// Puts the selected text on the clipboard; leaves it alone without a selection.
   void copy();
+  /// Most a selection may hold, in bytes of the text, to stay offered as the X11 PRIMARY selection
+  /// after the text changed.
+  static constexpr std::uint64_t MaxKeptSelectionBytes = std::uint64_t{16} << 20;
   /// The menu the right mouse button opens: "Kopieren" (with a selection) and "Alles markieren".
   /// The caller owns it.
   QMenu* createContextMenu();
@@ -102,6 +108,14 @@ class LogView : public QAbstractScrollArea {
   void moveCursorByLines(int lines);
   void startKeyboardSelection();
   void dragTo(QPoint point);
+  /// Selects text line `line` with its line break, as a triple click does.
+  void selectLine(std::size_t line);
+  /// Offers the selection as the X11 PRIMARY selection, where the platform has one; the text is
+  /// made only when another program asks for it.
+  void offerSelection();
+  /// Before the text changes: a selection offered and not yet taken is made now if it is small,
+  /// else withdrawn, since what it was made of is about to go.
+  void settleOfferedSelection();
 
   text::LogText text_;
   WrapCache wrap_;
@@ -115,4 +129,9 @@ class LogView : public QAbstractScrollArea {
   bool dragging_ = false;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
+  /// Started by a double click: a press soon after, near it, is the third click.
+  QElapsedTimer tripleClickClock_;
+  QPoint tripleClickPoint_;
+  QPointer<LazyTextMimeData> offeredSelection_;
+  std::pair<TextPosition, TextPosition> offeredRange_;
 };

@@ -293,6 +293,22 @@ TEST_F(LogViewTest, MouseSelectsAcrossLines) {
   EXPECT_EQ(view_.selectedText(), QString());
 }
 
+TEST_F(LogViewTest, DoubleClickSelectsAWordAndATripleClickItsWholeLine) {
+  view_.setText("alpha beta\r\ngamma delta epsilon\r\nlast");
+  QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 1));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("gamma"));
+  // The line wraps on screen; the triple click takes the text line, with its break.
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 1));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("gamma delta epsilon\n"));
+  // A fourth click starts afresh.
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 1));
+  EXPECT_EQ(view_.selectedText(), QString());
+  // The last line has no break to take.
+  QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 4));
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 4));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("last"));
+}
+
 TEST_F(LogViewTest, SelectionOnAWrappedLineFollowsItsDisplayLines) {
   view_.setText("aaaa bbbb cccc");  // "aaaa bbbb " and "cccc"
   QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, pointAt(5, 0));
