@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+#include "shell/byte_decoding.h"
+
 namespace {
 
 std::int32_t toFixed(qreal pixels) {
@@ -17,8 +19,12 @@ std::int32_t toFixed(qreal pixels) {
 GlyphAdvances::GlyphAdvances(const QFont& font) : metrics_(font) {
   // Eight average characters per tab stop, as edit controls have it.
   tabStop_ = std::max<std::int32_t>(64, toFixed(8 * metrics_.averageCharWidth()));
-  for (char32_t c = 0; c < 128; ++c)
-    ascii_[c] = c == '\t' ? tabStop_ : of(c);
+  // Controls take the room of the pictures they are shown as.
+  for (char32_t c = 0; c < 128; ++c) {
+    ascii_[c] = c == '\t'              ? tabStop_
+                : isPicturedControl(c) ? of(controlPicture(static_cast<char16_t>(c)).unicode())
+                                       : of(c);
+  }
 }
 
 std::int32_t GlyphAdvances::of(char32_t codePoint) {

@@ -15,8 +15,8 @@ class GlyphAdvances {
  public:
   explicit GlyphAdvances(const QFont& font);
 
-  /// Advance of an ASCII byte (tab: the full tab stop, the most a tab can take); 0 for bytes of
-  /// 128 and up, which are only parts of characters.
+  /// Advance of an ASCII byte (tab: the full tab stop, the most a tab can take; other controls:
+  /// their pictures); 0 for bytes of 128 and up, which are only parts of characters.
   std::int32_t ofAscii(unsigned char byte) const { return ascii_[byte]; }
   /// Advance of any code point; measures it the first time.
   std::int32_t of(char32_t codePoint);

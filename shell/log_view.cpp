@@ -15,17 +15,21 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "platform/exception.h"
+#include "shell/byte_decoding.h"
 #include "shell/colours.h"
+#include "shell/lazy_text_mime_data.h"
 #include "shell/log_view_accessible.h"
 
 // The view keeps the text as bytes with an index of where lines start, and for every line the
 // number of display lines it wraps to. Painting finds the first visible line by binary search
-// over those counts and decodes and lays out just the lines on screen. Text is drawn without
-// kerning or ligatures, so each character advances exactly as measured and a display line is
-// never wider than the width it was wrapped to.
+// over those counts and decodes and lays out just the lines on screen. Lines of common characters
+// are drawn without kerning or ligatures, so each character advances exactly as measured and a
+// display line is never wider than the width it was wrapped to; other lines are drawn from the
+// QTextLayout that wrapped them. Controls show as their pictures, in a dimmer colour.
 
 namespace {
 
@@ -65,6 +69,7 @@ LogView::LogView(QWidget* parent)
 LogView::~LogView() = default;
 
 text::TextChange LogView::setText(std::string_view text) {
+  settleOfferedSelection();
   const text::TextChange change = text_.assign(text);
   showChange(change);
   return change;
@@ -74,6 +79,7 @@ text::TextChange LogView::readLines(platform::OpenFile& file, std::uint64_t avai
   // Every text line takes a display line at least, and display lines are numbered with ints.
   const text::ReadLimits limits{.availableMemory = availableMemory,
                                 .maxLines = static_cast<std::size_t>(INT_MAX) - 1};
+  settleOfferedSelection();
   const std::uint64_t revision = text_.revision();
   // A read that failed half-way may have changed any line; one refused at once changed none.
   const auto showAnyChange = [&] { showChange({text_.revision() != revision, 0}); };
@@ -140,6 +146,7 @@ void LogView::selectAll() {
   const Selection before = selection_;
   selection_.selectAll(text_);
   selectionChanged(before);
+  offerSelection();
 }
 
 void LogView::clearSelection() {
@@ -243,8 +250,12 @@ void LogView::paintEvent(QPaintEvent* event) {
   for (int top = TopMargin; top <= bottom && line < text_.lineCount(); top += lineHeight_) {
     const LineLayout& layout = wrap_.layout(text_, line);
     const int parts = layout.partCount();
-    if (top + lineHeight_ > event->rect().top())
-      paintPart(painter, layout, line, part, top);
+    if (top + lineHeight_ > event->rect().top()) {
+      if (layout.shaped)
+        paintShapedPart(painter, layout, line, part, top);
+      else
+        paintPart(painter, layout, line, part, top);
+    }
     if (++part == parts) {
       ++line;
       part = 0;
@@ -279,7 +290,8 @@ void LogView::paintPart(QPainter& painter, const LineLayout& layout, std::size_t
     }
   }
 
-  // Tabs are not drawn but jump to the next stop, so text is drawn run by run between them.
+  // Tabs are not drawn but jump to the next stop, and controls are drawn as their pictures in
+  // their own colour, so text is drawn run by run between them.
   const QStringView text(layout.text);
   const int baseline = top + ascent_;
   std::int64_t x = 0;
@@ -290,17 +302,63 @@ void LogView::paintPart(QPainter& painter, const LineLayout& layout, std::size_t
       painter.drawText(QPointF(LeftMargin + toPixels(runX), baseline),
                        text.mid(runBegin, runEnd - runBegin).toString());
   };
-  if (text.mid(begin, end - begin).contains(u'\t')) {
+  const auto isSpecial = [](QChar c) { return c == u'\t' || isPicturedControl(c.unicode()); };
+  const QStringView partText = text.mid(begin, end - begin);
+  if (std::any_of(partText.begin(), partText.end(), isSpecial)) {
     for (int i = begin; i < end; ++i) {
+      const std::int64_t before = x;
       x += wrap.advanceAt(layout.text, i, x);
-      if (text[i] == u'\t') {
-        drawRun(i);
-        runBegin = i + 1;
-        runX = x;
+      if (!isSpecial(text[i]))
+        continue;
+      drawRun(i);
+      if (text[i] != u'\t') {
+        const QPen pen = painter.pen();
+        painter.setPen(colours::ControlPicture);
+        painter.drawText(QPointF(LeftMargin + toPixels(before), baseline),
+                         QString(controlPicture(text[i].unicode())));
+        painter.setPen(pen);
       }
+      runBegin = i + 1;
+      runX = x;
     }
   }
   drawRun(end);
+}
+
+void LogView::paintShapedPart(QPainter& painter, const LineLayout& layout, std::size_t line,
+                              int part, int top) {
+  QTextLayout& shaped = *layout.shaped;
+  const QTextLine textLine = shaped.lineAt(part);
+  const int begin = layout.partBegin(part);
+  const int end = layout.partEnd(part);
+
+  // The layout draws the selection itself: in mixed directions one range of characters can be
+  // several stretches on screen.
+  QList<QTextLayout::FormatRange> selections;
+  const auto [from, to] = selection_.range();
+  if (from != to && from.line <= line && line <= to.line) {
+    const int selectedBegin = std::max(begin, line == from.line ? from.column : 0);
+    const int selectedEnd = std::min(end, line == to.line ? to.column : INT_MAX);
+    QTextLayout::FormatRange range{selectedBegin, selectedEnd - selectedBegin, {}};
+    range.format.setBackground(palette().color(QPalette::Highlight));
+    if (range.length > 0)
+      selections.push_back(range);
+    if (line < to.line && part + 1 == layout.partCount()) {
+      // The selected line break: a space's width after the line's end, on its reading side.
+      const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
+      const qreal x = textLine.cursorToX(end);
+      const qreal left = layout.text.isRightToLeft() ? x - space : x;
+      painter.fillRect(QRectF(LeftMargin + left, top, space, lineHeight_),
+                       palette().color(QPalette::Highlight));
+    }
+  }
+  // Only this display line: the others have rows of their own, and glyphs of a taller fallback
+  // font must not reach into them.
+  const QRectF row(0, top, viewport()->width(), lineHeight_);
+  painter.save();
+  painter.setClipRect(row);
+  shaped.draw(&painter, QPointF(LeftMargin, top - part * lineHeight_), selections, row);
+  painter.restore();
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
@@ -406,7 +464,18 @@ void LogView::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  moveCaret(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+  const QPoint point = event->position().toPoint();
+  const TextPosition at = positionAt(point);
+  const bool thirdClick =
+      tripleClickClock_.isValid() &&
+      tripleClickClock_.elapsed() < QApplication::doubleClickInterval() &&
+      (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+  tripleClickClock_.invalidate();
+  if (thirdClick && !(event->modifiers() & Qt::ShiftModifier) && at.line < text_.lineCount()) {
+    selectLine(at.line);
+    return;
+  }
+  moveCaret(at, event->modifiers() & Qt::ShiftModifier);
   dragging_ = true;
 }
 
@@ -423,9 +492,10 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LogView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
+  if (event->button() == Qt::LeftButton && dragging_) {
     dragging_ = false;
     dragScrollTimer_->stop();
+    offerSelection();
   }
 }
 
@@ -445,6 +515,9 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
     ++end;
   setSelection({at.line, begin}, {at.line, end});
   dragging_ = false;
+  tripleClickClock_.start();
+  tripleClickPoint_ = event->position().toPoint();
+  offerSelection();
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* event) {
@@ -457,6 +530,9 @@ void LogView::ensureLayout() {
     relayOut();
   } else if (wrap_.countedLines() < text_.lineCount()) {
     countRest();
+  } else {
+    // A text that lost lines (emptied, truncated) has nothing new to count, yet its range shrank.
+    updateScrollRange();
   }
 }
 
@@ -467,7 +543,8 @@ void LogView::relayOut() {
   ascent_ = metrics.ascent();
   layoutWidth_ = viewport()->width();
   fontChanged_ = false;
-  wrap_.reset(font, layoutWidth_ - LeftMargin - RightMargin);
+  // Shaped lines are laid out in the font as it is, with kerning and ligatures.
+  wrap_.reset(this->font(), layoutWidth_ - LeftMargin - RightMargin);
   countRest();
 }
 
@@ -517,23 +594,19 @@ QString LogView::lineText(std::size_t line) {
 }
 
 TextPosition LogView::nextPosition(TextPosition from, int direction) {
-  TextPosition next = from;
   if (direction < 0) {
-    if (next.column > 0)
-      --next.column;
-    else if (next.line > 0)
-      next = {next.line - 1, static_cast<int>(lineText(next.line - 1).size())};
-  } else {
-    if (next.column < lineText(next.line).size())
-      ++next.column;
-    else if (TextPosition{next.line + 1, 0} <= endOf(text_))
-      next = {next.line + 1, 0};
+    if (from.column > 0)
+      return {from.line, WordWrap::nextColumn(wrap_.layout(text_, from.line), from.column, -1)};
+    if (from.line > 0)
+      return {from.line - 1, static_cast<int>(lineText(from.line - 1).size())};
+  } else if (from.line < text_.lineCount()) {
+    const LineLayout& layout = wrap_.layout(text_, from.line);
+    if (from.column < layout.text.size())
+      return {from.line, WordWrap::nextColumn(layout, from.column, 1)};
+    if (TextPosition{from.line + 1, 0} <= endOf(text_))
+      return {from.line + 1, 0};
   }
-  // Never stop between the halves of a surrogate pair.
-  const QString text = lineText(next.line);
-  if (next.column > 0 && next.column < text.size() && text[next.column].isLowSurrogate())
-    next.column += direction;
-  return next;
+  return from;
 }
 
 int LogView::displayLineOf(TextPosition position) {
@@ -557,6 +630,9 @@ void LogView::moveCaret(TextPosition position, bool extend) {
   goalX_.reset();
   scrollToCaret();
   selectionChanged(before);
+  // A selection made with Shift and the keys is offered at once; a drag's when the button goes up.
+  if (extend && !dragging_)
+    offerSelection();
 }
 
 void LogView::scrollToCaret() {
@@ -605,4 +681,47 @@ void LogView::dragTo(QPoint point) {
   const Selection before = selection_;
   selection_.extendTo(positionAt(point));
   selectionChanged(before);
+}
+
+void LogView::selectLine(std::size_t line) {
+  // The line and its break, as an editor selects a paragraph; the last line has none.
+  const TextPosition next{line + 1, 0};
+  const TextPosition end = endOf(text_);
+  const Selection before = selection_;
+  selection_.select(
+      {line, 0}, next <= end ? next : TextPosition{line, static_cast<int>(lineText(line).size())});
+  dragging_ = false;
+  selectionChanged(before);
+  offerSelection();
+}
+
+void LogView::offerSelection() {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (selection_.empty() || !clipboard->supportsSelection())
+    return;
+  const QPointer<LogView> view(this);
+  const auto [from, to] = selection_.range();
+  auto* data = new LazyTextMimeData([view, from, to] {
+    Selection offered;
+    offered.select(from, to);
+    return view ? offered.selectedText(view->text_) : QString();
+  });
+  clipboard->setMimeData(data, QClipboard::Selection);
+  offeredSelection_ = data;
+  offeredRange_ = {from, to};
+}
+
+void LogView::settleOfferedSelection() {
+  if (!offeredSelection_ || offeredSelection_->produced())
+    return;
+  const auto [from, to] = offeredRange_;
+  const auto startOf = [this](std::size_t line) {
+    return line < text_.lineCount() ? text_.lineStart(line) : text_.bytes().size();
+  };
+  if (startOf(to.line + 1) - startOf(from.line) <= MaxKeptSelectionBytes) {
+    offeredSelection_->produceNow();
+  } else if (QApplication::clipboard()->ownsSelection()) {
+    QApplication::clipboard()->clear(QClipboard::Selection);
+  }
+  offeredSelection_ = nullptr;
 }

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include "platform/file_system.h"
 #include "shell/character_index.h"
@@ -13,14 +15,15 @@
 #include "shell/wrap_cache.h"
 #include "text/log_text.h"
 
+class LazyTextMimeData;
 class QMenu;
 class QTimer;
 
 /// A read-only view of a large text: lines wrap at the view's width, the view scrolls in display
 /// lines and can bring the last line to its top; the user can scroll, select and copy. It keeps
-/// its text as a text::LogText, decodes (as UTF-8) and lays out only what it shows, and counts
-/// display lines again only for the lines a new text changed. Like a read-only text control it has
-/// a caret (the selection's cursor), which keys and clicks move, and it is a text object to
+/// its text as a text::LogText, decodes (decodeLogBytes) and lays out only what it shows, and
+/// counts display lines again only for the lines a new text changed. Like a read-only text control
+/// it has a caret (the selection's cursor), which keys and clicks move, and it is a text object to
 /// accessibility clients (LogViewAccessible).
 class LogView : public QAbstractScrollArea {
   Q_OBJECT
@@ -81,6 +84,9 @@ class LogView : public QAbstractScrollArea {
   /// The place nearest to `point`, in viewport coordinates.
   TextPosition positionAt(QPoint point);
 
+  /// Most a selection may hold, in bytes of the text, to stay offered as the X11 PRIMARY selection
+  /// after the text changed.
+  static constexpr std::uint64_t MaxKeptSelectionBytes = std::uint64_t{16} << 20;
   /// The menu the right mouse button opens: "Kopieren" (with a selection) and "Alles markieren".
   /// The caller owns it.
   QMenu* createContextMenu();
@@ -115,6 +121,8 @@ class LogView : public QAbstractScrollArea {
   void paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part, int top);
   /// Counts the characters of the lines not counted yet, up to CharacterIndex::MaxOffset.
   const CharacterIndex& characterIndex();
+  void paintShapedPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part,
+                       int top);
   /// The characters of `line`; empty for the place after a final line break.
   QString lineText(std::size_t line);
   /// One character before (`direction` -1) or after (1) `from`, across line breaks.
@@ -131,6 +139,14 @@ class LogView : public QAbstractScrollArea {
   /// Repaints and tells accessibility clients what changed since the selection was `before`.
   void selectionChanged(const Selection& before);
   void dragTo(QPoint point);
+  /// Selects text line `line` with its line break, as a triple click does.
+  void selectLine(std::size_t line);
+  /// Offers the selection as the X11 PRIMARY selection, where the platform has one; the text is
+  /// made only when another program asks for it.
+  void offerSelection();
+  /// Before the text changes: a selection offered and not yet taken is made now if it is small,
+  /// else withdrawn, since what it was made of is about to go.
+  void settleOfferedSelection();
 
   text::LogText text_;
   WrapCache wrap_;
@@ -150,4 +166,9 @@ class LogView : public QAbstractScrollArea {
   bool dragging_ = false;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
+  /// Started by a double click: a press soon after, near it, is the third click.
+  QElapsedTimer tripleClickClock_;
+  QPoint tripleClickPoint_;
+  QPointer<LazyTextMimeData> offeredSelection_;
+  std::pair<TextPosition, TextPosition> offeredRange_;
 };

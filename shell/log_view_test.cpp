@@ -293,6 +293,22 @@ TEST_F(LogViewTest, MouseSelectsAcrossLines) {
   EXPECT_EQ(view_.selectedText(), QString());
 }
 
+TEST_F(LogViewTest, DoubleClickSelectsAWordAndATripleClickItsWholeLine) {
+  view_.setText("alpha beta\r\ngamma delta epsilon\r\nlast");
+  QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 1));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("gamma"));
+  // The line wraps on screen; the triple click takes the text line, with its break.
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 1));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("gamma delta epsilon\n"));
+  // A fourth click starts afresh.
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 1));
+  EXPECT_EQ(view_.selectedText(), QString());
+  // The last line has no break to take.
+  QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 4));
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, pointAt(1, 4));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("last"));
+}
+
 TEST_F(LogViewTest, SelectionOnAWrappedLineFollowsItsDisplayLines) {
   view_.setText("aaaa bbbb cccc");  // "aaaa bbbb " and "cccc"
   QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, pointAt(5, 0));
@@ -539,14 +555,120 @@ TEST_F(LogViewTest, TheCaretShowsWhileTheViewHasTheFocus) {
   EXPECT_EQ(caretColumns(0), std::vector<int>{});
 }
 
-TEST_F(LogViewTest, InvalidBytesShowAsReplacementCharacters) {
-  view_.setText("ok\xff\xfe end\r\n\xc3\xa4nd \xc3");
-  EXPECT_EQ(view_.lineCount(), 2);
-  view_.selectAll();
-  EXPECT_EQ(view_.selectedText(), QStringLiteral("ok\uFFFD\uFFFD end\n\u00e4nd \uFFFD"));
-  const std::vector<bool> rows = rowsWithText();
-  EXPECT_TRUE(rows[0]);
-  EXPECT_TRUE(rows[1]);
+struct ScriptCase {
+  const char* name;
+  std::string bytes;
+  QString shown;  // what decoding gives, and what copying gives back
+};
+
+// Texts in every script the view shapes, with controls and with bytes that aren't UTF-8: each is
+// decoded as expected, painted on as many rows as were counted, and copied back whole.
+TEST_F(LogViewTest, ShowsScriptsControlsAndLegacyBytesAsCountedAndCopiesThemBack) {
+  const std::vector<ScriptCase> cases = {
+      {"Arabic",
+       "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84"
+       "\xd9\x85 \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7",
+       QStringLiteral("مرحبا بالعالم مرحبا")},
+      {"Hebrew in Latin",
+       "Fehler: \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 42 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d ok",
+       QStringLiteral("Fehler: שלום 42 עולם ok")},
+      {"Devanagari",
+       "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 "
+       "\xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe "
+       "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87",
+       QStringLiteral("नमस्ते दुनिया नमस्ते")},
+      {"combining marks", "Cafe\xcc\x81 n\xcc\x83o x\xcc\xa3\xcc\x81yz",
+       QStringLiteral("Cafe\u0301 n\u0303o x\u0323\u0301yz")},
+      {"emoji sequences",
+       "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb ok \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa "
+       "Deutschland",
+       QStringLiteral("👩‍💻 ok 🇩🇪 Deutschland")},
+      {"terminal colours", "\x1b[01;34mblau\x1b[0m und \x07",
+       QStringLiteral("\x1b[01;34mblau\x1b[0m und \x07")},
+      {"backspace and DEL", "ab\bc\x7f\x0b\x0c\x01 ab\bc",
+       QStringLiteral("ab\bc\x7f\v\f\x01 ab\bc")},
+      {"control in Arabic",
+       "\xd8\xa8\x1b\xd8\xa8 \xd8\xa8\xd8\xa8 \xd8\xa8\xd8\xa8\xd8\xa8 \xd8\xa8\xd8\xa8\xd8\xa8",
+       QStringLiteral("ب\x1bب بب ببب ببب")},
+      {"Latin-1",
+       "M\xe4rz \xfc"
+       "ber Gr\xf6\xdf"
+       "e",
+       QStringLiteral("März über Größe")},
+      {"Windows-1252 and undefined bytes", "\x80 \x93zitiert\x94 \x81\x8d",
+       QStringLiteral("€ “zitiert” \uFFFD\uFFFD")},
+      {"UTF-8 beside stray bytes", "\xc3\xa4\xe4 \xc3 \xed\xa0\x80 xyz",
+       QStringLiteral("ää Ã í\u00A0€ xyz")},
+  };
+  for (const ScriptCase& scriptCase : cases) {
+    view_.setText(scriptCase.bytes);
+    view_.selectAll();
+    EXPECT_EQ(view_.selectedText(), scriptCase.shown) << scriptCase.name;
+    QApplication::clipboard()->clear();
+    view_.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), scriptCase.shown) << scriptCase.name;
+    view_.clearSelection();
+
+    const int counted = view_.lineCount();
+    EXPECT_GE(counted, 2) << scriptCase.name << ": ten columns are too few for it";
+    std::vector<bool> expected(12, false);
+    std::fill(expected.begin(), expected.begin() + std::min(counted, 12), true);
+    EXPECT_EQ(rowsWithText(), expected) << scriptCase.name;
+  }
+}
+
+TEST_F(LogViewTest, ControlsShowDimmerThanTheText) {
+  view_.setText("\x1b\x07\x08\x7f\r\nabcd");
+  const QImage image = view_.viewport()->grab().toImage();
+  const auto brightest = [&](int row) {
+    int most = 0;
+    for (int y = LogView::TopMargin + row * lineHeight_;
+         y < LogView::TopMargin + (row + 1) * lineHeight_; ++y)
+      for (int x = 0; x < image.width(); ++x)
+        most = std::max(most, QColor(image.pixel(x, y)).red());
+    return most;
+  };
+  EXPECT_GT(brightest(0), 100) << "the controls are not drawn";
+  EXPECT_LT(brightest(0), 230) << "the controls are as bright as the text";
+  EXPECT_EQ(brightest(1), 255);
+}
+
+TEST_F(LogViewTest, KeysAndTheMouseSelectWholeClustersOfShapedLines) {
+  // A woman technologist (three code points, five UTF-16 units), a word that takes a display line
+  // of its own, then Devanagari.
+  view_.setText(
+      "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbbx 0123456789 "
+      "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8"
+      "\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87");
+  view_.setFocus();
+  QTest::mouseClick(view_.viewport(), Qt::LeftButton, {},
+                    QPoint(LogView::LeftMargin, pointAt(0, 0).y()));
+  QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("👩‍💻"));
+  QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("👩‍💻x"));
+  QTest::keyClick(&view_, Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("👩‍💻x "));
+
+  // Dragging over the third display line from its left edge to past its end takes all of it.
+  const int y = pointAt(0, 2).y();
+  QTest::mousePress(view_.viewport(), Qt::LeftButton, {}, QPoint(LogView::LeftMargin, y));
+  QTest::mouseMove(view_.viewport(), QPoint(view_.viewport()->width() - 1, y));
+  QTest::mouseRelease(view_.viewport(), Qt::LeftButton, {},
+                      QPoint(view_.viewport()->width() - 1, y));
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("नमस्ते"));
+  const QImage image = view_.viewport()->grab().toImage();
+  const QColor highlight = view_.palette().color(QPalette::Highlight);
+  const auto highlightedIn = [&](int row) {
+    int count = 0;
+    for (int y = LogView::TopMargin + row * lineHeight_;
+         y < LogView::TopMargin + (row + 1) * lineHeight_; ++y)
+      for (int x = 0; x < image.width(); ++x)
+        count += QColor(image.pixel(x, y)) == highlight ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(highlightedIn(0), 0);
+  EXPECT_GT(highlightedIn(2), 0);
 }
 
 // In the window's proportional font, with every kind of character the wrap treats differently:

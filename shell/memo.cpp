@@ -16,6 +16,7 @@
 #include "platform/available_memory.h"
 #include "platform/exception.h"
 #include "shell/busy_pointer.h"
+#include "shell/byte_decoding.h"
 
 // The editor face is a plain text editor in "center on scroll" mode: that mode lets the vertical
 // scroll bar run until the last display line stands at the top, as the log view does, with the
@@ -30,10 +31,6 @@ constexpr std::size_t MaximumEditorBytes = INT_MAX - 1;
 
 // How far text stands off the border, like a native edit control's small inner margin.
 constexpr int InnerMargin = 2;
-
-QString decode(std::string_view bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // The editor hands out paragraph breaks as U+2029 and the log view "\n"; the API speaks CR LF.
 std::string encodeWithCrLf(QString shown) {
@@ -155,7 +152,7 @@ void Memo::fillEditor() {
   for (std::size_t line = 0; line < text.lineCount(); ++line) {
     if (line > 0)
       decoded += u'\n';
-    decoded += decode(text.line(line));
+    appendDecodedLogBytes(text.line(line), decoded);
   }
   // A final line break leaves an empty last block, where the caret can go, as in any editor.
   if (text.endsWithLineBreak())

@@ -11,8 +11,9 @@ class QPlainTextEdit;
 class QStackedLayout;
 
 /// The window's text area. Texts cross this API as bytes; a file's lines read back each ended by
-/// CR LF. They are shown decoded as UTF-8 (bytes that don't decode show as U+FFFD). Lines wrap at
-/// the area's width, and the view scrolls until the last line stands at the top.
+/// CR LF. They are shown decoded as UTF-8, and each byte that isn't UTF-8 as its Windows-1252
+/// character. Lines wrap at the area's width, and the view scrolls until the last line stands at
+/// the top.
 ///
 /// It has two faces over one text (the log view's text::LogText). While read-only, the LogView
 /// shows it, with a caret that a new text puts at its start: built for logs of many GB, it lays out only what changed and what is in view. While

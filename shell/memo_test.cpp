@@ -248,10 +248,15 @@ TEST_F(MemoTest, TextComesBackAsItWasSetEvenWhereItDoesNotDecode) {
   EXPECT_EQ(memo_.text(), bytes);
   EXPECT_EQ(memo_.lineCount(), 3);
 
-  // On screen the bytes that don't decode become replacement characters; the line stays.
+  // On screen the bytes that aren't UTF-8 stand for their Windows-1252 characters; the line stays.
   press(Qt::Key_A, Qt::ControlModifier);
-  EXPECT_THAT(memo_.selectedText(), testing::HasSubstr("\r\n\xEF\xBF\xBD"));
-  EXPECT_THAT(memo_.selectedText(), testing::EndsWith(" kaputt\r\nauch gut"));
+  EXPECT_EQ(memo_.selectedText(), "gut\r\n\u00FF\u00FE kaputt\r\nauch gut");
+  // So does the editor face, and copying it gives those characters as UTF-8.
+  memo_.setReadOnly(false);
+  QApplication::processEvents();
+  ASSERT_FALSE(memo_.showsLogView());
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(memo_.selectedText(), "gut\r\n\u00FF\u00FE kaputt\r\nauch gut");
 }
 
 TEST_F(MemoTest, ShowsUtf8TextDecoded) {
@@ -385,6 +390,16 @@ TEST_F(MemoTest, ReloadsShowTheLogViewAndNeverHandTheTextToTheEditor) {
   EXPECT_TRUE(memo_.showsLogView());
   EXPECT_EQ(memo_.text(), "Fehler -> kaputt");
   EXPECT_EQ(memo_.lineCount(), 1);
+}
+
+TEST_F(MemoTest, AReloadOfAFileTruncatedToEmptyLeavesNothingToScroll) {
+  reload(memo_, numberedLines(100));
+  ASSERT_EQ(memo_.verticalScrollMaximum(), 99);
+  reload(memo_, "");
+  EXPECT_EQ(memo_.lineCount(), 0);
+  EXPECT_EQ(memo_.verticalScrollMaximum(), 0);
+  memo_.scrollLines(5);
+  EXPECT_EQ(memo_.firstVisibleLine(), 0);
 }
 
 TEST_F(MemoTest, ReloadsBringLineBreaksToCrLfInTheNewPartAndAfterATextSetAsItStands) {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "shell/byte_decoding.h"
+
 QString decodedLine(const text::LogText& text, std::size_t line) {
   if (line >= text.lineCount())
     return {};
-  const std::string_view bytes = text.line(line);
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return decodeLogBytes(text.line(line));
 }
 
 TextPosition endOf(const text::LogText& text) {

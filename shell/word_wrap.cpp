@@ -1,11 +1,22 @@
 #include "shell/word_wrap.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <QFontMetrics>
+#include <QTextLayout>
+
+#include "shell/byte_decoding.h"
+#include "shell/colours.h"
 
 // Lines of ASCII and of the common UTF-8 characters are counted straight from the bytes, with
 // advances from tables; only lines with other bytes are decoded. Painting lays out the decoded text
 // with wrapUnits, which takes the same decisions with the same advances, so the lines counted are
-// the lines painted.
+// the lines painted. A decoded line that still holds only common characters (bytes that weren't
+// UTF-8 become Windows-1252 letters) is wrapped the same way; any other line is shaped as a whole
+// by QTextLayout, which joins, reorders and clusters as an editor does, and its QTextLines are
+// both what is counted and what is painted. Counting a big log stays on the byte path: shaping
+// costs a hundred times more per line.
 
 namespace {
 
@@ -51,13 +62,32 @@ void wrapUnits(std::size_t count, std::int64_t width, UnitAt unitAt, OnBreak onB
 }  // namespace
 
 WordWrap::WordWrap(const QFont& font, int width)
-    : widthFixed_(std::int64_t{std::clamp(width, 1, MaxWidth)} * 64), advances_(font) {
+    : widthFixed_(std::int64_t{std::clamp(width, 1, MaxWidth)} * 64),
+      font_(font),
+      rowHeight_(std::max(QFontMetrics(font).height(), 1)),
+      advances_(font) {
   for (int byte = 0; byte < 256; ++byte)
     scanAdvance_[byte] = byte == '\t' || byte >= 0x80 ? PastAnyEdge : advances_.ofAscii(byte);
   for (const auto& [first, end] : {CommonLow, CommonHigh}) {
     for (char32_t c = first; c < end; ++c)
-      commonAdvances_.push_back(advances_.of(c));
+      commonAdvances_.push_back(isCommon(c) ? advances_.of(c) : -1);
   }
+}
+
+bool WordWrap::isCommon(char32_t c) {
+  if (c < 0x80)
+    return true;
+  if (c >= CommonLow.first && c < CommonLow.second) {
+    // Combining marks stand on the letter before them only when shaped.
+    return !(c >= 0x300 && c < 0x370) && !(c >= 0x483 && c < 0x48a);
+  }
+  if (c >= CommonHigh.first && c < CommonHigh.second) {
+    // Zero-width joiners, direction marks, embeddings and isolates change how the text around
+    // them is shaped or ordered.
+    return !(c >= 0x200b && c < 0x2010) && !(c >= 0x2028 && c < 0x202f) &&
+           !(c >= 0x2060 && c < 0x2070);
+  }
+  return false;
 }
 
 int WordWrap::displayLines(std::string_view bytes) {
@@ -144,7 +174,13 @@ std::int32_t WordWrap::commonAdvance(const unsigned char* p, std::size_t i, std:
 
 LineLayout WordWrap::layOut(std::string_view bytes) {
   LineLayout layout;
-  layout.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  appendDecodedLogBytes(bytes, layout.text);
+  const bool common = std::all_of(layout.text.cbegin(), layout.text.cend(),
+                                  [](QChar c) { return isCommon(c.unicode()); });
+  if (!common) {
+    shape(layout);
+    return layout;
+  }
   layout.starts.push_back(0);
   const auto unitAt = [&](std::size_t i, std::int64_t x) {
     const char16_t c = layout.text[static_cast<qsizetype>(i)].unicode();
@@ -153,6 +189,44 @@ LineLayout WordWrap::layOut(std::string_view bytes) {
   wrapUnits(static_cast<std::size_t>(layout.text.size()), widthFixed_, unitAt,
             [&](std::size_t i) { layout.starts.push_back(static_cast<int>(i)); });
   return layout;
+}
+
+void WordWrap::shape(LineLayout& layout) const {
+  QString shown = layout.text;
+  for (QChar& c : shown) {
+    if (isPicturedControl(c.unicode()))
+      c = controlPicture(c.unicode());
+  }
+  QList<QTextLayout::FormatRange> controls;
+  for (qsizetype i = 0; i < layout.text.size(); ++i) {
+    if (isPicturedControl(layout.text[i].unicode())) {
+      QTextLayout::FormatRange range{static_cast<int>(i), 1, {}};
+      range.format.setForeground(colours::ControlPicture);
+      controls.push_back(range);
+    }
+  }
+  auto shaped = std::make_shared<QTextLayout>(shown, font_);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTabStopDistance(static_cast<qreal>(advances_.tabAdvance(0)) / 64);
+  shaped->setTextOption(option);
+  shaped->setFormats(controls);
+  shaped->setCacheEnabled(true);
+  const QFontMetrics metrics(font_);
+  shaped->beginLayout();
+  for (int part = 0;; ++part) {
+    QTextLine line = shaped->createLine();
+    if (!line.isValid())
+      break;
+    line.setLineWidth(static_cast<qreal>(widthFixed_) / 64);
+    // Every display line on the font's baseline, whatever fallback font a glyph came from.
+    line.setPosition(QPointF(0, part * rowHeight_ + metrics.ascent() - line.ascent()));
+    layout.starts.push_back(line.textStart());
+  }
+  shaped->endLayout();
+  if (layout.starts.empty())
+    layout.starts.push_back(0);
+  layout.shaped = std::move(shaped);
 }
 
 std::int32_t WordWrap::advanceAt(const QString& text, int index, std::int64_t x) {
@@ -168,6 +242,10 @@ std::int32_t WordWrap::advanceAt(const QString& text, int index, std::int64_t x)
 }
 
 std::int64_t WordWrap::xOf(const LineLayout& layout, int part, int column) {
+  if (layout.shaped) {
+    const int at = std::clamp(column, layout.partBegin(part), layout.partEnd(part));
+    return std::llround(layout.shaped->lineAt(part).cursorToX(at) * 64);
+  }
   std::int64_t x = 0;
   const int end = std::min(column, layout.partEnd(part));
   for (int i = layout.partBegin(part); i < end; ++i)
@@ -176,6 +254,10 @@ std::int64_t WordWrap::xOf(const LineLayout& layout, int part, int column) {
 }
 
 int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
+  if (layout.shaped) {
+    const int at = layout.shaped->lineAt(part).xToCursor(static_cast<qreal>(x) / 64);
+    return std::clamp(at, layout.partBegin(part), layout.partEnd(part));
+  }
   std::int64_t pen = 0;
   const int end = layout.partEnd(part);
   for (int i = layout.partBegin(part); i < end; ++i) {
@@ -186,4 +268,17 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
   }
   // Past the text of a display line that wraps: stay on it, before the next display line.
   return end;
+}
+
+int WordWrap::nextColumn(const LineLayout& layout, int column, int direction) {
+  if (layout.shaped) {
+    return direction < 0 ? layout.shaped->previousCursorPosition(column)
+                         : layout.shaped->nextCursorPosition(column);
+  }
+  const int size = static_cast<int>(layout.text.size());
+  int next = std::clamp(column + direction, 0, size);
+  // Never stop between the halves of a surrogate pair.
+  if (next > 0 && next < size && layout.text[next].isLowSurrogate())
+    next += direction;
+  return next;
 }

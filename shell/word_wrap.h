@@ -2,19 +2,27 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <QFont>
 #include <QString>
 
 #include "shell/glyph_advances.h"
 
-/// One text line laid out for painting: its characters and where each of its display lines
-/// begins (starts.front() is 0).
+class QTextLayout;
+
+/// One text line laid out for painting: its characters (controls as they are, not as their
+/// pictures) and where each of its display lines begins (starts.front() is 0).
 struct LineLayout {
   QString text;
   std::vector<int> starts;
+  /// Lines in scripts that need shaping or bidi: Qt's layout of the text with control pictures,
+  /// one QTextLine per display line, line i at y = i * the font's height. Null for lines drawn
+  /// character by character.
+  std::shared_ptr<QTextLayout> shaped;
 
   int partCount() const { return static_cast<int>(starts.size()); }
   int partBegin(int part) const { return starts[part]; }
@@ -26,11 +34,16 @@ struct LineLayout {
 /// Our word wrap at one font and width. A display line breaks after the last space or tab that
 /// lets the next word fit; a word wider than the width breaks where it reaches the edge; spaces
 /// at the end of a display line may stand past the edge. Counting and laying out use the same
-/// code, so the lines counted are the lines painted. Bytes are decoded as UTF-8.
+/// code, so the lines counted are the lines painted. Bytes are decoded with decodeLogBytes, and
+/// controls measured as their pictures. Lines with characters outside the common ones below are
+/// shaped by Qt and wrapped as an editor wraps them (at word boundaries, else anywhere).
 class WordWrap {
  public:
   /// `width` in pixels; at least one character stands on every display line.
   WordWrap(const QFont& font, int width);
+
+  /// Whether `c` is drawn and measured character by character, without shaping.
+  static bool isCommon(char32_t c);
 
   /// How many display lines the line `bytes` takes.
   int displayLines(std::string_view bytes);
@@ -47,6 +60,9 @@ class WordWrap {
   std::int64_t xOf(const LineLayout& layout, int part, int column);
   /// The column of display line `part` nearest to pen position `x` (1/64 px).
   int columnAt(const LineLayout& layout, int part, std::int64_t x);
+  /// The column one step (a whole character or cluster) before (`direction` -1) or after (1)
+  /// `column` of `layout`, kept within the line.
+  static int nextColumn(const LineLayout& layout, int column, int direction);
 
  private:
   /// Characters counted without decoding: Latin, Greek and Cyrillic letters with their accents,
@@ -63,11 +79,16 @@ class WordWrap {
   /// and returns its advance; returns -1 for others and for malformed bytes.
   std::int32_t commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,
                              std::size_t& length) const;
+  /// Lays out `layout.text` with Qt's shaper.
+  void shape(LineLayout& layout) const;
 
   std::int64_t widthFixed_;
+  QFont font_;
+  int rowHeight_ = 1;
   GlyphAdvances advances_;
   /// ASCII advances for counting; tabs and bytes of 128 and up take PastAnyEdge.
   std::array<std::int32_t, 256> scanAdvance_{};
-  /// Advances of the CommonLow characters, then of the CommonHigh ones.
+  /// Advances of the CommonLow characters, then of the CommonHigh ones; -1 for those that aren't
+  /// common after all (combining marks, bidi and joiner controls).
   std::vector<std::int32_t> commonAdvances_;
 };

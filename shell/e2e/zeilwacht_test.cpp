@@ -202,6 +202,66 @@ TEST_F(ZeilwachtTest, AFileNameInLatin1ReadsRightInTheCaption) {
   EXPECT_THAT(waitForCaption(expected), testing::MatchesRegex(expected));
 }
 
+// What the user selects in the read-only text area is offered for a middle-click paste elsewhere.
+// The view shows the file's last line at its top; "WINDOW" stands for the window's id.
+struct PrimaryCase {
+  const char* name;
+  std::vector<std::vector<std::string>> commands;
+};
+
+void PrintTo(const PrimaryCase& given, std::ostream* out) {
+  *out << given.name;
+}
+
+class PrimaryTest : public ZeilwachtTest, public testing::WithParamInterface<PrimaryCase> {};
+
+TEST_P(PrimaryTest, OffersTheSelectionAsThePrimarySelection) {
+  writeFile("app.log", "erste Zeile\nzweite Zeile \xc3\xa4\x1b\n");
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+  for (std::vector<std::string> command : GetParam().commands) {
+    for (std::string& word : command) {
+      if (word == "WINDOW") {
+        word = window_;
+      }
+    }
+    x_.run(command);
+  }
+  const std::string expected = "zweite Zeile \xc3\xa4\x1b";
+  std::string offered;
+  waitUntil([&] {
+    return (offered = x_.run({"xclip", "-o", "-selection", "primary"}).output) == expected;
+  });
+  EXPECT_EQ(offered, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, PrimaryTest,
+    testing::Values(
+        PrimaryCase{"MouseDrag",
+                    {{"xdotool", "mousemove", "--window", "WINDOW", "3", "10", "mousedown", "1"},
+                     {"xdotool", "mousemove", "--window", "WINDOW", "300", "10"},
+                     {"xdotool", "mousemove", "--window", "WINDOW", "700", "10", "mouseup", "1"}}},
+        PrimaryCase{"ShiftEnd",
+                    {{"xdotool", "mousemove", "--window", "WINDOW", "3", "10", "click", "1"},
+                     {"xdotool", "key", "--clearmodifiers", "shift+End"}}}),
+    [](const testing::TestParamInfo<PrimaryCase>& info) { return info.param.name; });
+
+TEST_F(ZeilwachtTest, ATripleClickSelectsTheWholeLine) {
+  writeFile("app.log", "erste Zeile\nzweite Zeile mit W\xc3\xb6rtern\n");
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+  x_.run({"xdotool", "mousemove", "--window", window_, "60", "10", "click", "--repeat", "3",
+          "--delay", "60", "1"});
+  x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+c"});
+  const std::string expected = "zweite Zeile mit W\xc3\xb6rtern\n";
+  std::string copied;
+  waitUntil([&] {
+    return (copied = x_.run({"xclip", "-o", "-selection", "clipboard"}).output) == expected;
+  });
+  EXPECT_EQ(copied, expected);
+}
+
 struct CloseCase {
   const char* name;
   std::vector<std::string> command;  // "WINDOW" stands for the window's id
