@@ -97,12 +97,8 @@ void Memo::setText(const std::string& text) {
       return;
     }
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
-    if (!logView_->setText(text).changed && cleared) {
-      // Emptied and filled again with the same text: shown from the top without a selection and
-      // with the caret at the start, as any new text is.
-      logView_->setSelection({}, {});
-      logView_->scrollLines(-logView_->firstVisibleLine());
-    }
+    if (!logView_->setText(text).changed && cleared)
+      showLogViewFromTheStart();
     return;
   }
   if (text.size() > MaximumEditorBytes)
@@ -121,15 +117,20 @@ void Memo::setLinesText(platform::OpenFile& file) {
   const BusyPointer busy(file.storedBytes() > logView_->text().bytes().size() + BusyPointer::Worth);
   if (face_ == Face::LogView) {
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
-    if (!logView_->readLines(file, platform::availableMemoryBytes()).changed && cleared) {
-      logView_->setSelection({}, {});
-      logView_->scrollLines(-logView_->firstVisibleLine());
-    }
+    if (!logView_->readLines(file, platform::availableMemoryBytes()).changed && cleared)
+      showLogViewFromTheStart();
     return;
   }
   if (!logView_->readLines(file, platform::availableMemoryBytes()).changed && !typedInEditor_)
     return;
   editorTextChanged();
+}
+
+void Memo::showLogViewFromTheStart() {
+  // Emptied and filled again with the same text: shown from the top without a selection and with
+  // the caret at the start, as any new text is.
+  logView_->setSelection({}, {});
+  logView_->scrollLines(-logView_->firstVisibleLine());
 }
 
 void Memo::editorTextChanged() {
