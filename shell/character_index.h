@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+
+#include "text/running_totals.h"
 
 /// Where each text line starts among the characters of a text that puts one line break character
 /// after every line: a running count of UTF-16 characters over the lines, so that an offset finds
@@ -23,21 +24,21 @@ class CharacterIndex {
   /// a line break, up to the first that would end past MaxOffset.
   void countTo(std::size_t lineCount, const LengthOf& length);
   /// How many lines, from the first, are counted.
-  std::size_t countedLines() const { return ends_.size(); }
+  std::size_t countedLines() const { return ends_.lines(); }
   /// Whether counting stopped at MaxOffset, before the lines it was given ended.
   bool full() const { return full_; }
 
   /// Where `line` starts, for a line up to countedLines() (where the text after the last counted
   /// line break starts).
-  std::uint64_t lineStart(std::size_t line) const { return line == 0 ? 0 : ends_[line - 1]; }
+  std::uint64_t lineStart(std::size_t line) const { return ends_.startOf(line); }
   /// The counted line that holds `offset`: the last one starting at or before it; countedLines()
   /// for an offset after the last counted line break.
-  std::size_t lineAt(std::uint64_t offset) const;
+  std::size_t lineAt(std::uint64_t offset) const { return ends_.lineAt(offset); }
   /// Characters of the counted lines with their line breaks.
-  std::uint64_t total() const { return ends_.empty() ? 0 : ends_.back(); }
+  std::uint64_t total() const { return ends_.total(); }
 
  private:
-  /// ends_[i]: characters of lines 0 to i with their line breaks.
-  std::vector<std::uint32_t> ends_;
+  /// Characters of each line with its line break, as a running total.
+  text::RunningTotals ends_;
   bool full_ = false;
 };

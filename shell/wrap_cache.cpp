@@ -15,35 +15,23 @@ constexpr std::size_t MaxLayouts = 2048;
 
 void WrapCache::reset(const QFont& font, int width) {
   wrap_ = std::make_unique<WordWrap>(font, width);
-  ends_.clear();
+  displayLines_.forgetFrom(0);
   layouts_.clear();
 }
 
 void WrapCache::forgetFrom(std::size_t from) {
-  ends_.resize(std::min(from, ends_.size()));
+  displayLines_.forgetFrom(from);
   std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
 }
 
 bool WrapCache::countRest(const text::LogText& text) {
-  const std::size_t first = ends_.size();
-  const std::size_t last = text.lineCount();
-  if (first >= last)
-    return true;
-  std::uint32_t total = first == 0 ? 0 : ends_[first - 1];
-  for (std::size_t line = first; line < last; ++line) {
-    // A line takes at most one display line per character, so this never wraps around.
-    total += static_cast<std::uint32_t>(wrap_->displayLines(text.line(line)));
-    if (total > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+  // Display lines are numbered with ints.
+  constexpr auto Limit = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+  for (std::size_t line = displayLines_.lines(); line < text.lineCount(); ++line) {
+    if (!displayLines_.add(static_cast<std::uint64_t>(wrap_->displayLines(text.line(line))), Limit))
       return false;
-    ends_.push_back(total);
   }
   return true;
-}
-
-std::size_t WrapCache::lineOf(int displayLine) const {
-  const auto after =
-      std::upper_bound(ends_.begin(), ends_.end(), static_cast<std::uint32_t>(displayLine));
-  return static_cast<std::size_t>(after - ends_.begin());
 }
 
 const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line) {
