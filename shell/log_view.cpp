@@ -114,6 +114,9 @@ void LogView::showChange(text::TextChange change) {
   // when they are first asked for.
   if (isVisible())
     ensureLayout();
+  // A text that lost lines (emptied, truncated) may have nothing new to count, yet its range
+  // shrank.
+  updateScrollRange();
   viewport()->update();
   if (oldCharacters && LogViewAccessible::listened()) {
     const int kept = static_cast<int>(keptCharacters);
@@ -530,9 +533,6 @@ void LogView::ensureLayout() {
     relayOut();
   } else if (wrap_.countedLines() < text_.lineCount()) {
     countRest();
-  } else {
-    // A text that lost lines (emptied, truncated) has nothing new to count, yet its range shrank.
-    updateScrollRange();
   }
 }
 
