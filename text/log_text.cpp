@@ -24,19 +24,6 @@ constexpr std::uint64_t GuessedLineLength = 32;
 // Pages past the text's end are given back once this many could be.
 constexpr std::size_t WorthGivingBack = std::size_t{1} << 20;
 
-// Whether `text` is lines each ended by CR LF, as a file's lines read back.
-bool readsAsLines(std::string_view text) {
-  if (!text.empty() && !text.ends_with("\r\n"))
-    return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char byte = text[i];
-    if (byte == '\0' || (byte == '\r' && text[i + 1] != '\n') ||
-        (byte == '\n' && (i == 0 || text[i - 1] != '\r')))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 class LogText::Reader : public platform::ContentSink {
@@ -44,7 +31,7 @@ class LogText::Reader : public platform::ContentSink {
   Reader(LogText& text, std::size_t maxLines)
       : text_(text), maxLines_(maxLines), held_(text.bytes_.size()) {
     // A verbatim text (an error line) goes on as the file's lines only where it reads the same.
-    if (text_.form_ == Form::Verbatim && !readsAsLines(text_.bytes()))
+    if (text_.form_ == Form::Verbatim && !text_.readsAsLines())
       divergeAt(0);
     text_.form_ = Form::Lines;
   }
@@ -84,7 +71,7 @@ class LogText::Reader : public platform::ContentSink {
   /// After a failed read: the bytes taken so far, all indexed.
   void settle() {
     if (diverged_)
-      appendLineStarts(text_.bytes(), indexedTo_, text_.bytes_.size(), true, text_.starts_);
+      indexRest();
   }
 
   TextChange finish() {
@@ -93,14 +80,19 @@ class LogText::Reader : public platform::ContentSink {
         return {};
       divergeAt(taken_);  // the file is shorter than the text held
     }
-    indexedTo_ =
-        appendLineStarts(text_.bytes(), indexedTo_, text_.bytes_.size(), true, text_.starts_);
+    indexRest();
     checkLineCount();
     text_.bytes_.releaseUnused(WorthGivingBack);
     return {true, firstChanged_};
   }
 
  private:
+  /// Indexes what is not indexed yet, a CR at the end included: no LF can follow it now.
+  void indexRest() {
+    indexedTo_ =
+        appendLineStarts(text_.bytes(), indexedTo_, text_.bytes_.size(), true, text_.starts_);
+  }
+
   void divergeAt(std::uint64_t offset) {
     diverged_ = true;
     firstChanged_ = text_.cutAt(offset);
@@ -134,6 +126,15 @@ bool LogText::endsWithLineBreak() const {
     return true;
   const char last = bytes_.data()[bytes_.size() - 1];
   return last == '\r' || last == '\n';
+}
+
+bool LogText::readsAsLines() const {
+  // Lines each ended by CR LF take two bytes more than their characters; any other line break
+  // takes one, and a last line without a break none, so only then do the sizes agree.
+  std::uint64_t asLines = 0;
+  for (std::size_t i = 0; i < lineCount(); ++i)
+    asLines += line(i).size() + 2;
+  return asLines == bytes_.size() && untilNul(bytes()).size() == bytes_.size();
 }
 
 std::string LogText::text() const {

@@ -79,6 +79,8 @@ class LogText {
  private:
   class Reader;
 
+  /// Whether the text held reads the same as its lines each ended by CR LF (and holds no NUL).
+  bool readsAsLines() const;
   /// Drops everything from byte `offset` on and the index entries that depend on it; returns the
   /// first line that may change.
   std::size_t cutAt(std::uint64_t offset);
