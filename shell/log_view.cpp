@@ -271,26 +271,31 @@ void LogView::paintEvent(QPaintEvent* event) {
   }
 }
 
+LogView::SelectedSpan LogView::selectedIn(const LineLayout& layout, std::size_t line,
+                                          int part) const {
+  const auto [from, to] = selection_.range();
+  if (from == to || line < from.line || line > to.line)
+    return {};
+  return {std::max(layout.partBegin(part), line == from.line ? from.column : 0),
+          std::min(layout.partEnd(part), line == to.line ? to.column : INT_MAX),
+          line < to.line && part + 1 == layout.partCount()};
+}
+
 void LogView::paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part,
                         int top) {
   WordWrap& wrap = wrap_.wrap();
   const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
 
-  const auto [from, to] = selection_.range();
-  if (from != to && from.line <= line && line <= to.line) {
-    const int selectedBegin = std::max(begin, line == from.line ? from.column : 0);
-    const int selectedEnd = std::min(end, line == to.line ? to.column : INT_MAX);
+  const SelectedSpan selected = selectedIn(layout, line, part);
+  if (selected.begin < selected.end || (selected.lineBreak && selected.begin <= end)) {
+    const qreal left = toPixels(wrap.xOf(layout, part, selected.begin));
+    qreal right = toPixels(wrap.xOf(layout, part, selected.end));
     // A selected line break shows as a space's width after the line's last character.
-    const bool breakSelected = line < to.line && part + 1 == layout.partCount();
-    if (selectedBegin < selectedEnd || (breakSelected && selectedBegin <= end)) {
-      const qreal left = toPixels(wrap.xOf(layout, part, selectedBegin));
-      qreal right = toPixels(wrap.xOf(layout, part, selectedEnd));
-      if (breakSelected)
-        right += QFontMetricsF(textFont()).horizontalAdvance(u' ');
-      painter.fillRect(QRectF(LeftMargin + left, top, right - left, lineHeight_),
-                       palette().color(QPalette::Highlight));
-    }
+    if (selected.lineBreak)
+      right += QFontMetricsF(textFont()).horizontalAdvance(u' ');
+    painter.fillRect(QRectF(LeftMargin + left, top, right - left, lineHeight_),
+                     palette().color(QPalette::Highlight));
   }
 
   // Tabs are not drawn but jump to the next stop, and controls are drawn as their pictures in
@@ -332,28 +337,24 @@ void LogView::paintShapedPart(QPainter& painter, const LineLayout& layout, std::
                               int part, int top) {
   QTextLayout& shaped = *layout.shaped;
   const QTextLine textLine = shaped.lineAt(part);
-  const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
 
   // The layout draws the selection itself: in mixed directions one range of characters can be
   // several stretches on screen.
   QList<QTextLayout::FormatRange> selections;
-  const auto [from, to] = selection_.range();
-  if (from != to && from.line <= line && line <= to.line) {
-    const int selectedBegin = std::max(begin, line == from.line ? from.column : 0);
-    const int selectedEnd = std::min(end, line == to.line ? to.column : INT_MAX);
-    QTextLayout::FormatRange range{selectedBegin, selectedEnd - selectedBegin, {}};
+  const SelectedSpan selected = selectedIn(layout, line, part);
+  if (selected.begin < selected.end) {
+    QTextLayout::FormatRange range{selected.begin, selected.end - selected.begin, {}};
     range.format.setBackground(palette().color(QPalette::Highlight));
-    if (range.length > 0)
-      selections.push_back(range);
-    if (line < to.line && part + 1 == layout.partCount()) {
-      // The selected line break: a space's width after the line's end, on its reading side.
-      const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
-      const qreal x = textLine.cursorToX(end);
-      const qreal left = layout.text.isRightToLeft() ? x - space : x;
-      painter.fillRect(QRectF(LeftMargin + left, top, space, lineHeight_),
-                       palette().color(QPalette::Highlight));
-    }
+    selections.push_back(range);
+  }
+  if (selected.lineBreak) {
+    // The selected line break: a space's width after the line's end, on its reading side.
+    const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
+    const qreal x = textLine.cursorToX(end);
+    const qreal left = layout.text.isRightToLeft() ? x - space : x;
+    painter.fillRect(QRectF(LeftMargin + left, top, space, lineHeight_),
+                     palette().color(QPalette::Highlight));
   }
   // Only this display line: the others have rows of their own, and glyphs of a taller fallback
   // font must not reach into them.

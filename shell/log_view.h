@@ -118,6 +118,14 @@ class LogView : public QAbstractScrollArea {
   int visibleRows() const;
   QFont textFont() const;
 
+  /// What of display line `part` of `line` is selected: columns [begin, end) (none when begin is
+  /// not before end), and whether the line's break, shown after its last display line, is.
+  struct SelectedSpan {
+    int begin = 0;
+    int end = 0;
+    bool lineBreak = false;
+  };
+  SelectedSpan selectedIn(const LineLayout& layout, std::size_t line, int part) const;
   void paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part, int top);
   /// Counts the characters of the lines not counted yet, up to CharacterIndex::MaxOffset.
   const CharacterIndex& characterIndex();
