@@ -192,18 +192,16 @@ LineLayout WordWrap::layOut(std::string_view bytes) {
 }
 
 void WordWrap::shape(LineLayout& layout) const {
+  // Controls are laid out as their pictures, in their own colour.
   QString shown = layout.text;
-  for (QChar& c : shown) {
-    if (isPicturedControl(c.unicode()))
-      c = controlPicture(c.unicode());
-  }
   QList<QTextLayout::FormatRange> controls;
-  for (qsizetype i = 0; i < layout.text.size(); ++i) {
-    if (isPicturedControl(layout.text[i].unicode())) {
-      QTextLayout::FormatRange range{static_cast<int>(i), 1, {}};
-      range.format.setForeground(colours::ControlPicture);
-      controls.push_back(range);
-    }
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    if (!isPicturedControl(shown[i].unicode()))
+      continue;
+    shown[i] = controlPicture(shown[i].unicode());
+    QTextLayout::FormatRange range{static_cast<int>(i), 1, {}};
+    range.format.setForeground(colours::ControlPicture);
+    controls.push_back(range);
   }
   auto shaped = std::make_shared<QTextLayout>(shown, font_);
   QTextOption option;
