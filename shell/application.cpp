@@ -26,11 +26,11 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::bad_alloc&) {
-    showErrorBox(platform::OutOfMemoryMessage);
+    errorBoxes_.show(platform::OutOfMemoryMessage);
   } catch (const std::exception& error) {
-    showErrorBox(error.what());
+    errorBoxes_.show(error.what());
   } catch (...) {
-    showErrorBox("Unbekannter Fehler");
+    errorBoxes_.show("Unbekannter Fehler");
   }
   return false;
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "shell/error_box.h"
+
 /// The program's application object: its title and icon, shared by all its windows, and the last
 /// stop for exceptions that escape an event handler, which it shows in the error box before the
 /// event loop goes on.
@@ -14,4 +16,7 @@ class Application : public QApplication {
   Application(int& argc, char** argv);
 
   bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  ErrorBoxes errorBoxes_;
 };

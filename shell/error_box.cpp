@@ -6,30 +6,11 @@
 #include "shell/error_box.h"
 
 #include <algorithm>
-#include <deque>
 
 #include <QApplication>
 #include <QMessageBox>
 
-namespace {
-
-bool boxIsOpen = false;
-// The message of the open box first, then those waiting for it to close.
-std::deque<std::string> messages;
-
-// Marks a box as open for as long as it lives, and drops what was waiting should showing fail.
-class OpenBox {
- public:
-  OpenBox() { boxIsOpen = true; }
-  ~OpenBox() {
-    boxIsOpen = false;
-    messages.clear();
-  }
-  OpenBox(const OpenBox&) = delete;
-  OpenBox& operator=(const OpenBox&) = delete;
-};
-
-}  // namespace
+#include "shell/byte_decoding.h"
 
 std::string errorBoxText(const std::string& message) {
   if (!message.empty() && message.back() == '.') {
@@ -38,17 +19,24 @@ std::string errorBoxText(const std::string& message) {
   return message + '.';
 }
 
-void showErrorBox(const std::string& message) {
-  if (std::find(messages.begin(), messages.end(), message) == messages.end()) {
-    messages.push_back(message);
-  }
-  if (boxIsOpen) {
+void ErrorBoxes::show(const std::string& message) {
+  if (std::find(messages_.begin(), messages_.end(), message) == messages_.end())
+    messages_.push_back(message);
+  if (boxIsOpen_)
     return;
-  }
-  const OpenBox open;
-  while (!messages.empty()) {
+  boxIsOpen_ = true;
+  // Whatever waits is dropped should showing a box fail, so the next error opens a box again.
+  struct Closed {
+    ErrorBoxes& boxes;
+    ~Closed() {
+      boxes.boxIsOpen_ = false;
+      boxes.messages_.clear();
+    }
+  } const closed{*this};
+  while (!messages_.empty()) {
+    // Messages may carry a path's bytes; they are shown as the caption shows them.
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
-                          QString::fromLocal8Bit(errorBoxText(messages.front())));
-    messages.pop_front();
+                          decodeLogBytes(errorBoxText(messages_.front())));
+    messages_.pop_front();
   }
 }
