@@ -141,6 +141,16 @@ class ZeilwachtTest : public testing::Test {
             valueAfter("Width:") + left + right, valueAfter("Height:") + top + bottom};
   }
 
+  // Runs `command` with every word "WINDOW" standing for the program's window.
+  void runOnWindow(std::vector<std::string> command) const {
+    for (std::string& word : command) {
+      if (word == "WINDOW") {
+        word = window_;
+      }
+    }
+    x_.run(command);
+  }
+
   std::string property(const std::string& name) const {
     return x_.run({"xprop", "-id", window_, name}).output;
   }

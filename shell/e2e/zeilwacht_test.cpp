@@ -219,13 +219,8 @@ TEST_P(PrimaryTest, OffersTheSelectionAsThePrimarySelection) {
   writeFile("app.log", "erste Zeile\nzweite Zeile \xc3\xa4\x1b\n");
   ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
-  for (std::vector<std::string> command : GetParam().commands) {
-    for (std::string& word : command) {
-      if (word == "WINDOW") {
-        word = window_;
-      }
-    }
-    x_.run(command);
+  for (const std::vector<std::string>& command : GetParam().commands) {
+    runOnWindow(command);
   }
   const std::string expected = "zweite Zeile \xc3\xa4\x1b";
   std::string offered;
@@ -278,13 +273,7 @@ TEST_P(CloseTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
   ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
 
-  std::vector<std::string> command = GetParam().command;
-  for (std::string& word : command) {
-    if (word == "WINDOW") {
-      word = window_;
-    }
-  }
-  x_.run(command);
+  runOnWindow(GetParam().command);
   EXPECT_EQ(program_->waitForExit(10s), 0);
 }
 
