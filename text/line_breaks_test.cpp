@@ -50,6 +50,7 @@ TEST(LineBreaksTest, TextEndsAtTheFirstNul) {
   EXPECT_EQ(untilNul(std::string_view("ab\0cd\0", 6)), "ab");
   EXPECT_EQ(untilNul(std::string_view("\0ab", 3)), "");
   EXPECT_EQ(untilNul("abc"), "abc");
+  EXPECT_EQ(untilNul(std::string_view()), "");  // no data at all
 }
 
 TEST(LineBreaksTest, WithoutLineBreakDropsOneCrLfCrOrLf) {
