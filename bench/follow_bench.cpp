@@ -25,7 +25,7 @@
 #include "bench/log_text.h"
 #include "platform/byte_buffer.h"
 #include "platform/file_system.h"
-#include "shell/log_view.h"
+#include "shell/text_area/log_view.h"
 #include "text/log_text.h"
 
 extern char** environ;

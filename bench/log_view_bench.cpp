@@ -12,8 +12,8 @@
 #include "bench/log_text.h"
 #include "platform/testing/string_file.h"
 #include "text/line_breaks.h"
-#include "shell/log_view.h"
-#include "shell/word_wrap.h"
+#include "shell/text_area/log_view.h"
+#include "shell/text_area/word_wrap.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "shell/word_wrap.h"
+#include "shell/text_area/word_wrap.h"
 #include "text/log_text.h"
 #include "text/running_totals.h"
 

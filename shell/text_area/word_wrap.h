@@ -10,7 +10,7 @@
 #include <QFont>
 #include <QString>
 
-#include "shell/glyph_advances.h"
+#include "shell/text_area/glyph_advances.h"
 
 class QTextLayout;
 

@@ -1,4 +1,4 @@
-#include "shell/log_view.h"
+#include "shell/text_area/log_view.h"
 
 #include <cmath>
 #include <memory>

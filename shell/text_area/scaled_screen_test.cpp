@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/application.h"
-#include "shell/log_view.h"
+#include "shell/text_area/log_view.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "shell/log_view_accessible.h"
+#include "shell/text_area/log_view_accessible.h"
 
 #include <algorithm>
 
 #include <QTextBoundaryFinder>
 
-#include "shell/log_view.h"
+#include "shell/text_area/log_view.h"
 
 // Clients ask in offsets into one long text; the view's character index turns them into places
 // (line, column) and back, and only the lines a request touches are decoded.

@@ -1,4 +1,4 @@
-#include "shell/lazy_text_mime_data.h"
+#include "shell/text_area/lazy_text_mime_data.h"
 
 #include <utility>
 

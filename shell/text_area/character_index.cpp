@@ -1,4 +1,4 @@
-#include "shell/character_index.h"
+#include "shell/text_area/character_index.h"
 
 void CharacterIndex::forgetFrom(std::size_t from) {
   if (from <= ends_.lines()) {

@@ -1,4 +1,4 @@
-#include "shell/log_view.h"
+#include "shell/text_area/log_view.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,10 +19,10 @@
 #include <QTimer>
 
 #include "platform/exception.h"
-#include "shell/byte_decoding.h"
+#include "shell/text_area/byte_decoding.h"
 #include "shell/colours.h"
-#include "shell/lazy_text_mime_data.h"
-#include "shell/log_view_accessible.h"
+#include "shell/text_area/lazy_text_mime_data.h"
+#include "shell/text_area/log_view_accessible.h"
 
 // The view keeps the text as bytes with an index of where lines start, and for every line the
 // number of display lines it wraps to. Painting finds the first visible line by binary search

@@ -1,4 +1,4 @@
-#include "shell/memo.h"
+#include "shell/text_area/memo.h"
 
 #include <string>
 #include <vector>

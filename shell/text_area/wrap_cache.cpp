@@ -1,4 +1,4 @@
-#include "shell/wrap_cache.h"
+#include "shell/text_area/wrap_cache.h"
 
 #include <algorithm>
 #include <limits>

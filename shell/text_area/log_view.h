@@ -10,9 +10,9 @@
 #include <QPointer>
 
 #include "platform/file_system.h"
-#include "shell/character_index.h"
-#include "shell/selection.h"
-#include "shell/wrap_cache.h"
+#include "shell/text_area/character_index.h"
+#include "shell/text_area/selection.h"
+#include "shell/text_area/wrap_cache.h"
 #include "text/log_text.h"
 
 class LazyTextMimeData;

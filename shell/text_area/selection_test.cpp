@@ -1,4 +1,4 @@
-#include "shell/selection.h"
+#include "shell/text_area/selection.h"
 
 #include <string>
 

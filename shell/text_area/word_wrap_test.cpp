@@ -1,4 +1,4 @@
-#include "shell/word_wrap.h"
+#include "shell/text_area/word_wrap.h"
 
 #include <algorithm>
 #include <random>

@@ -1,4 +1,4 @@
-#include "shell/word_wrap.h"
+#include "shell/text_area/word_wrap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <QFontMetrics>
 #include <QTextLayout>
 
-#include "shell/byte_decoding.h"
+#include "shell/text_area/byte_decoding.h"
 #include "shell/colours.h"
 
 // Lines of ASCII and of the common UTF-8 characters are counted straight from the bytes, with

@@ -1,4 +1,4 @@
-#include "shell/glyph_advances.h"
+#include "shell/text_area/glyph_advances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "shell/byte_decoding.h"
+#include "shell/text_area/byte_decoding.h"
 
 namespace {
 

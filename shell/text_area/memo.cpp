@@ -1,4 +1,4 @@
-#include "shell/memo.h"
+#include "shell/text_area/memo.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,7 +16,7 @@
 #include "platform/available_memory.h"
 #include "platform/exception.h"
 #include "shell/busy_pointer.h"
-#include "shell/byte_decoding.h"
+#include "shell/text_area/byte_decoding.h"
 
 // The editor face is a plain text editor in "center on scroll" mode: that mode lets the vertical
 // scroll bar run until the last display line stands at the top, as the log view does, with the

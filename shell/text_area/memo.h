@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "platform/file_system.h"
-#include "shell/log_view.h"
+#include "shell/text_area/log_view.h"
 
 class QPlainTextEdit;
 class QStackedLayout;

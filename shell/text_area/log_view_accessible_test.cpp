@@ -1,4 +1,4 @@
-#include "shell/log_view_accessible.h"
+#include "shell/text_area/log_view_accessible.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/string_file.h"
-#include "shell/log_view.h"
+#include "shell/text_area/log_view.h"
 
 // Readable strings in failure messages.
 static void PrintTo(const QString& text, std::ostream* out) {

@@ -1,8 +1,8 @@
-#include "shell/selection.h"
+#include "shell/text_area/selection.h"
 
 #include <algorithm>
 
-#include "shell/byte_decoding.h"
+#include "shell/text_area/byte_decoding.h"
 
 QString decodedLine(const text::LogText& text, std::size_t line) {
   if (line >= text.lineCount())
