@@ -25,7 +25,7 @@
 #include "bench/log_text.h"
 #include "platform/byte_buffer.h"
 #include "platform/file_system.h"
-#include "shell/text_area/log_view.h"
+#include "shell/text_area/testing/standalone_log_view.h"
 #include "text/log_text.h"
 
 extern char** environ;
@@ -122,7 +122,7 @@ std::string lastLineOf(const std::string& path) {
 }
 
 // The text area as the window has it.
-void setUpLikeTheWindow(LogView& view) {
+void setUpLikeTheWindow(StandaloneLogView& view) {
   QFont font(QStringLiteral("Verdana"));
   font.setPixelSize(13);
   view.setFont(font);
@@ -133,7 +133,8 @@ void setUpLikeTheWindow(LogView& view) {
 
 // What a reload does to the text area: the file's lines, scrolled so the last line is at the top,
 // painted.
-void reloadAtEnd(LogView& view, const platform::FileSystem& files, const std::string& path) {
+void reloadAtEnd(StandaloneLogView& view, const platform::FileSystem& files,
+                 const std::string& path) {
   view.readLines(*files.open(path), UnlimitedMemory);
   view.scrollLines(view.lineCount() - 1);
   view.viewport()->repaint();
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
 
   resetPeakRss();
   // First view: read, then the display lines counted, scrolled to the end and painted.
-  LogView view;
+  StandaloneLogView view;
   setUpLikeTheWindow(view);
   const double firstRead = timed([&] { view.readLines(*files.open(path), UnlimitedMemory); });
   int displayLines = 0;
@@ -254,7 +255,7 @@ int main(int argc, char** argv) {
 
   if (!big) {
     // Long lines: 2,000 lines of 5,000 characters in a fresh text area.
-    LogView longView;
+    StandaloneLogView longView;
     setUpLikeTheWindow(longView);
     const std::string longText = bench::makeLongLines(2000, 5000, 7);
     const double longLines = timed([&] {

@@ -28,10 +28,24 @@ bool isContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes), or 0 when the byte there
-// doesn't begin one. The second byte's range depends on the first, which excludes overlong forms,
+// Writes the code point of the well-formed sequence at `at`, `length` bytes long; returns the
+// position after what it wrote.
+char16_t* writeSequence(const unsigned char* at, int length, char16_t* out) {
+  const char32_t code = utf8CodePoint(at, length);
+  if (code < 0x10000) {
+    *out++ = static_cast<char16_t>(code);
+  } else {
+    *out++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The second byte's range depends on the first, which excludes overlong forms,
 // UTF-16 surrogates (ED A0..BF) and code points beyond U+10FFFF.
-int sequenceLength(const unsigned char* at, const unsigned char* end) {
+int utf8SequenceLength(const unsigned char* at, const unsigned char* end) {
   const unsigned char lead = at[0];
   const auto available = end - at;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -62,23 +76,13 @@ int sequenceLength(const unsigned char* at, const unsigned char* end) {
   return length;
 }
 
-// Writes the code point of the well-formed sequence at `at`, `length` bytes long; returns the
-// position after what it wrote.
-char16_t* writeSequence(const unsigned char* at, int length, char16_t* out) {
+char32_t utf8CodePoint(const unsigned char* at, int length) {
   char32_t code = at[0] & (0x7F >> length);
   for (int index = 1; index < length; ++index) {
     code = (code << 6) | (at[index] & 0x3F);
   }
-  if (code < 0x10000) {
-    *out++ = static_cast<char16_t>(code);
-  } else {
-    *out++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-    *out++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-  }
-  return out;
+  return code;
 }
-
-}  // namespace
 
 void appendDecodedLogBytes(std::string_view bytes, QString& text) {
   const qsizetype start = text.size();
@@ -102,7 +106,7 @@ void appendDecodedLogBytes(std::string_view bytes, QString& text) {
       *out++ = *at++;
       continue;
     }
-    if (const int length = sequenceLength(at, end); length != 0) {
+    if (const int length = utf8SequenceLength(at, end); length != 0) {
       out = writeSequence(at, length, out);
       at += length;
     } else {

@@ -16,6 +16,12 @@
 /// Copying gives these characters, as UTF-16, not the original bytes.
 QString decodeLogBytes(std::string_view bytes);
 
+/// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes, all before `end`), or 0
+/// when the byte there doesn't begin one; ASCII bytes give 0 too.
+int utf8SequenceLength(const unsigned char* at, const unsigned char* end);
+/// The code point of the well-formed UTF-8 sequence of `length` bytes at `at`.
+char32_t utf8CodePoint(const unsigned char* at, int length);
+
 /// Appends what decodeLogBytes gives for `bytes` to `text`, growing it at most once.
 void appendDecodedLogBytes(std::string_view bytes, QString& text);
 

@@ -1,31 +1,26 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string_view>
-#include <utility>
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
-#include <QPointer>
 
-#include "platform/file_system.h"
-#include "shell/text_area/character_index.h"
-#include "shell/text_area/selection.h"
-#include "shell/text_area/wrap_cache.h"
+#include "shell/text_area/character_offsets.h"
+#include "shell/text_area/line_painter.h"
+#include "shell/text_area/log_layout.h"
+#include "shell/text_area/text_control.h"
 #include "text/log_text.h"
 
-class LazyTextMimeData;
 class QMenu;
 class QTimer;
+class TextEvents;
 
-/// A read-only view of a large text: lines wrap at the view's width, the view scrolls in display
-/// lines and can bring the last line to its top; the user can scroll, select and copy. It keeps
-/// its text as a text::LogText, decodes (decodeLogBytes) and lays out only what it shows, and
-/// counts display lines again only for the lines a new text changed. Like a read-only text control
-/// it has a caret (the selection's cursor), which keys and clicks move, and it is a text object to
-/// accessibility clients (LogViewAccessible).
-class LogView : public QAbstractScrollArea {
+/// A read-only view of a large text that it is given and does not own: lines wrap at the view's
+/// width, the view scrolls in display lines and can bring the last line to its top; the user can
+/// scroll, select and copy. It wires Qt's events and scroll bars to the parts that do the work:
+/// the layout (LogLayout) counts display lines, the painter (LinePainter) draws those in view,
+/// the control (TextControl) owns caret, keys, mouse and clipboard, and CharacterOffsets names
+/// places for screen readers, which it tells of changes through the TextEvents it is given.
+class LogView : public QAbstractScrollArea, private TextControl::View {
   Q_OBJECT
 
  public:
@@ -34,48 +29,42 @@ class LogView : public QAbstractScrollArea {
   static constexpr int RightMargin = 2;
   static constexpr int TopMargin = 2;
 
-  /// Message of the error raised when a text has more display lines than the view can number.
-  static constexpr const char* CapacityExceededMessage = "Text überschreitet Memo-Kapazität";
-
-  explicit LogView(QWidget* parent = nullptr);
+  explicit LogView(const text::LogText& text, QWidget* parent = nullptr);
   ~LogView() override;
 
-  /// Shows `text` as it stands (lines ending at CR LF, lone CR or lone LF) from the top without a
-  /// selection. An equal text changes nothing, not even the view or the selection. A hidden view
-  /// counts display lines (and sets its scroll range) only when asked for them: give it its width
-  /// before that.
-  text::TextChange setText(std::string_view text);
-  /// Shows the lines of `file`, read whole, as setText does; only lines that changed are counted
-  /// again. Throws Exception(CapacityExceededMessage) when there are more than the view can number,
-  /// and what text::LogText::readLines throws.
-  text::TextChange readLines(platform::OpenFile& file, std::uint64_t availableMemory);
-  const text::LogText& text() const { return text_; }
+  /// Where changes, caret moves and selections are told from now on; nullptr for nowhere. The
+  /// sink must outlive the view or be taken back first.
+  void setTextEvents(TextEvents* events) { events_ = events; }
 
-  /// Display lines after word wrap at the current width; an empty line after a final line break
-  /// does not count, so "" gives 0 and "a\r\n" gives 1.
+  /// The text is about to change (call it before, then textChanged after).
+  void textAboutToChange() { control_.textAboutToChange(); }
+  /// Shows what `change` changed of the text from the top, without a selection. Throws
+  /// platform::Exception(LogLayout::CapacityExceededMessage) when the text has more display
+  /// lines than an int can number; a hidden view counts them when they are first asked for.
+  void textChanged(text::TextChange change);
+
+  /// Display lines after word wrap at the current width; an empty line after a final line
+  /// break does not count, so "" gives 0 and "a\r\n" gives 1.
   int lineCount();
-  /// Scrolls `lines` display lines down (up when negative), between the first line and the last
-  /// one standing at the top.
-  void scrollLines(int lines);
+  /// Scrolls `lines` display lines down (up when negative), between the first line and the
+  /// last one standing at the top.
+  void scrollLines(int lines) override;
   /// The display line at the top of the view, from 0.
-  int firstVisibleLine() const;
+  int firstVisibleLine() const override;
 
-  /// The selected characters, lines joined with "\n" (and ended with it when the selection takes
-  /// in a final line break); empty without a selection.
-  QString selectedText() const;
-  void selectAll();
-  void clearSelection();
-  /// Puts the selected text on the clipboard; leaves it alone without a selection.
-  void copy();
-  const Selection& selection() const { return selection_; }
+  const Selection& selection() const { return control_.selection(); }
+  /// The selected characters, lines joined with "\n"; empty without a selection.
+  QString selectedText() const { return control_.selectedText(); }
+  void selectAll() { control_.selectAll(); }
+  void clearSelection() { control_.clearSelection(); }
+  void copy() { control_.copy(); }
   /// Selects from `anchor` to `cursor`, the caret, and scrolls the caret into view.
-  void setSelection(TextPosition anchor, TextPosition cursor);
+  void setSelection(TextPosition anchor, TextPosition cursor) {
+    control_.setSelection(anchor, cursor);
+  }
 
-  /// The text as copy gives it, counted in UTF-16 characters: lines joined with "\n", a final line
-  /// break included. Offsets go up to CharacterIndex::MaxOffset; the text beyond can't be named.
-  int characterCount();
-  int offsetOf(TextPosition position);
-  TextPosition positionAtOffset(int offset);
+  /// The text's places as screen readers name them.
+  CharacterOffsets& offsets() { return offsets_; }
   /// The characters between two places, as copy gives them.
   QString textBetween(TextPosition from, TextPosition to) const;
   /// The box of the character after `position` (its left edge is where the caret stands), in
@@ -84,9 +73,6 @@ class LogView : public QAbstractScrollArea {
   /// The place nearest to `point`, in viewport coordinates.
   TextPosition positionAt(QPoint point);
 
-  /// Most a selection may hold, in bytes of the text, to stay offered as the X11 PRIMARY selection
-  /// after the text changed.
-  static constexpr std::uint64_t MaxKeptSelectionBytes = std::uint64_t{16} << 20;
   /// The menu the right mouse button opens: "Kopieren" (with a selection) and "Alles markieren".
   /// The caller owns it.
   QMenu* createContextMenu();
@@ -106,77 +92,29 @@ class LogView : public QAbstractScrollArea {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  /// Shows what `change` changed of the text from the top, without a selection.
-  void showChange(text::TextChange change);
-  /// Lays out again when the width or the font changed since the last layout.
+  int visibleRows() const override;
+  /// The width lines wrap at: the viewport's, less the margins.
+  int textWidth() const;
+  /// Repaints and tells listeners what changed since the selection was `before`.
+  void selectionChanged(const Selection& before) override;
+
+  /// Lays out again when the width or the font changed since the last layout, else counts what
+  /// is left to count.
   void ensureLayout();
   void relayOut();
   /// Counts the display lines not counted yet; throws when there are too many to number.
   void countRest();
   void updateScrollRange();
-  /// Display lines that fit in the view, at least one.
-  int visibleRows() const;
-  QFont textFont() const;
+  /// The painter's fonts and metrics, after the font changed.
+  void updatePaintStyle();
 
-  /// What of display line `part` of `line` is selected: columns [begin, end) (none when begin is
-  /// not before end), and whether the line's break, shown after its last display line, is.
-  struct SelectedSpan {
-    int begin = 0;
-    int end = 0;
-    bool lineBreak = false;
-  };
-  SelectedSpan selectedIn(const LineLayout& layout, std::size_t line, int part) const;
-  void paintPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part, int top);
-  /// Counts the characters of the lines not counted yet, up to CharacterIndex::MaxOffset.
-  const CharacterIndex& characterIndex();
-  void paintShapedPart(QPainter& painter, const LineLayout& layout, std::size_t line, int part,
-                       int top);
-  /// The characters of `line`; empty for the place after a final line break.
-  QString lineText(std::size_t line);
-  /// One character before (`direction` -1) or after (1) `from`, across line breaks.
-  TextPosition nextPosition(TextPosition from, int direction);
-  int displayLineOf(TextPosition position);
-  /// Moves the caret to `position`, extending the selection or dropping it.
-  void moveCaret(TextPosition position, bool extend);
-  void scrollToCaret();
-  /// The caret's pen position on its display line (1/64 px).
-  std::int64_t caretX();
-  /// The place `lines` display lines below the caret (above when negative), nearest to pen
-  /// position `x`.
-  TextPosition positionByLines(int lines, std::int64_t x);
-  /// Repaints and tells accessibility clients what changed since the selection was `before`.
-  void selectionChanged(const Selection& before);
-  void dragTo(QPoint point);
-  /// Selects text line `line` with its line break, as a triple click does.
-  void selectLine(std::size_t line);
-  /// Offers the selection as the X11 PRIMARY selection, where the platform has one; the text is
-  /// made only when another program asks for it.
-  void offerSelection();
-  /// Before the text changes: a selection offered and not yet taken is made now if it is small,
-  /// else withdrawn, since what it was made of is about to go.
-  void settleOfferedSelection();
-
-  text::LogText text_;
-  WrapCache wrap_;
-  /// Width and font the wrap cache was made for; -1 until the first layout.
-  int layoutWidth_ = -1;
+  const text::LogText& text_;
+  LogLayout layout_;
+  TextControl control_;
+  CharacterOffsets offsets_;
+  LinePainter::Style paintStyle_;
+  TextEvents* events_ = nullptr;
   bool fontChanged_ = true;
-  int lineHeight_ = 1;
-  int ascent_ = 0;
-
-  Selection selection_;
-  /// Where Up and Down keep the caret across lines shorter than the line it came from.
-  std::optional<std::int64_t> goalX_;
-  /// Counted on first use, by accessibility clients, and kept from then on.
-  CharacterIndex characters_;
-  /// characterCount() as last asked for; forgotten at a change.
-  std::optional<int> countedCharacters_;
-  bool dragging_ = false;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
-  /// Started by a double click: a press soon after, near it, is the third click.
-  QElapsedTimer tripleClickClock_;
-  QPoint tripleClickPoint_;
-  QPointer<LazyTextMimeData> offeredSelection_;
-  std::pair<TextPosition, TextPosition> offeredRange_;
 };

@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 
 #include "shell/text_area/log_view.h"
+#include "shell/text_area/text_events.h"
 
 // Clients ask in offsets into one long text; the view's character index turns them into places
 // (line, column) and back, and only the lines a request touches are decoded.
@@ -12,6 +13,13 @@
 namespace {
 
 LogViewAccessible::EventSink eventSink = nullptr;
+
+void send(QAccessibleEvent& event) {
+  if (eventSink != nullptr)
+    eventSink(&event);
+  else
+    QAccessible::updateAccessibility(&event);
+}
 
 QAccessibleInterface* logViewFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("LogView") && object != nullptr && object->isWidgetType())
@@ -43,49 +51,37 @@ void LogViewAccessible::install() {
   }
 }
 
-bool LogViewAccessible::listened() {
-  return eventSink != nullptr || QAccessible::isActive();
-}
-
 void LogViewAccessible::setEventSink(EventSink sink) {
   eventSink = sink;
 }
 
-void LogViewAccessible::send(QAccessibleEvent& event) {
-  if (eventSink != nullptr)
-    eventSink(&event);
-  else
-    QAccessible::updateAccessibility(&event);
+bool LogViewAccessibleEvents::listening() const {
+  return eventSink != nullptr || QAccessible::isActive();
 }
 
-void LogViewAccessible::textReplaced(LogView* view, int position, int removed) {
-  const int inserted = view->characterCount() - position;
+void LogViewAccessibleEvents::textReplaced(int position, int removed, const QString& inserted) {
   const QString oldText(std::min(removed, MaxTextLength), u' ');  // the old characters are gone
-  const QString newText =
-      view->textBetween(view->positionAtOffset(position),
-                        view->positionAtOffset(position + std::min(inserted, MaxTextLength)));
-  if (oldText.isEmpty() && newText.isEmpty())
+  if (oldText.isEmpty() && inserted.isEmpty())
     return;
   if (oldText.isEmpty()) {
-    QAccessibleTextInsertEvent event(view, position, newText);
+    QAccessibleTextInsertEvent event(view_, position, inserted);
     send(event);
-  } else if (newText.isEmpty()) {
-    QAccessibleTextRemoveEvent event(view, position, oldText);
+  } else if (inserted.isEmpty()) {
+    QAccessibleTextRemoveEvent event(view_, position, oldText);
     send(event);
   } else {
-    QAccessibleTextUpdateEvent event(view, position, oldText, newText);
+    QAccessibleTextUpdateEvent event(view_, position, oldText, inserted);
     send(event);
   }
 }
 
-void LogViewAccessible::caretMoved(LogView* view) {
-  QAccessibleTextCursorEvent event(view, view->offsetOf(view->selection().cursor()));
+void LogViewAccessibleEvents::caretMoved(int offset) {
+  QAccessibleTextCursorEvent event(view_, offset);
   send(event);
 }
 
-void LogViewAccessible::selectionChanged(LogView* view) {
-  const auto [from, to] = view->selection().range();
-  QAccessibleTextSelectionEvent event(view, view->offsetOf(from), view->offsetOf(to));
+void LogViewAccessibleEvents::selectionChanged(int from, int to) {
+  QAccessibleTextSelectionEvent event(view_, from, to);
   send(event);
 }
 
@@ -118,8 +114,8 @@ void LogViewAccessible::selection(int selectionIndex, int* startOffset, int* end
   if (selectionIndex != 0 || view()->selection().empty())
     return;
   const auto [from, to] = view()->selection().range();
-  *startOffset = view()->offsetOf(from);
-  *endOffset = view()->offsetOf(to);
+  *startOffset = view()->offsets().offsetOf(from);
+  *endOffset = view()->offsets().offsetOf(to);
 }
 
 int LogViewAccessible::selectionCount() const {
@@ -140,15 +136,16 @@ void LogViewAccessible::setSelection(int selectionIndex, int startOffset, int en
   if (selectionIndex != 0)
     return;
   // The caret goes to the selection's end, as in any text.
-  view()->setSelection(view()->positionAtOffset(startOffset), view()->positionAtOffset(endOffset));
+  view()->setSelection(view()->offsets().positionAt(startOffset),
+                       view()->offsets().positionAt(endOffset));
 }
 
 int LogViewAccessible::cursorPosition() const {
-  return view()->offsetOf(view()->selection().cursor());
+  return view()->offsets().offsetOf(view()->selection().cursor());
 }
 
 void LogViewAccessible::setCursorPosition(int position) {
-  const TextPosition at = view()->positionAtOffset(position);
+  const TextPosition at = view()->offsets().positionAt(position);
   view()->setSelection(at, at);
 }
 
@@ -158,15 +155,15 @@ QString LogViewAccessible::text(int startOffset, int endOffset) const {
     endOffset = count;
   startOffset = std::clamp(startOffset, 0, endOffset);
   endOffset = std::min(endOffset, startOffset + MaxTextLength);
-  return view()->textBetween(view()->positionAtOffset(startOffset),
-                             view()->positionAtOffset(endOffset));
+  return view()->textBetween(view()->offsets().positionAt(startOffset),
+                             view()->offsets().positionAt(endOffset));
 }
 
 std::pair<int, int> LogViewAccessible::pieceAt(int offset,
                                                QAccessible::TextBoundaryType boundary) const {
   const int count = characterCount();
   offset = std::clamp(offset, 0, count);
-  const TextPosition at = view()->positionAtOffset(offset);
+  const TextPosition at = view()->offsets().positionAt(offset);
   const int lineStart = offset - at.column;
   const QString line = view()->textBetween({at.line, 0}, {at.line + 1, 0});
   const bool lineBreak = line.endsWith(u'\n');
@@ -229,11 +226,11 @@ QString LogViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundary
 }
 
 int LogViewAccessible::characterCount() const {
-  return view()->characterCount();
+  return view()->offsets().count();
 }
 
 QRect LogViewAccessible::characterRect(int offset) const {
-  const QRect rect = view()->characterRect(view()->positionAtOffset(offset));
+  const QRect rect = view()->characterRect(view()->offsets().positionAt(offset));
   return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
@@ -241,13 +238,13 @@ int LogViewAccessible::offsetAtPoint(const QPoint& point) const {
   const QPoint local = view()->viewport()->mapFromGlobal(point);
   if (!view()->viewport()->rect().contains(local))
     return -1;
-  return view()->offsetOf(view()->positionAt(local));
+  return view()->offsets().offsetOf(view()->positionAt(local));
 }
 
 void LogViewAccessible::scrollToSubstring(int startIndex, int endIndex) {
   Q_UNUSED(endIndex);
   // Brings the line that holds the start to the top when it is out of view.
-  const QRect rect = view()->characterRect(view()->positionAtOffset(startIndex));
+  const QRect rect = view()->characterRect(view()->offsets().positionAt(startIndex));
   if (rect.top() < 0 || rect.bottom() >= view()->viewport()->height())
     view()->scrollLines((rect.top() - LogView::TopMargin) / std::max(rect.height(), 1));
 }

@@ -2,7 +2,24 @@
 
 #include <QAccessibleWidget>
 
+#include "shell/text_area/text_events.h"
+
 class LogView;
+
+/// What a log view tells accessibility clients: Qt's accessibility events for the view, or, for
+/// tests, the events handed to a sink.
+class LogViewAccessibleEvents : public TextEvents {
+ public:
+  explicit LogViewAccessibleEvents(QObject* view) : view_(view) {}
+
+  bool listening() const override;
+  void textReplaced(int position, int removed, const QString& inserted) override;
+  void caretMoved(int offset) override;
+  void selectionChanged(int from, int to) override;
+
+ private:
+  QObject* view_;
+};
 
 /// The log view as accessibility clients see it: a read-only, multi-line text whose characters are
 /// the text as copy gives it (lines joined with "\n"), with the view's caret and selection. It is
@@ -13,22 +30,15 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
  public:
   /// Asks for no more characters than this at once (AT-SPI's "the whole text" included), nor sends
   /// more in an event: a log of GB goes neither into one string nor over the bus.
-  static constexpr int MaxTextLength = 1 << 22;
+  static constexpr int MaxTextLength = TextEvents::MaxTextLength;
 
   explicit LogViewAccessible(LogView* view);
 
   /// Makes LogView widgets give this interface; once per program, later calls do nothing.
   static void install();
-  /// Tells clients that the text from `position` on, `removed` characters, was replaced by what
-  /// `view` holds from there now.
-  static void textReplaced(LogView* view, int position, int removed);
-  static void caretMoved(LogView* view);
-  static void selectionChanged(LogView* view);
-  /// Whether anyone listens to these: an accessibility client, or a sink.
-  static bool listened();
   using EventSink = void (*)(QAccessibleEvent* event);
-  /// Hands the events above to `sink` instead of Qt, which tells clients only while its platform
-  /// bridge is active; nullptr hands them to Qt again.
+  /// Hands the events LogViewAccessibleEvents makes to `sink` instead of Qt, which tells clients
+  /// only while its platform bridge is active; nullptr hands them to Qt again.
   static void setEventSink(EventSink sink);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
@@ -57,7 +67,6 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
  private:
-  static void send(QAccessibleEvent& event);
   LogView* view() const;
   /// The piece of text of kind `boundary` around `offset`: its start and end.
   std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType boundary) const;

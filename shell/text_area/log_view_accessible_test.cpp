@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/string_file.h"
-#include "shell/text_area/log_view.h"
+#include "shell/text_area/testing/standalone_log_view.h"
 
 // Readable strings in failure messages.
 static void PrintTo(const QString& text, std::ostream* out) {
@@ -23,6 +23,8 @@ constexpr std::uint64_t UnlimitedMemory = ~std::uint64_t{0};
 class LogViewAccessibleTest : public testing::Test {
  protected:
   LogViewAccessibleTest() {
+    LogViewAccessible::install();
+    view_.setTextEvents(&events_);
     view_.resize(400, 300);
     view_.show();
   }
@@ -36,7 +38,10 @@ class LogViewAccessibleTest : public testing::Test {
     return all;
   }
 
-  LogView view_;
+  ~LogViewAccessibleTest() override { view_.setTextEvents(nullptr); }
+
+  StandaloneLogView view_;
+  LogViewAccessibleEvents events_{&view_};
   LogViewAccessible accessible_{&view_};
 };
 

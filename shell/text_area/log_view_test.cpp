@@ -1,4 +1,4 @@
-#include "shell/text_area/log_view.h"
+#include "shell/text_area/testing/standalone_log_view.h"
 
 #include <cmath>
 #include <memory>
@@ -73,7 +73,7 @@ class LogViewTest : public testing::Test {
     return rows;
   }
 
-  LogView view_;
+  StandaloneLogView view_;
   qreal advance_ = 0;
   int lineHeight_ = 0;
 };
@@ -182,7 +182,7 @@ TEST_F(LogViewTest, HorizontalScrollBarHasNothingToScroll) {
 TEST_F(LogViewTest, TextThatGoesOnShowsAsIfSetWhole) {
   const std::string whole = "first line\r\nsecond rather long line\rthird\n\r\nfourth " +
                             std::string(30, 'z') + "\r\r\nlast";
-  LogView fresh;
+  StandaloneLogView fresh;
   fresh.setFont(view_.font());
   fresh.resize(view_.size());
   fresh.show();
@@ -674,7 +674,7 @@ TEST_F(LogViewTest, KeysAndTheMouseSelectWholeClustersOfShapedLines) {
 // In the window's proportional font, with every kind of character the wrap treats differently:
 // the counted display lines are the painted rows, and no text reaches past the right margin.
 TEST(LogViewPaintTest, ProportionalTextStaysWithinTheWidthItWasCountedFor) {
-  LogView view;
+  StandaloneLogView view;
   QFont font(QStringLiteral("Verdana"));
   font.setPixelSize(13);
   view.setFont(font);

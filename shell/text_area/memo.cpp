@@ -1,67 +1,45 @@
 #include "shell/text_area/memo.h"
 
-#include <algorithm>
-#include <climits>
 #include <utility>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include "platform/available_memory.h"
 #include "platform/exception.h"
 #include "shell/busy_pointer.h"
-#include "shell/text_area/byte_decoding.h"
-
-// The editor face is a plain text editor in "center on scroll" mode: that mode lets the vertical
-// scroll bar run until the last display line stands at the top, as the log view does, with the
-// empty rest of the view below it. The editor keeps lines as blocks, so the text goes in line by
-// line and comes back out with CR LF between them.
+#include "shell/text_area/editor_face.h"
+#include "shell/text_area/log_view.h"
+#include "shell/text_area/log_view_accessible.h"
+#include "shell/text_area/shown_text.h"
 
 namespace {
 
-// Positions in the editor's document are ints; a text of more bytes than that can't be held
-// (decoding never yields more UTF-16 units than there were bytes).
-constexpr std::size_t MaximumEditorBytes = INT_MAX - 1;
-
-// How far text stands off the border, like a native edit control's small inner margin.
-constexpr int InnerMargin = 2;
-
-// The editor hands out paragraph breaks as U+2029 and the log view "\n"; the API speaks CR LF.
-std::string encodeWithCrLf(QString shown) {
-  shown.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  const QByteArray bytes = shown.toUtf8();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
+// The log view hands out line breaks as "\n"; the API speaks CR LF.
 std::string encodeLfWithCrLf(QString shown) {
   shown.replace(QChar('\n'), QStringLiteral("\r\n"));
-  return encodeWithCrLf(std::move(shown));
+  const QByteArray bytes = shown.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace
 
 Memo::Memo(QWidget* parent)
     : QWidget(parent),
-      editor_(new QPlainTextEdit(this)),
-      logView_(new LogView(this)),
+      editor_(new EditorFace(this)),
+      logView_(new LogView(text_, this)),
+      accessibleEvents_(std::make_unique<LogViewAccessibleEvents>(logView_)),
       faces_(new QStackedLayout(this)) {
+  LogViewAccessible::install();
+  logView_->setTextEvents(accessibleEvents_.get());
   faces_->setContentsMargins(0, 0, 0, 0);
   faces_->addWidget(editor_);
   faces_->addWidget(logView_);
   faces_->setCurrentWidget(editor_);
   setFocusProxy(editor_);
 
-  editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  editor_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  editor_->setCenterOnScroll(true);
   // The scroll bars keep the desktop's usual look, whatever colours the text is given.
   QPalette standard = QApplication::palette(editor_->verticalScrollBar());
   standard.setResolveMask(~QPalette::ResolveMask(0));
@@ -69,25 +47,24 @@ Memo::Memo(QWidget* parent)
                           logView_->verticalScrollBar(), logView_->horizontalScrollBar()}) {
     bar->setPalette(standard);
   }
-  // Lines wrap at the width, so there is never anything to scroll sideways.
-  editor_->horizontalScrollBar()->setEnabled(false);
   logView_->horizontalScrollBar()->setEnabled(false);
-  editor_->document()->setDocumentMargin(InnerMargin);
-
-  connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] {
-    if (!fillingEditor_)
-      typedInEditor_ = true;
-  });
 }
 
-Memo::~Memo() = default;
+Memo::~Memo() {
+  // The view reads the text and tells the events object: it goes before either of them.
+  delete logView_;
+}
 
 std::string Memo::text() const {
   if (face_ == Face::LogView)
-    return pending_ == Pending::ClearLogView ? std::string() : logView_->text().text();
-  if (typedInEditor_)
-    return encodeWithCrLf(editor_->document()->toRawText());
-  return logView_->text().text();
+    return pending_ == Pending::ClearLogView ? std::string() : text_.text();
+  if (editor_->typedInto())
+    return editor_->typedText();
+  return text_.text();
+}
+
+text::TextChange Memo::setLogViewText(std::string_view bytes) {
+  return setShownText(text_, *logView_, bytes);
 }
 
 void Memo::setText(const std::string& text) {
@@ -97,13 +74,13 @@ void Memo::setText(const std::string& text) {
       return;
     }
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
-    if (!logView_->setText(text).changed && cleared)
+    if (!setLogViewText(text).changed && cleared)
       showLogViewFromTheStart();
     return;
   }
-  if (text.size() > MaximumEditorBytes)
+  if (text.size() > EditorFace::MaximumBytes)
     throw platform::Exception(CapacityExceededMessage);
-  if (!logView_->setText(text).changed && !typedInEditor_)
+  if (!setLogViewText(text).changed && !editor_->typedInto())
     return;
   editorTextChanged();
 }
@@ -114,14 +91,17 @@ void Memo::clear() {
 
 void Memo::setLinesText(platform::OpenFile& file) {
   // The first read of a log of several GB takes seconds.
-  const BusyPointer busy(file.storedBytes() > logView_->text().bytes().size() + BusyPointer::Worth);
+  const BusyPointer busy(file.storedBytes() > text_.bytes().size() + BusyPointer::Worth);
+  const auto read = [&] {
+    return readShownLines(text_, *logView_, file, platform::availableMemoryBytes()).changed;
+  };
   if (face_ == Face::LogView) {
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
-    if (!logView_->readLines(file, platform::availableMemoryBytes()).changed && cleared)
+    if (!read() && cleared)
       showLogViewFromTheStart();
     return;
   }
-  if (!logView_->readLines(file, platform::availableMemoryBytes()).changed && !typedInEditor_)
+  if (!read() && !editor_->typedInto())
     return;
   editorTextChanged();
 }
@@ -134,7 +114,7 @@ void Memo::showLogViewFromTheStart() {
 }
 
 void Memo::editorTextChanged() {
-  typedInEditor_ = false;
+  editor_->forgetTyping();
   if (updateDepth_ > 0) {
     // Within a batch the text may be on its way to the log view; decode it only if it stays here.
     pending_ = Pending::FillEditor;
@@ -145,30 +125,13 @@ void Memo::editorTextChanged() {
 
 void Memo::fillEditor() {
   pending_ = Pending::Nothing;
-  const text::LogText& text = logView_->text();
-  if (text.bytes().size() > MaximumEditorBytes)
-    throw platform::Exception(CapacityExceededMessage);
-  QString decoded;
-  decoded.reserve(static_cast<qsizetype>(text.bytes().size()));
-  for (std::size_t line = 0; line < text.lineCount(); ++line) {
-    if (line > 0)
-      decoded += u'\n';
-    appendDecodedLogBytes(text.line(line), decoded);
-  }
-  // A final line break leaves an empty last block, where the caret can go, as in any editor.
-  if (text.endsWithLineBreak())
-    decoded += u'\n';
-  fillingEditor_ = true;
-  editor_->setPlainText(decoded);
-  fillingEditor_ = false;
-  editor_->verticalScrollBar()->setValue(0);
-  editor_->horizontalScrollBar()->setValue(0);
+  editor_->fill(text_, CapacityExceededMessage);
 }
 
 void Memo::settlePending() {
   switch (std::exchange(pending_, Pending::Nothing)) {
     case Pending::ClearLogView:
-      logView_->setText({});
+      setLogViewText({});
       break;
     case Pending::FillEditor:
       fillEditor();
@@ -183,13 +146,10 @@ void Memo::showLogView() {
     return;
   const bool hadFocus = editor_->hasFocus();
   // What the user typed is the content now; the log view shows it as it stands.
-  if (typedInEditor_)
-    logView_->setText(encodeWithCrLf(editor_->document()->toRawText()));
-  typedInEditor_ = false;
+  if (editor_->typedInto())
+    setLogViewText(editor_->typedText());
   pending_ = Pending::Nothing;
-  fillingEditor_ = true;
-  editor_->clear();
-  fillingEditor_ = false;
+  editor_->empty();
   face_ = Face::LogView;
   // Sized before it counts the text's display lines, so they are counted once, at the right width.
   logView_->setGeometry(editor_->geometry());
@@ -204,9 +164,8 @@ void Memo::showEditor() {
     return;
   const bool hadFocus = logView_->hasFocus();
   if (pending_ == Pending::ClearLogView)
-    logView_->setText({});
+    setLogViewText({});
   face_ = Face::Editor;
-  typedInEditor_ = false;
   fillEditor();
   faces_->setCurrentWidget(editor_);
   setFocusProxy(editor_);
@@ -278,34 +237,17 @@ bool Memo::isReadOnly() const {
   return readOnly_;
 }
 
-void Memo::layOutAllEditorLines() {
-  QTextDocument* document = editor_->document();
-  QAbstractTextDocumentLayout* layout = document->documentLayout();
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    layout->blockBoundingRect(block);
-  }
-}
-
 int Memo::lineCount() {
   settlePending();
-  if (face_ == Face::LogView)
-    return logView_->lineCount();
-  layOutAllEditorLines();
-  const QTextDocument* document = editor_->document();
-  const bool endsInEmptyLine = document->lastBlock().length() <= 1;
-  return document->lineCount() - (endsInEmptyLine ? 1 : 0);
+  return face_ == Face::LogView ? logView_->lineCount() : editor_->lineCount();
 }
 
 void Memo::scrollLines(int lines) {
   settlePending();
-  if (face_ == Face::LogView) {
+  if (face_ == Face::LogView)
     logView_->scrollLines(lines);
-    return;
-  }
-  layOutAllEditorLines();
-  QScrollBar* bar = editor_->verticalScrollBar();
-  const long long target = static_cast<long long>(bar->value()) + lines;
-  bar->setValue(static_cast<int>(std::clamp<long long>(target, bar->minimum(), bar->maximum())));
+  else
+    editor_->scrollLines(lines);
 }
 
 int Memo::firstVisibleLine() {
@@ -320,10 +262,8 @@ int Memo::verticalScrollValue() {
 
 int Memo::verticalScrollMaximum() {
   settlePending();
-  if (face_ == Face::LogView)
-    return logView_->verticalScrollBar()->maximum();
-  layOutAllEditorLines();
-  return editor_->verticalScrollBar()->maximum();
+  return face_ == Face::LogView ? logView_->verticalScrollBar()->maximum()
+                                : editor_->scrollMaximum();
 }
 
 int Memo::horizontalScrollMaximum() const {
@@ -342,5 +282,5 @@ void Memo::repaintNow() {
 std::string Memo::selectedText() const {
   if (face_ == Face::LogView)
     return encodeLfWithCrLf(logView_->selectedText());
-  return encodeWithCrLf(editor_->textCursor().selectedText());
+  return editor_->selectedBytes();
 }

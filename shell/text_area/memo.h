@@ -1,13 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <QWidget>
 
 #include "platform/file_system.h"
-#include "shell/text_area/log_view.h"
+#include "shell/text_area/log_layout.h"
+#include "text/log_text.h"
 
-class QPlainTextEdit;
+class EditorFace;
+class LogView;
+class LogViewAccessibleEvents;
 class QStackedLayout;
 
 /// The window's text area. Texts cross this API as bytes; a file's lines read back each ended by
@@ -15,7 +20,8 @@ class QStackedLayout;
 /// character. Lines wrap at the area's width, and the view scrolls until the last line stands at
 /// the top.
 ///
-/// It has two faces over one text (the log view's text::LogText). While read-only, the LogView
+/// It owns the text (a text::LogText), as a document is owned apart from its views, and has two
+/// faces over it. While read-only, the LogView
 /// shows it, with a caret that a new text puts at its start: built for logs of many GB, it lays out
 /// only what changed and what is in view. While writable (before the first read of a file, or all
 /// the time when none was given) a plain editor takes the user's typing. Writable spells inside a
@@ -27,7 +33,7 @@ class Memo : public QWidget {
 
  public:
   /// Message of the error raised when a text is too large for the text area.
-  static constexpr const char* CapacityExceededMessage = LogView::CapacityExceededMessage;
+  static constexpr const char* CapacityExceededMessage = LogLayout::CapacityExceededMessage;
 
   explicit Memo(QWidget* parent = nullptr);
   ~Memo() override;
@@ -89,6 +95,8 @@ class Memo : public QWidget {
     FillEditor,
   };
 
+  /// Makes `bytes` the content of the text, and tells the log view.
+  text::TextChange setLogViewText(std::string_view bytes);
   /// The log view's text as if it were new: from the top, nothing selected, the caret at the start.
   void showLogViewFromTheStart();
   /// After the text changed while the editor is the face: fills it now, or once the batch ends.
@@ -102,23 +110,17 @@ class Memo : public QWidget {
   void checkFace();
   void enablePainting();
 
-  /// Makes every line's wrapping in the editor known, so line counts and its scroll range are
-  /// exact.
-  void layOutAllEditorLines();
   /// Fills the editor with the text, decoded, and shows it from the top.
   void fillEditor();
 
-  QPlainTextEdit* const editor_;
+  text::LogText text_;
+  EditorFace* const editor_;
   LogView* const logView_;
+  std::unique_ptr<LogViewAccessibleEvents> accessibleEvents_;
   QStackedLayout* const faces_;
   Face face_ = Face::Editor;
   Pending pending_ = Pending::Nothing;
   bool readOnly_ = false;
   int updateDepth_ = 0;
   bool faceCheckScheduled_ = false;
-  /// The user typed since the program last set the text: the editor holds the content, not the
-  /// log view's text.
-  bool typedInEditor_ = false;
-  /// The editor is being filled by the program, not typed into.
-  bool fillingEditor_ = false;
 };

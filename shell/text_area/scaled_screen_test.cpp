@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/application.h"
-#include "shell/text_area/log_view.h"
+#include "shell/text_area/testing/standalone_log_view.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ class ScaledScreenTest : public testing::Test {
     return result;
   }
 
-  LogView view_;
+  StandaloneLogView view_;
   int lineHeight_ = 0;
 };
 

@@ -19,20 +19,26 @@ TextPosition endOf(const text::LogText& text) {
   return {lines - 1, static_cast<int>(decodedLine(text, lines - 1).size())};
 }
 
-QString Selection::selectedText(const text::LogText& text) const {
-  const auto [from, to] = range();
-  QString selected;
+QString textBetween(const text::LogText& text, TextPosition from, TextPosition to) {
+  if (to < from)
+    std::swap(from, to);
+  QString between;
   if (from == to)
-    return selected;
-  for (std::size_t line = from.line; line <= to.line; ++line) {
+    return between;
+  for (std::size_t line = from.line; line <= to.line && line < text.lineCount(); ++line) {
     const QString decoded = decodedLine(text, line);
     const int begin =
         std::min(line == from.line ? from.column : 0, static_cast<int>(decoded.size()));
     const int end = line == to.line ? std::min(to.column, static_cast<int>(decoded.size()))
                                     : static_cast<int>(decoded.size());
-    selected += QStringView(decoded).mid(begin, std::max(end - begin, 0));
+    between += QStringView(decoded).mid(begin, std::max(end - begin, 0));
     if (line != to.line)
-      selected += u'\n';
+      between += u'\n';
   }
-  return selected;
+  return between;
+}
+
+QString Selection::selectedText(const text::LogText& text) const {
+  const auto [from, to] = range();
+  return textBetween(text, from, to);
 }

@@ -24,6 +24,11 @@ QString decodedLine(const text::LogText& text, std::size_t line);
 /// Where `text` ends: after its last character, or after a final line break.
 TextPosition endOf(const text::LogText& text);
 
+/// The characters of `text` from `from` to `to` (either way round), lines joined with "\n" (and
+/// ended with it when the range takes in a line's break). The one place the text of a range is
+/// made: copy, the PRIMARY selection and screen readers all take it from here.
+QString textBetween(const text::LogText& text, TextPosition from, TextPosition to);
+
 /// What the user selected: from where the selection began (the anchor) to where it ends now (the
 /// cursor, which keys and the mouse move). Empty when both are the same place.
 class Selection {

@@ -6,8 +6,8 @@
 #include <QFontMetrics>
 #include <QTextLayout>
 
-#include "shell/text_area/byte_decoding.h"
 #include "shell/colours.h"
+#include "shell/text_area/byte_decoding.h"
 
 // Lines of ASCII and of the common UTF-8 characters are counted straight from the bytes, with
 // advances from tables; only lines with other bytes are decoded. Painting lays out the decoded text
@@ -156,15 +156,12 @@ int WordWrap::countCommonLine(std::string_view bytes) const {
 
 std::int32_t WordWrap::commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,
                                      std::size_t& length) const {
-  const auto isContinuation = [](unsigned char byte) { return (byte & 0xc0) == 0x80; };
-  char32_t codePoint = 0;
-  if (p[i] >= 0xc2 && p[i] <= 0xdf && i + 1 < n && isContinuation(p[i + 1])) {
-    codePoint = (p[i] & 0x1fu) << 6 | (p[i + 1] & 0x3fu);
-    length = 2;
-  } else if (p[i] == 0xe2 && i + 2 < n && isContinuation(p[i + 1]) && isContinuation(p[i + 2])) {
-    codePoint = 0x2000 | (p[i + 1] & 0x3fu) << 6 | (p[i + 2] & 0x3fu);
-    length = 3;
-  }
+  // Malformed bytes decode to Windows-1252 letters, which the decoded line's own check catches.
+  const int sequence = utf8SequenceLength(p + i, p + n);
+  if (sequence == 0)
+    return -1;
+  const char32_t codePoint = utf8CodePoint(p + i, sequence);
+  length = static_cast<std::size_t>(sequence);
   if (codePoint >= CommonLow.first && codePoint < CommonLow.second)
     return commonAdvances_[codePoint - CommonLow.first];
   if (codePoint >= CommonHigh.first && codePoint < CommonHigh.second)
