@@ -99,7 +99,6 @@ TEST(TakeSnapshotTest, ASparseFileIsWeighedByWhatItStores) {
     std::uint64_t size() const override { return std::uint64_t{1} << 40; }
     std::uint64_t storedBytes() const override { return 4096; }
     void read(platform::ContentSink& sink) override {
-      sink.begin(size());
       if (sink.take(std::string("head line\n\0\0\0", 13)))
         ADD_FAILURE() << "reading goes on past the NUL";
     }

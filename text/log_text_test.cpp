@@ -28,7 +28,6 @@ class FailingFile : public StringFile {
       platform::ContentSink& to;
       std::size_t left;
       Cut(platform::ContentSink& sink, std::size_t bytes) : to(sink), left(bytes) {}
-      void begin(std::uint64_t size) override { to.begin(size); }
       bool take(std::string_view chunk) override {
         if (chunk.size() > left)
           throw platform::Exception("Datei x kann nicht gelesen werden. E/A-Fehler");
