@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/fake_file_system.h"
+#include "core/testing/take_snapshot.h"
 #include "platform/exception.h"
 
 namespace core {
@@ -33,7 +34,7 @@ std::string snapshotOf(const std::string& bytes) {
   testing::FakeFileSystem files;
   files.chunkBytes = 3;
   files.file("log").content = bytes;
-  return takeSnapshot(files, "log");
+  return testing::takeSnapshot(files, "log");
 }
 
 TEST_P(SplitTest, JoinsEveryLineWithCrLf) {
@@ -108,17 +109,17 @@ TEST(TakeSnapshotTest, ASparseFileIsWeighedByWhatItStores) {
       return std::make_unique<SparseFile>();
     }
   } files;
-  EXPECT_EQ(takeSnapshot(files, "log"), "head line\r\n");
+  EXPECT_EQ(testing::takeSnapshot(files, "log"), "head line\r\n");
 }
 
 TEST(TakeSnapshotTest, ReadsThroughTheFileSystemAndPassesItsErrorOn) {
   testing::FakeFileSystem files;
   files.file("log").content = "one\ntwo";
-  EXPECT_EQ(takeSnapshot(files, "log"), "one\r\ntwo\r\n");
+  EXPECT_EQ(testing::takeSnapshot(files, "log"), "one\r\ntwo\r\n");
 
   files.file("log").readFailure = "Datei /x/log kann nicht geöffnet werden. Zugriff verweigert";
   try {
-    takeSnapshot(files, "log");
+    testing::takeSnapshot(files, "log");
     FAIL() << "no error";
   } catch (const platform::Exception& error) {
     EXPECT_STREQ(error.what(), "Datei /x/log kann nicht geöffnet werden. Zugriff verweigert");
