@@ -1,4 +1,4 @@
-#include "core/snapshot_reader.h"
+#include "core/snapshot.h"
 
 #include <algorithm>
 #include <cstdint>
