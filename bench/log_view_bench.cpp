@@ -9,11 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/log_text.h"
+#include "bench/log_generator.h"
 #include "platform/testing/string_file.h"
-#include "text/line_breaks.h"
 #include "shell/log_view.h"
 #include "shell/word_wrap.h"
+#include "text/line_breaks.h"
 
 namespace {
 
