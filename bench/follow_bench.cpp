@@ -22,7 +22,7 @@
 #include <QApplication>
 #include <QFont>
 
-#include "bench/log_text.h"
+#include "bench/log_generator.h"
 #include "platform/byte_buffer.h"
 #include "platform/file_system.h"
 #include "shell/text_area/testing/standalone_log_view.h"

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/log_text.h"
+#include "bench/log_generator.h"
 #include "platform/testing/string_file.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 #include "shell/text_area/word_wrap.h"

@@ -36,8 +36,6 @@ class LogText::Reader : public platform::ContentSink {
     text_.form_ = Form::Lines;
   }
 
-  void begin(std::uint64_t) override {}
-
   bool take(std::string_view chunk) override {
     if (!diverged_) {
       const auto same =

@@ -265,25 +265,12 @@ TEST_F(MemoTest, ShowsUtf8TextDecoded) {
   EXPECT_EQ(memo_.selectedText(), "Größe: 5 µm\r\nÄnderung");
 }
 
-struct LineBreakCase {
-  const char* given;
-  const char* stored;
-};
-
-class MemoLineBreakTest : public MemoTest, public testing::WithParamInterface<LineBreakCase> {};
-
-TEST_P(MemoLineBreakTest, SetLinesTextEndsEveryLineWithCrLf) {
-  setLines(memo_, GetParam().given);
-  EXPECT_EQ(memo_.text(), GetParam().stored);
+// Where lines end is tested case by case with the text (text/log_text_test.cpp); here, that the
+// text area's lines follow the rule.
+TEST_F(MemoTest, SetLinesTextEndsEveryLineWithCrLf) {
+  setLines(memo_, "a\r\n\nb\r");
+  EXPECT_EQ(memo_.text(), "a\r\n\r\nb\r\n");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Breaks, MemoLineBreakTest,
-    testing::Values(LineBreakCase{"a\r\nb", "a\r\nb\r\n"}, LineBreakCase{"a\nb", "a\r\nb\r\n"},
-                    LineBreakCase{"a\rb", "a\r\nb\r\n"}, LineBreakCase{"a\n\rb", "a\r\n\r\nb\r\n"},
-                    LineBreakCase{"a\r\r\nb", "a\r\n\r\nb\r\n"}, LineBreakCase{"a\n", "a\r\n"},
-                    LineBreakCase{"\r", "\r\n"}, LineBreakCase{"", ""},
-                    LineBreakCase{"a\r\n\nb\r", "a\r\n\r\nb\r\n"}));
 
 TEST_F(MemoTest, ReadOnlyStillSelectsAndCopies) {
   setLines(memo_, "erste Zeile\nzweite Zeile\n");

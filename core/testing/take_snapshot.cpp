@@ -1,12 +1,10 @@
-#include "core/snapshot_reader.h"
+#include "core/testing/take_snapshot.h"
 
+#include "core/snapshot.h"
 #include "platform/available_memory.h"
 #include "text/log_text.h"
 
-namespace core {
-
-Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path)
-    : file_(files.open(path)) {}
+namespace core::testing {
 
 std::string takeSnapshot(const platform::FileSystem& files, const std::string& path) {
   Snapshot snapshot(files, path);
@@ -15,4 +13,4 @@ std::string takeSnapshot(const platform::FileSystem& files, const std::string& p
   return lines.text();
 }
 
-}  // namespace core
+}  // namespace core::testing

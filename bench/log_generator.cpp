@@ -1,4 +1,4 @@
-#include "bench/log_text.h"
+#include "bench/log_generator.h"
 
 #include <cstdio>
 #include <random>

@@ -1,0 +1,8 @@
+#include "core/snapshot.h"
+
+namespace core {
+
+Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path)
+    : file_(files.open(path)) {}
+
+}  // namespace core
