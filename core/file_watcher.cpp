@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "core/snapshot.h"
+#include "core/snapshot_reader.h"
 #include "platform/exception.h"
 
 namespace core {

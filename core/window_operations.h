@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/snapshot.h"
+#include "core/snapshot_reader.h"
 
 namespace core {
 

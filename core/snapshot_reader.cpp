@@ -1,4 +1,4 @@
-#include "core/snapshot.h"
+#include "core/snapshot_reader.h"
 
 namespace core {
 
