@@ -222,16 +222,17 @@ int main(int argc, char** argv) {
   report.time("  read (with the display lines counted)", firstRead);
   report.time("  line count, scroll to end, paint", count + scrollAndPaint);
   std::printf("  (%zu lines, %d display lines at 793 x 481, Verdana 13 px)\n",
-              view.text().lineCount(), displayLines);
+              view.logText().lineCount(), displayLines);
 
   // The end of the text lies past 2^31 bytes in a big log: it must be the file's own last line.
   const std::string lastLine = lastLineOf(path);
-  const bool lastLineRight = view.text().line(view.text().lineCount() - 1) == lastLine;
+  const bool lastLineRight = view.logText().line(view.logText().lineCount() - 1) == lastLine;
   std::printf(
       "  %-46s %s\n", "last line shown as the file has it",
-      Report::verdict(
-          lastLineRight,
-          "(offset " + std::to_string(view.text().lineStart(view.text().lineCount() - 1)) + ")")
+      Report::verdict(lastLineRight,
+                      "(offset " +
+                          std::to_string(view.logText().lineStart(view.logText().lineCount() - 1)) +
+                          ")")
           .c_str());
 
   // Following: 1 KB appended, then reloaded as the watcher does, several times.

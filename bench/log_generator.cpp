@@ -64,7 +64,7 @@ std::string withCrLf(const std::string& text) {
   platform::testing::StringFile file(text, std::size_t{1} << 20);
   text::LogText lines;
   lines.readLines(file, {});
-  return lines.text();
+  return lines.readBack();
 }
 
 }  // namespace bench

@@ -135,7 +135,7 @@ bool LogText::readsAsLines() const {
   return asLines == bytes_.size() && untilNul(bytes()).size() == bytes_.size();
 }
 
-std::string LogText::text() const {
+std::string LogText::readBack() const {
   if (form_ == Form::Verbatim)
     return std::string(bytes());
   std::string joined;

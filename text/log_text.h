@@ -59,7 +59,7 @@ class LogText {
   /// Whether a line break ends the last line, so the text goes on to an empty place after it.
   bool endsWithLineBreak() const;
   /// The whole content as one text: verbatim as given, or each line followed by CR LF.
-  std::string text() const;
+  std::string readBack() const;
 
   /// Holds `text` as it stands (its lines end at CR LF, CR or LF, and it may hold NUL bytes).
   TextChange assign(std::string_view text);

@@ -109,7 +109,7 @@ TEST(LogTextTest, SplitsAFileAtEveryKindOfLineEndAndStopsAtNul) {
       text.readLines(file, {});
       EXPECT_EQ(linesOf(text), c.lines)
           << ::testing::PrintToString(c.file) << " in chunks of " << chunkBytes;
-      EXPECT_EQ(text.text(), c.text)
+      EXPECT_EQ(text.readBack(), c.text)
           << ::testing::PrintToString(c.file) << " in chunks of " << chunkBytes;
     }
     EXPECT_EQ(referenceLines(c.file).lines, c.lines) << ::testing::PrintToString(c.file);
@@ -130,7 +130,7 @@ TEST(LogTextTest, FreshReadsOfRandomBytesMatchTheByteByByteRule) {
     LogText text;
     StringFile file(bytes, 3);
     text.readLines(file, {});
-    ASSERT_EQ(text.text(), referenceLines(bytes).joinedWithCrLf())
+    ASSERT_EQ(text.readBack(), referenceLines(bytes).joinedWithCrLf())
         << ::testing::PrintToString(bytes);
   }
 }
@@ -138,7 +138,7 @@ TEST(LogTextTest, FreshReadsOfRandomBytesMatchTheByteByByteRule) {
 TEST(LogTextTest, AVerbatimTextReadsBackAsGiven) {
   LogText text;
   text.assign("Fehler -> a\nb");
-  EXPECT_EQ(text.text(), "Fehler -> a\nb");
+  EXPECT_EQ(text.readBack(), "Fehler -> a\nb");
   EXPECT_THAT(linesOf(text), ElementsAre("Fehler -> a", "b"));
   EXPECT_FALSE(text.endsWithLineBreak());
   EXPECT_FALSE(text.assign("Fehler -> a\nb").changed);
@@ -216,7 +216,7 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
         ASSERT_EQ(before.at(line), after.at(line)) << "run " << run << " step " << step;
       LogText fresh;
       readLines(fresh, file);
-      ASSERT_EQ(text.text(), fresh.text());
+      ASSERT_EQ(text.readBack(), fresh.readBack());
     }
   }
 }
@@ -266,7 +266,7 @@ TEST(LogTextTest, MemoryCheckCountsOnlyWhatTheReadNewlyTakes) {
     SCOPED_TRACE(c.name);
     LogText text;
     readLines(text, c.held);
-    const std::string before = text.text();
+    const std::string before = text.readBack();
     const ReadLimits limits{.availableMemory = MemoryReserve + c.spare};
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (c.refused) {
@@ -276,7 +276,7 @@ TEST(LogTextTest, MemoryCheckCountsOnlyWhatTheReadNewlyTakes) {
         } catch (const platform::Exception& error) {
           EXPECT_STREQ(error.what(), "Zu wenig Arbeitsspeicher");
         }
-        EXPECT_TRUE(text.text() == before);
+        EXPECT_TRUE(text.readBack() == before);
       } else {
         EXPECT_NO_THROW(readLines(text, c.file, limits));
         EXPECT_EQ(text.lineCount(), referenceLines(c.file).lines.size());

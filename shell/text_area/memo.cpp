@@ -57,10 +57,10 @@ Memo::~Memo() {
 
 std::string Memo::text() const {
   if (face_ == Face::LogView)
-    return pending_ == Pending::ClearLogView ? std::string() : text_.text();
+    return pending_ == Pending::ClearLogView ? std::string() : text_.readBack();
   if (editor_->typedInto())
     return editor_->typedText();
-  return text_.text();
+  return text_.readBack();
 }
 
 text::TextChange Memo::setLogViewText(std::string_view bytes) {

@@ -25,5 +25,5 @@ class StandaloneLogView : private testing_detail::HeldLogText, public LogView {
   text::TextChange readLines(platform::OpenFile& file, std::uint64_t availableMemory) {
     return readShownLines(heldText, *this, file, availableMemory);
   }
-  const text::LogText& text() const { return heldText; }
+  const text::LogText& logText() const { return heldText; }
 };
