@@ -10,7 +10,7 @@ std::string takeSnapshot(const platform::FileSystem& files, const std::string& p
   Snapshot snapshot(files, path);
   text::LogText lines;
   lines.readLines(snapshot.file(), {.availableMemory = platform::availableMemoryBytes()});
-  return lines.text();
+  return lines.readBack();
 }
 
 }  // namespace core::testing
