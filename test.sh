@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the release build's tests (GUI tests
 # under Xvfb and weston, which they start themselves; the check of the Debian package, which is made
-# first), then the core tests once more under ASan + UBSan.
+# first), then every test but those of the real program and the package once more under ASan + UBSan:
+# the platform, text and core tests and the widget tests on Qt's offscreen platform.
 set -euo pipefail
 cd "$(dirname "$0")"
 

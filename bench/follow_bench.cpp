@@ -22,10 +22,10 @@
 #include <QApplication>
 #include <QFont>
 
-#include "bench/log_text.h"
+#include "bench/log_generator.h"
 #include "platform/byte_buffer.h"
 #include "platform/file_system.h"
-#include "shell/log_view.h"
+#include "shell/text_area/testing/standalone_log_view.h"
 #include "text/log_text.h"
 
 extern char** environ;
@@ -122,7 +122,7 @@ std::string lastLineOf(const std::string& path) {
 }
 
 // The text area as the window has it.
-void setUpLikeTheWindow(LogView& view) {
+void setUpLikeTheWindow(StandaloneLogView& view) {
   QFont font(QStringLiteral("Verdana"));
   font.setPixelSize(13);
   view.setFont(font);
@@ -133,7 +133,8 @@ void setUpLikeTheWindow(LogView& view) {
 
 // What a reload does to the text area: the file's lines, scrolled so the last line is at the top,
 // painted.
-void reloadAtEnd(LogView& view, const platform::FileSystem& files, const std::string& path) {
+void reloadAtEnd(StandaloneLogView& view, const platform::FileSystem& files,
+                 const std::string& path) {
   view.readLines(*files.open(path), UnlimitedMemory);
   view.scrollLines(view.lineCount() - 1);
   view.viewport()->repaint();
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
 
   resetPeakRss();
   // First view: read, then the display lines counted, scrolled to the end and painted.
-  LogView view;
+  StandaloneLogView view;
   setUpLikeTheWindow(view);
   const double firstRead = timed([&] { view.readLines(*files.open(path), UnlimitedMemory); });
   int displayLines = 0;
@@ -221,16 +222,17 @@ int main(int argc, char** argv) {
   report.time("  read (with the display lines counted)", firstRead);
   report.time("  line count, scroll to end, paint", count + scrollAndPaint);
   std::printf("  (%zu lines, %d display lines at 793 x 481, Verdana 13 px)\n",
-              view.text().lineCount(), displayLines);
+              view.logText().lineCount(), displayLines);
 
   // The end of the text lies past 2^31 bytes in a big log: it must be the file's own last line.
   const std::string lastLine = lastLineOf(path);
-  const bool lastLineRight = view.text().line(view.text().lineCount() - 1) == lastLine;
+  const bool lastLineRight = view.logText().line(view.logText().lineCount() - 1) == lastLine;
   std::printf(
       "  %-46s %s\n", "last line shown as the file has it",
-      Report::verdict(
-          lastLineRight,
-          "(offset " + std::to_string(view.text().lineStart(view.text().lineCount() - 1)) + ")")
+      Report::verdict(lastLineRight,
+                      "(offset " +
+                          std::to_string(view.logText().lineStart(view.logText().lineCount() - 1)) +
+                          ")")
           .c_str());
 
   // Following: 1 KB appended, then reloaded as the watcher does, several times.
@@ -254,7 +256,7 @@ int main(int argc, char** argv) {
 
   if (!big) {
     // Long lines: 2,000 lines of 5,000 characters in a fresh text area.
-    LogView longView;
+    StandaloneLogView longView;
     setUpLikeTheWindow(longView);
     const std::string longText = bench::makeLongLines(2000, 5000, 7);
     const double longLines = timed([&] {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "bench/log_text.h"
+#include "bench/log_generator.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

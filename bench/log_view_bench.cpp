@@ -9,11 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/log_text.h"
+#include "bench/log_generator.h"
 #include "platform/testing/string_file.h"
+#include "shell/text_area/testing/standalone_log_view.h"
+#include "shell/text_area/word_wrap.h"
 #include "text/line_breaks.h"
-#include "shell/log_view.h"
-#include "shell/word_wrap.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ QFont windowFont() {
   return font;
 }
 
-void setUpLikeTheWindow(LogView& view) {
+void setUpLikeTheWindow(StandaloneLogView& view) {
   view.setFont(windowFont());
   view.resize(793, 481);
   view.show();
@@ -115,7 +115,7 @@ void BM_CountDisplayLinesWithUmlauts(benchmark::State& state) {
 BENCHMARK(BM_CountDisplayLinesWithUmlauts)->Unit(benchmark::kMillisecond);
 
 void BM_SetWholeText(benchmark::State& state) {
-  LogView view;
+  StandaloneLogView view;
   setUpLikeTheWindow(view);
   for (auto _ : state) {
     state.PauseTiming();
@@ -130,7 +130,7 @@ BENCHMARK(BM_SetWholeText)->Unit(benchmark::kMillisecond);
 
 // A reload after 1 KB was appended: compare, index and wrap the new lines, scroll, paint.
 void BM_AppendAndShow(benchmark::State& state) {
-  LogView view;
+  StandaloneLogView view;
   setUpLikeTheWindow(view);
   const std::string more = bench::withCrLf(bench::makeLogLines(7, 1));
   std::string grown = logText();
@@ -149,7 +149,7 @@ void BM_AppendAndShow(benchmark::State& state) {
 BENCHMARK(BM_AppendAndShow)->Unit(benchmark::kMillisecond);
 
 void BM_PaintScreenful(benchmark::State& state) {
-  LogView view;
+  StandaloneLogView view;
   setUpLikeTheWindow(view);
   view.setText(logText());
   view.scrollLines(view.lineCount() / 2);
@@ -159,7 +159,7 @@ void BM_PaintScreenful(benchmark::State& state) {
 BENCHMARK(BM_PaintScreenful)->Unit(benchmark::kMillisecond);
 
 void BM_LongLines(benchmark::State& state) {
-  LogView view;
+  StandaloneLogView view;
   setUpLikeTheWindow(view);
   const std::string text = bench::makeLongLines(2000, 5000, 7);
   for (auto _ : state) {

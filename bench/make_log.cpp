@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "bench/log_text.h"
+#include "bench/log_generator.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -1,18 +1,8 @@
 #include "core/snapshot_reader.h"
 
-#include "platform/available_memory.h"
-#include "text/log_text.h"
-
 namespace core {
 
 Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path)
     : file_(files.open(path)) {}
-
-std::string takeSnapshot(const platform::FileSystem& files, const std::string& path) {
-  Snapshot snapshot(files, path);
-  text::LogText lines;
-  lines.readLines(snapshot.file(), {.availableMemory = platform::availableMemoryBytes()});
-  return lines.text();
-}
 
 }  // namespace core

@@ -23,8 +23,4 @@ class Snapshot {
   std::unique_ptr<platform::OpenFile> file_;
 };
 
-/// The file's text as the window shows it: every line followed by CR LF. Throws what opening and
-/// reading throw, and Exception("Zu wenig Arbeitsspeicher") when the text can't be held.
-std::string takeSnapshot(const platform::FileSystem& files, const std::string& path);
-
 }  // namespace core

@@ -35,7 +35,6 @@ std::size_t readFully(int descriptor, char* buffer, std::size_t length) {
 }  // namespace
 
 void readFileContent(int descriptor, std::uint64_t size, ContentSink& sink) {
-  sink.begin(size);
   if (size == 0)
     return;
   const std::size_t bufferBytes =

@@ -16,8 +16,6 @@ inline constexpr std::size_t ReadChunkBytes = std::size_t{256} << 10;
 class ContentSink {
  public:
   virtual ~ContentSink() = default;
-  /// Called once, before any chunk, with the file's size when reading began.
-  virtual void begin(std::uint64_t size) = 0;
   /// Takes the next bytes; returns false when it wants no more of them.
   virtual bool take(std::string_view chunk) = 0;
 };

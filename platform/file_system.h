@@ -41,9 +41,6 @@ class FileSystem {
   /// read and write it. FIFOs, sockets and devices have size 0 and never block. Throws
   /// Exception("Datei <absolute path> kann nicht geöffnet werden. <OS text>").
   virtual std::unique_ptr<OpenFile> open(const std::string& path) const = 0;
-
-  /// Opens `path` and reads it into `sink`.
-  void read(const std::string& path, ContentSink& sink) const { open(path)->read(sink); }
 };
 
 class RealFileSystem : public FileSystem {

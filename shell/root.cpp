@@ -13,9 +13,9 @@
 
 #include "platform/command_line.h"
 #include "platform/time_format.h"
-#include "shell/byte_decoding.h"
+#include "shell/text_area/byte_decoding.h"
 #include "shell/colours.h"
-#include "shell/memo.h"
+#include "shell/text_area/memo.h"
 
 Tf_root* f_root = nullptr;
 

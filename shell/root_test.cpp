@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/fake_file_system.h"
-#include "shell/memo.h"
+#include "shell/text_area/memo.h"
 
 namespace {
 

@@ -6,21 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "text/testing/reference_lines.h"
+
 namespace text {
 namespace {
-
-// The rule written out byte by byte, as plainly as it can be: where each line after a line break
-// starts.
-std::vector<std::uint64_t> lineStartsByteByByte(std::string_view text) {
-  std::vector<std::uint64_t> starts;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-      ++i;
-    if (text[i] == '\r' || text[i] == '\n')
-      starts.push_back(i + 1);
-  }
-  return starts;
-}
 
 TEST(LineBreaksTest, FindLineBreakStopsAtCrOrLfInAndAcrossBlocks) {
   struct Case {
@@ -42,7 +31,7 @@ TEST(LineBreaksTest, FindLineBreakStopsAtCrOrLfInAndAcrossBlocks) {
   for (const Case& c : cases) {
     const char* begin = c.text.data();
     EXPECT_EQ(findLineBreak(begin, begin + c.text.size()) - begin, static_cast<long>(c.found))
-        << testing::PrintToString(c.text);
+        << ::testing::PrintToString(c.text);
   }
 }
 
@@ -80,7 +69,7 @@ TEST(LineBreaksTest, LineStartsFoundPieceByPieceMatchTheByteByByteRule) {
       scanned = appendLineStarts(text, scanned, available, false, starts);
     }
     appendLineStarts(text, scanned, text.size(), true, starts);
-    EXPECT_EQ(starts, lineStartsByteByByte(text)) << testing::PrintToString(text);
+    EXPECT_EQ(starts, testing::referenceLines(text).starts) << ::testing::PrintToString(text);
   }
 }
 

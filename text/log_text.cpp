@@ -36,8 +36,6 @@ class LogText::Reader : public platform::ContentSink {
     text_.form_ = Form::Lines;
   }
 
-  void begin(std::uint64_t) override {}
-
   bool take(std::string_view chunk) override {
     if (!diverged_) {
       const auto same =
@@ -137,7 +135,7 @@ bool LogText::readsAsLines() const {
   return asLines == bytes_.size() && untilNul(bytes()).size() == bytes_.size();
 }
 
-std::string LogText::text() const {
+std::string LogText::readBack() const {
   if (form_ == Form::Verbatim)
     return std::string(bytes());
   std::string joined;

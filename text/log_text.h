@@ -43,9 +43,6 @@ class TooManyLines : public std::exception {
 /// and only what differs is written and indexed again.
 class LogText {
  public:
-  /// How the content reads back as one text: as it was given, or as lines each ended by CR LF.
-  enum class Form { Verbatim, Lines };
-
   std::size_t lineCount() const;
   /// Line `line`'s bytes, without its line break.
   std::string_view line(std::size_t line) const {
@@ -57,13 +54,12 @@ class LogText {
   std::uint64_t lineStart(std::size_t line) const { return starts_[line]; }
   std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
   bool empty() const { return bytes_.size() == 0; }
-  Form form() const { return form_; }
   /// Counts every change of the content; tells whether a read that failed changed anything.
   std::uint64_t revision() const { return revision_; }
   /// Whether a line break ends the last line, so the text goes on to an empty place after it.
   bool endsWithLineBreak() const;
   /// The whole content as one text: verbatim as given, or each line followed by CR LF.
-  std::string text() const;
+  std::string readBack() const;
 
   /// Holds `text` as it stands (its lines end at CR LF, CR or LF, and it may hold NUL bytes).
   TextChange assign(std::string_view text);
@@ -78,6 +74,9 @@ class LogText {
 
  private:
   class Reader;
+
+  /// How the content reads back as one text: as it was given, or as lines each ended by CR LF.
+  enum class Form { Verbatim, Lines };
 
   /// Whether the text held reads the same as its lines each ended by CR LF (and holds no NUL).
   bool readsAsLines() const;

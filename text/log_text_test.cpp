@@ -9,6 +9,7 @@
 
 #include "platform/exception.h"
 #include "platform/testing/string_file.h"
+#include "text/testing/reference_lines.h"
 
 namespace text {
 namespace {
@@ -17,6 +18,9 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 using platform::testing::StringFile;
+using testing::referenceLines;
+
+using namespace std::string_literals;
 
 /// A file whose reading fails after `goodBytes`.
 class FailingFile : public StringFile {
@@ -28,7 +32,6 @@ class FailingFile : public StringFile {
       platform::ContentSink& to;
       std::size_t left;
       Cut(platform::ContentSink& sink, std::size_t bytes) : to(sink), left(bytes) {}
-      void begin(std::uint64_t size) override { to.begin(size); }
       bool take(std::string_view chunk) override {
         if (chunk.size() > left)
           throw platform::Exception("Datei x kann nicht gelesen werden. E/A-Fehler");
@@ -55,28 +58,9 @@ TextChange readLines(LogText& text, std::string content, const ReadLimits& limit
   return text.readLines(file, limits);
 }
 
-// The lines of a file as the rule gives them, written out plainly: what a fresh read must show.
-std::vector<std::string> expectedLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;
-  for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-    if (bytes[i] == '\r' || bytes[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-        ++i;
-    } else {
-      line += bytes[i];
-      open = true;
-    }
-  }
-  if (open)
-    lines.push_back(line);
-  return lines;
-}
-
+// Every kind of line break and NUL, read fresh in chunks of 1, 3 and 7 bytes so lines and CR LF
+// pairs span them: the lines held and the text they read back as. The byte-by-byte model agrees,
+// so the random tests below can trust it.
 TEST(LogTextTest, SplitsAFileAtEveryKindOfLineEndAndStopsAtNul) {
   struct Case {
     std::string file;
@@ -88,26 +72,73 @@ TEST(LogTextTest, SplitsAFileAtEveryKindOfLineEndAndStopsAtNul) {
       {"a", {"a"}, "a\r\n"},
       {"a\r\n", {"a"}, "a\r\n"},
       {"\r\n", {""}, "\r\n"},
+      {"\r", {""}, "\r\n"},
+      {"a\r\nb", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\nb", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\rb", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\nb\n", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\rb\r", {"a", "b"}, "a\r\nb\r\n"},
       {"a\nb\rc", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}, "a\r\nb\r\nc\r\nd\r\n"},
+      {"a\nlast", {"a", "last"}, "a\r\nlast\r\n"},
+      // A line break at the very end adds no empty line.
+      {"only\r\n", {"only"}, "only\r\n"},
+      {"a\n", {"a"}, "a\r\n"},
+      {"a\r", {"a"}, "a\r\n"},
+      // LF CR, and CR before CR LF, end a line and then an empty one.
       {"a\n\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
       {"a\r\r\n", {"a", ""}, "a\r\n\r\n"},
+      {"a\r\r\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+      {"a\r\n\nb\r", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
       {"\n\n", {"", ""}, "\r\n\r\n"},
-      {"a\r", {"a"}, "a\r\n"},
-      {std::string("ab\ncd\0ef\ngh", 11), {"ab", "cd"}, "ab\r\ncd\r\n"},
-      {std::string("\0abc", 4), {}, ""},
+      {"\n\n\r\n\r", {"", "", "", ""}, "\r\n\r\n\r\n\r\n"},
+      // The text ends at its first NUL.
+      {"\0abc"s, {}, ""},
+      {"\0abc\n"s, {}, ""},
+      {"ab\ncd\0ef\ngh"s, {"ab", "cd"}, "ab\r\ncd\r\n"},
+      {"ab\ncd\0ef\ngh\n"s, {"ab", "cd"}, "ab\r\ncd\r\n"},
+      {"ab\n\0cd"s, {"ab"}, "ab\r\n"},
+      // Every other byte is taken unchanged.
+      {"\xef\xbb\xbf\tx\x01\xff\n", {"\xef\xbb\xbf\tx\x01\xff"}, "\xef\xbb\xbf\tx\x01\xff\r\n"},
   };
   for (const Case& c : cases) {
+    for (const std::size_t chunkBytes : {1, 3, 7}) {
+      LogText text;
+      StringFile file(c.file, chunkBytes);
+      text.readLines(file, {});
+      EXPECT_EQ(linesOf(text), c.lines)
+          << ::testing::PrintToString(c.file) << " in chunks of " << chunkBytes;
+      EXPECT_EQ(text.readBack(), c.text)
+          << ::testing::PrintToString(c.file) << " in chunks of " << chunkBytes;
+    }
+    EXPECT_EQ(referenceLines(c.file).lines, c.lines) << ::testing::PrintToString(c.file);
+  }
+}
+
+// Short random texts of line breaks, NULs (rarer, so most get past their first bytes) and a few
+// other bytes, read fresh in chunks of 3 bytes: each line followed by CR LF, as the rule cuts them.
+TEST(LogTextTest, FreshReadsOfRandomBytesMatchTheByteByByteRule) {
+  std::mt19937 random(20261214);
+  const char alphabet[] = {'\r', '\n', 'a', 'b', ' '};
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes(random() % 24, ' ');
+    for (auto& byte : bytes) {
+      const auto pick = random() % 16;
+      byte = pick == 0 ? '\0' : alphabet[pick % 5];
+    }
     LogText text;
-    readLines(text, c.file);
-    EXPECT_EQ(linesOf(text), c.lines) << testing::PrintToString(c.file);
-    EXPECT_EQ(text.text(), c.text) << testing::PrintToString(c.file);
+    StringFile file(bytes, 3);
+    text.readLines(file, {});
+    ASSERT_EQ(text.readBack(), referenceLines(bytes).joinedWithCrLf())
+        << ::testing::PrintToString(bytes);
   }
 }
 
 TEST(LogTextTest, AVerbatimTextReadsBackAsGiven) {
   LogText text;
   text.assign("Fehler -> a\nb");
-  EXPECT_EQ(text.text(), "Fehler -> a\nb");
+  EXPECT_EQ(text.readBack(), "Fehler -> a\nb");
   EXPECT_THAT(linesOf(text), ElementsAre("Fehler -> a", "b"));
   EXPECT_FALSE(text.endsWithLineBreak());
   EXPECT_FALSE(text.assign("Fehler -> a\nb").changed);
@@ -125,7 +156,7 @@ TEST(LogTextTest, GrowingAtAnyPointMatchesAFreshRead) {
     readLines(text, sample.substr(0, split));
     const std::vector<std::string> before = linesOf(text);
     const TextChange change = readLines(text, sample);
-    EXPECT_EQ(linesOf(text), expectedLines(sample)) << "split at " << split;
+    EXPECT_EQ(linesOf(text), referenceLines(sample).lines) << "split at " << split;
     EXPECT_EQ(change.changed, split != sample.size()) << "split at " << split;
     for (std::size_t line = 0; line < change.firstLine; ++line)
       EXPECT_EQ(before[line], linesOf(text)[line]) << "split at " << split;
@@ -177,7 +208,7 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
       StringFile reading(file, 1 + random() % 16);
       const TextChange change = text.readLines(reading, {});
       const std::vector<std::string> after = linesOf(text);
-      ASSERT_EQ(after, expectedLines(file)) << "run " << run << " step " << step;
+      ASSERT_EQ(after, referenceLines(file).lines) << "run " << run << " step " << step;
       if (!change.changed) {
         ASSERT_EQ(before, after);
       }
@@ -185,7 +216,7 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
         ASSERT_EQ(before.at(line), after.at(line)) << "run " << run << " step " << step;
       LogText fresh;
       readLines(fresh, file);
-      ASSERT_EQ(text.text(), fresh.text());
+      ASSERT_EQ(text.readBack(), fresh.readBack());
     }
   }
 }
@@ -195,7 +226,8 @@ TEST(LogTextTest, AFailedReadLeavesTheLinesReadSoFarIndexed) {
   readLines(text, "one\ntwo\n");
   FailingFile file("one\nthree\r\nfour\nfive\n", 12);
   EXPECT_THROW(text.readLines(file, {}), platform::Exception);
-  EXPECT_EQ(linesOf(text), expectedLines(std::string("one\nthree\r\nfour\nfive\n").substr(0, 7)));
+  EXPECT_EQ(linesOf(text),
+            referenceLines(std::string("one\nthree\r\nfour\nfive\n").substr(0, 7)).lines);
 }
 
 TEST(LogTextTest, ReadingStopsOnceTooManyLinesHaveCome) {
@@ -234,7 +266,7 @@ TEST(LogTextTest, MemoryCheckCountsOnlyWhatTheReadNewlyTakes) {
     SCOPED_TRACE(c.name);
     LogText text;
     readLines(text, c.held);
-    const std::string before = text.text();
+    const std::string before = text.readBack();
     const ReadLimits limits{.availableMemory = MemoryReserve + c.spare};
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (c.refused) {
@@ -244,10 +276,10 @@ TEST(LogTextTest, MemoryCheckCountsOnlyWhatTheReadNewlyTakes) {
         } catch (const platform::Exception& error) {
           EXPECT_STREQ(error.what(), "Zu wenig Arbeitsspeicher");
         }
-        EXPECT_TRUE(text.text() == before);
+        EXPECT_TRUE(text.readBack() == before);
       } else {
         EXPECT_NO_THROW(readLines(text, c.file, limits));
-        EXPECT_EQ(text.lineCount(), expectedLines(c.file).size());
+        EXPECT_EQ(text.lineCount(), referenceLines(c.file).lines.size());
       }
     }
   }

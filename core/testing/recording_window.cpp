@@ -43,7 +43,7 @@ void RecordingWindow::setLinesText(Snapshot& snapshot) {
   record("setLinesText");
   text::LogText lines;
   lines.readLines(snapshot.file(), {});
-  text = lines.text();
+  text = lines.readBack();
   scrolledLines = 0;
 }
 

@@ -19,7 +19,6 @@ class StringFile : public OpenFile {
   std::uint64_t size() const override { return content_.size(); }
 
   void read(ContentSink& sink) override {
-    sink.begin(content_.size());
     for (std::size_t at = 0; at < content_.size(); at += chunkBytes_) {
       if (!sink.take(std::string_view(content_).substr(at, chunkBytes_)))
         return;

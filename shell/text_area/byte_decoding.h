@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include <QChar>
+#include <QString>
+
+// A log's bytes are text in whatever encoding its writer used: mostly UTF-8, often enough a legacy
+// single-byte one. Windows-1252 is the legacy encoding the logs we follow come from, and a superset
+// of Latin-1 in the printable range, so it is the one that reads right where UTF-8 doesn't.
+
+/// `bytes` as text: UTF-8 where the bytes are well-formed UTF-8, and each byte that isn't part of a
+/// well-formed sequence (a stray continuation byte, a truncated, overlong or surrogate sequence, or
+/// one beyond U+10FFFF) as the Windows-1252 character it stands for, the five bytes Windows-1252
+/// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) as U+FFFD. Control characters pass unchanged.
+/// Copying gives these characters, as UTF-16, not the original bytes.
+QString decodeLogBytes(std::string_view bytes);
+
+/// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes, all before `end`), or 0
+/// when the byte there doesn't begin one; ASCII bytes give 0 too.
+int utf8SequenceLength(const unsigned char* at, const unsigned char* end);
+/// The code point of the well-formed UTF-8 sequence of `length` bytes at `at`.
+char32_t utf8CodePoint(const unsigned char* at, int length);
+
+/// Appends what decodeLogBytes gives for `bytes` to `text`, growing it at most once.
+void appendDecodedLogBytes(std::string_view bytes, QString& text);
+
+/// Whether the view shows `c` as its control picture: the C0 controls other than TAB, LF and CR,
+/// and DEL. Tabs and line breaks do their own work in the text.
+bool isPicturedControl(char16_t c);
+
+/// The control picture for the C0 control or DEL `c`: U+2400 + `c`, U+2421 for DEL. Any other `c`
+/// comes back unchanged.
+QChar controlPicture(char16_t c);

@@ -1,0 +1,100 @@
+#include "shell/text_area/byte_decoding.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DecodingCase {
+  const char* name;
+  std::string bytes;
+  std::u16string text;
+};
+
+const DecodingCase DecodingCases[] = {
+    {"empty", "", u""},
+    {"ASCII longer than one word", "2026-12-14 14:03:27 INFO Start\tok",
+     u"2026-12-14 14:03:27 INFO Start\tok"},
+    {"UTF-8 umlauts",
+     "M\xC3\xA4rz \xC3\x9C"
+     "ber Gr\xC3\xB6\xC3\x9F"
+     "e",
+     u"März Über Größe"},
+    {"Latin-1",
+     "M\xE4rz \xDC"
+     "ber Gr\xF6\xDF"
+     "e",
+     u"März Über Größe"},
+    {"UTF-8 and Latin-1 in one line", "\xC3\xA4 und \xE4", u"ä und ä"},
+    {"Windows-1252 punctuation",
+     "\x80 5 \x84"
+     "a\x93 \x96 \x85",
+     u"€ 5 „a“ – …"},
+    {"the five undefined bytes", "\x81\x8D\x8F\x90\x9D", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"stray continuation bytes",
+     "a\x80\xBF"
+     "b",
+     u"a€¿b"},
+    {"two-byte sequence cut at the end", "abc\xC3", u"abcÃ"},
+    {"three-byte sequence cut at the end", "abc\xE2\x82", u"abcâ‚"},
+    {"four-byte sequence cut at the end", "\xF0\x9F\x98", u"ðŸ˜"},
+    {"sequence cut by an ASCII byte",
+     "\xE2\x82"
+     "x",
+     u"â‚x"},
+    {"overlong NUL", "\xC0\x80", u"À€"},
+    {"overlong slash in three bytes", "\xE0\x80\xAF", u"à€¯"},
+    {"overlong in four bytes", "\xF0\x8F\xBF\xBF", u"ð\uFFFD¿¿"},
+    {"UTF-16 surrogate encoded in UTF-8", "\xED\xA0\x80", u"í\u00A0€"},
+    {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"ô\uFFFD€€"},
+    {"bytes never in UTF-8", "\xF5\xFE\xFF", u"õþÿ"},
+    {"last code points of each length", "\x7F\xDF\xBF\xEF\xBF\xBD\xF4\x8F\xBF\xBF",
+     u"\u007F\u07FF\uFFFD\U0010FFFF"},
+    {"highest BMP code point before the surrogates", "\xED\x9F\xBF", u"\uD7FF"},
+    {"emoji in four bytes", "ok \xF0\x9F\x98\x80!", u"ok \U0001F600!"},
+    {"control characters pass", "\x1B[31m\x07\x7F", u"\x1B[31m\x07\x7F"},
+    {"non-ASCII inside an eight-byte word", "abcdefg\xE4hijklmnop", u"abcdefgähijklmnop"},
+};
+
+TEST(ByteDecodingTest, DecodesUtf8AndShowsEveryOtherByteAsWindows1252) {
+  for (const DecodingCase& example : DecodingCases) {
+    SCOPED_TRACE(example.name);
+    EXPECT_EQ(decodeLogBytes(example.bytes), QString::fromStdU16String(example.text));
+  }
+}
+
+TEST(ByteDecodingTest, WellFormedUtf8DecodesAsQtDecodesIt) {
+  // Every code point's encoding, each in a line of ASCII so that both paths meet it.
+  QString all;
+  for (char32_t code = 1; code <= 0x10FFFF; code += code < 0x800 ? 1 : 7) {
+    if (code < 0xD800 || code > 0xDFFF) {
+      all += QString::fromUcs4(&code, 1) + QStringLiteral(" Zeile ");
+    }
+  }
+  const QByteArray bytes = all.toUtf8();
+  EXPECT_EQ(decodeLogBytes(std::string_view(bytes.constData(), bytes.size())), all);
+}
+
+TEST(ByteDecodingTest, AppendingKeepsWhatIsThere) {
+  QString text = QStringLiteral("Fehler -> ");
+  appendDecodedLogBytes("M\xE4rz \xF0\x9F\x98\x80", text);
+  EXPECT_EQ(text, QString::fromStdU16String(u"Fehler -> März \U0001F600"));
+}
+
+TEST(ControlPictureTest, PicturesTheC0ControlsAndDelButNotTabsAndLineBreaks) {
+  for (char16_t c = 0; c < 0x20; ++c) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_EQ(controlPicture(c), QChar(char16_t(0x2400 + c)));
+    EXPECT_EQ(isPicturedControl(c), c != u'\t' && c != u'\n' && c != u'\r');
+  }
+  EXPECT_TRUE(isPicturedControl(0x7F));
+  EXPECT_EQ(controlPicture(0x7F), QChar(char16_t(0x2421)));
+  for (const char16_t c : {u' ', u'a', u'~', u'\u0080', u'\u00A0', u'\u2400', u'\uFFFD'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_FALSE(isPicturedControl(c));
+    EXPECT_EQ(controlPicture(c), QChar(c));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "shell/text_area/character_offsets.h"
+
+#include <algorithm>
+#include <utility>
+
+const CharacterIndex& CharacterOffsets::counted() {
+  // Counted from the decoded lines themselves, so that the count can't drift from the text. It
+  // is done once per line, and only for clients that ask.
+  index_.countTo(text_.lineCount(),
+                 [this](std::size_t line) { return decodedLine(text_, line).size(); });
+  return index_;
+}
+
+int CharacterOffsets::count() {
+  const CharacterIndex& index = counted();
+  std::uint64_t count = index.total();
+  // Every line but the last ends with a line break; the last one only when the text does.
+  if (!index.full() && count > 0 && !text_.endsWithLineBreak())
+    --count;
+  handedOutCount_ = static_cast<int>(std::min(count, CharacterIndex::MaxOffset));
+  return *handedOutCount_;
+}
+
+int CharacterOffsets::offsetOf(TextPosition position) {
+  const CharacterIndex& index = counted();
+  if (position.line > index.countedLines())
+    return static_cast<int>(CharacterIndex::MaxOffset);
+  const std::uint64_t offset = index.lineStart(position.line) + position.column;
+  return static_cast<int>(std::min(offset, CharacterIndex::MaxOffset));
+}
+
+TextPosition CharacterOffsets::positionAt(int offset) {
+  const CharacterIndex& index = counted();
+  const std::uint64_t at = static_cast<std::uint64_t>(std::max(offset, 0));
+  const std::size_t line = index.lineAt(at);
+  const TextPosition position{line, static_cast<int>(at - index.lineStart(line))};
+  return std::min(position, endOf(text_));
+}
+
+std::optional<CharacterOffsets::Replaced> CharacterOffsets::forgetFrom(std::size_t firstLine) {
+  const std::optional<int> oldCount = std::exchange(handedOutCount_, std::nullopt);
+  const auto kept = static_cast<int>(index_.lineStart(std::min(firstLine, index_.countedLines())));
+  index_.forgetFrom(firstLine);
+  if (!oldCount)
+    return std::nullopt;
+  return Replaced{kept, *oldCount - kept};
+}

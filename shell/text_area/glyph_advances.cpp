@@ -1,0 +1,40 @@
+#include "shell/text_area/glyph_advances.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QString>
+
+#include "shell/text_area/byte_decoding.h"
+
+namespace {
+
+std::int32_t toFixed(qreal pixels) {
+  return static_cast<std::int32_t>(std::lround(pixels * 64));
+}
+
+}  // namespace
+
+GlyphAdvances::GlyphAdvances(const QFont& font) : metrics_(font) {
+  // Eight average characters per tab stop, as edit controls have it.
+  tabStop_ = std::max<std::int32_t>(64, toFixed(8 * metrics_.averageCharWidth()));
+  // Controls take the room of the pictures they are shown as.
+  for (char32_t c = 0; c < 128; ++c) {
+    ascii_[c] = c == '\t'              ? tabStop_
+                : isPicturedControl(c) ? of(controlPicture(static_cast<char16_t>(c)).unicode())
+                                       : of(c);
+  }
+}
+
+std::int32_t GlyphAdvances::of(char32_t codePoint) {
+  if (codePoint < 128 && ascii_[codePoint] != 0)
+    return ascii_[codePoint];
+  const auto known = others_.find(codePoint);
+  if (known != others_.end())
+    return known->second;
+  const std::int32_t advance =
+      toFixed(metrics_.horizontalAdvance(QString::fromUcs4(&codePoint, 1)));
+  others_.emplace(codePoint, advance);
+  return advance;
+}

@@ -1,0 +1,134 @@
+#include "shell/text_area/line_painter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include "shell/colours.h"
+#include "shell/text_area/byte_decoding.h"
+
+namespace {
+
+qreal toPixels(std::int64_t fixed) {
+  return static_cast<qreal>(fixed) / 64;
+}
+
+}  // namespace
+
+void LinePainter::paint(QPainter& painter, int firstDisplayLine, int top, const QRect& area,
+                        const Selection& selection, std::size_t lineCount) {
+  std::size_t line = layout_.lineOf(firstDisplayLine);
+  int part = firstDisplayLine - layout_.firstDisplayLineOf(line);
+  const int bottom = area.bottom();
+  painter.setFont(style_.plainFont);
+  for (; top <= bottom && line < lineCount; top += style_.rowHeight) {
+    const LineLayout& laidOut = layout_.layout(line);
+    const int parts = laidOut.partCount();
+    if (top + style_.rowHeight > area.top()) {
+      const SelectedSpan selected = selectedIn(laidOut, line, part, selection);
+      if (laidOut.shaped)
+        paintShapedPart(painter, laidOut, part, top, selected);
+      else
+        paintPart(painter, laidOut, part, top, selected);
+    }
+    if (++part == parts) {
+      ++line;
+      part = 0;
+    }
+  }
+}
+
+LinePainter::SelectedSpan LinePainter::selectedIn(const LineLayout& layout, std::size_t line,
+                                                  int part, const Selection& selection) {
+  const auto [from, to] = selection.range();
+  if (from == to || line < from.line || line > to.line)
+    return {};
+  return {std::max(layout.partBegin(part), line == from.line ? from.column : 0),
+          std::min(layout.partEnd(part), line == to.line ? to.column : INT_MAX),
+          line < to.line && part + 1 == layout.partCount()};
+}
+
+void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int part, int top,
+                            SelectedSpan selected) {
+  WordWrap& wrap = layout_.wrap();
+  const int begin = layout.partBegin(part);
+  const int end = layout.partEnd(part);
+
+  if (selected.begin < selected.end || (selected.lineBreak && selected.begin <= end)) {
+    const qreal left = toPixels(wrap.xOf(layout, part, selected.begin));
+    qreal right = toPixels(wrap.xOf(layout, part, selected.end));
+    // A selected line break shows as a space's width after the line's last character.
+    if (selected.lineBreak)
+      right += QFontMetricsF(style_.plainFont).horizontalAdvance(u' ');
+    painter.fillRect(QRectF(style_.left + left, top, right - left, style_.rowHeight),
+                     style_.highlight);
+  }
+
+  // Tabs are not drawn but jump to the next stop, and controls are drawn as their pictures in
+  // their own colour, so text is drawn run by run between them.
+  const QStringView text(layout.text);
+  const int baseline = top + style_.ascent;
+  std::int64_t x = 0;
+  int runBegin = begin;
+  std::int64_t runX = 0;
+  const auto drawRun = [&](int runEnd) {
+    if (runEnd > runBegin)
+      painter.drawText(QPointF(style_.left + toPixels(runX), baseline),
+                       text.mid(runBegin, runEnd - runBegin).toString());
+  };
+  const auto isSpecial = [](QChar c) { return c == u'\t' || isPicturedControl(c.unicode()); };
+  const QStringView partText = text.mid(begin, end - begin);
+  if (std::any_of(partText.begin(), partText.end(), isSpecial)) {
+    for (int i = begin; i < end; ++i) {
+      const std::int64_t before = x;
+      x += wrap.advanceAt(layout.text, i, x);
+      if (!isSpecial(text[i]))
+        continue;
+      drawRun(i);
+      if (text[i] != u'\t') {
+        const QPen pen = painter.pen();
+        painter.setPen(colours::ControlPicture);
+        painter.drawText(QPointF(style_.left + toPixels(before), baseline),
+                         QString(controlPicture(text[i].unicode())));
+        painter.setPen(pen);
+      }
+      runBegin = i + 1;
+      runX = x;
+    }
+  }
+  drawRun(end);
+}
+
+void LinePainter::paintShapedPart(QPainter& painter, const LineLayout& layout, int part, int top,
+                                  SelectedSpan selected) {
+  QTextLayout& shaped = *layout.shaped;
+  const QTextLine textLine = shaped.lineAt(part);
+  const int end = layout.partEnd(part);
+
+  // The layout draws the selection itself: in mixed directions one range of characters can be
+  // several stretches on screen.
+  QList<QTextLayout::FormatRange> selections;
+  if (selected.begin < selected.end) {
+    QTextLayout::FormatRange range{selected.begin, selected.end - selected.begin, {}};
+    range.format.setBackground(style_.highlight);
+    selections.push_back(range);
+  }
+  if (selected.lineBreak) {
+    // The selected line break: a space's width after the line's end, on its reading side.
+    const qreal space = QFontMetricsF(style_.shapedFont).horizontalAdvance(u' ');
+    const qreal x = textLine.cursorToX(end);
+    const qreal left = layout.text.isRightToLeft() ? x - space : x;
+    painter.fillRect(QRectF(style_.left + left, top, space, style_.rowHeight), style_.highlight);
+  }
+  // Only this display line: the others have rows of their own, and glyphs of a taller fallback
+  // font must not reach into them.
+  const QRectF row(0, top, style_.rowWidth, style_.rowHeight);
+  painter.save();
+  painter.setClipRect(row);
+  shaped.draw(&painter, QPointF(style_.left, top - part * style_.rowHeight), selections, row);
+  painter.restore();
+}

@@ -1,0 +1,74 @@
+#include "shell/text_area/log_layout.h"
+
+#include <algorithm>
+
+#include "platform/exception.h"
+
+void LogLayout::reset(const QFont& font, int width) {
+  width_ = width;
+  ready_ = true;
+  wrap_.reset(font, width);
+  countRest();
+}
+
+void LogLayout::countRest() {
+  if (!wrap_.countRest(text_))
+    throw platform::Exception(CapacityExceededMessage);
+}
+
+int LogLayout::displayLineOf(TextPosition position) {
+  if (position.line >= text_.lineCount())
+    return wrap_.displayLineCount();  // the empty place after a final line break
+  const LineLayout& line = layout(position.line);
+  int part = 0;
+  // A position where a display line wraps belongs to the later one, except at the line's end.
+  while (part + 1 < line.partCount() && position.column >= line.partBegin(part + 1))
+    ++part;
+  return wrap_.firstDisplayLineOf(position.line) + part;
+}
+
+QString LogLayout::lineText(std::size_t line) {
+  return line < text_.lineCount() ? layout(line).text : QString();
+}
+
+std::int64_t LogLayout::xOf(TextPosition position) {
+  if (position.line >= text_.lineCount())
+    return 0;
+  const int part = displayLineOf(position) - firstDisplayLineOf(position.line);
+  return wrap().xOf(layout(position.line), part, position.column);
+}
+
+TextPosition LogLayout::positionAt(int displayLine, std::int64_t x) {
+  const int total = displayLineCount();
+  if (total == 0 || displayLine < 0)
+    return {};
+  if (displayLine >= total)
+    return endOf(text_);
+  const std::size_t line = lineOf(displayLine);
+  const int part = displayLine - firstDisplayLineOf(line);
+  return {line, wrap().columnAt(layout(line), part, x)};
+}
+
+std::pair<TextPosition, TextPosition> LogLayout::displayLineBounds(TextPosition position) {
+  if (position.line >= text_.lineCount())
+    return {position, position};
+  const int part = displayLineOf(position) - firstDisplayLineOf(position.line);
+  const LineLayout& line = layout(position.line);
+  return {{position.line, line.partBegin(part)}, {position.line, line.partEnd(part)}};
+}
+
+TextPosition LogLayout::nextPosition(TextPosition from, int direction) {
+  if (direction < 0) {
+    if (from.column > 0)
+      return {from.line, WordWrap::nextColumn(layout(from.line), from.column, -1)};
+    if (from.line > 0)
+      return {from.line - 1, static_cast<int>(lineText(from.line - 1).size())};
+  } else if (from.line < text_.lineCount()) {
+    const LineLayout& line = layout(from.line);
+    if (from.column < line.text.size())
+      return {from.line, WordWrap::nextColumn(line, from.column, 1)};
+    if (TextPosition{from.line + 1, 0} <= endOf(text_))
+      return {from.line + 1, 0};
+  }
+  return from;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include <QFont>
+
+#include "shell/text_area/selection.h"
+#include "shell/text_area/wrap_cache.h"
+#include "text/log_text.h"
+
+/// The display lines of a text at one font and width, without a widget: how many there are, which
+/// text line each belongs to, where each starts and ends, and the pen position of a place within
+/// one. A text line's display lines are its "parts", numbered from 0. Only the lines a change
+/// touched are counted again, and only the lines asked for are decoded and laid out.
+class LogLayout {
+ public:
+  /// Message of the error raised when a text has more display lines than an int can number.
+  static constexpr const char* CapacityExceededMessage = "Text überschreitet Memo-Kapazität";
+
+  explicit LogLayout(const text::LogText& text) : text_(text) {}
+
+  /// Wraps at `width` pixels in `font` from now on, and counts every line again.
+  void reset(const QFont& font, int width);
+  /// Whether reset() has been called.
+  bool ready() const { return ready_; }
+  int width() const { return width_; }
+  /// Forgets what is known of text lines `from` on, whose bytes changed.
+  void forgetFrom(std::size_t from) { wrap_.forgetFrom(from); }
+  /// Counts the display lines of the text lines not counted yet. Throws
+  /// platform::Exception(CapacityExceededMessage) once they are more than an int can number.
+  void countRest();
+  /// Whether text lines are left to count.
+  bool countIncomplete() const { return wrap_.countedLines() < text_.lineCount(); }
+
+  /// Display lines counted; an empty line after a final line break is not one.
+  int displayLineCount() const { return wrap_.displayLineCount(); }
+  /// The text line display line `displayLine` belongs to.
+  std::size_t lineOf(int displayLine) const { return wrap_.lineOf(displayLine); }
+  int firstDisplayLineOf(std::size_t line) const { return wrap_.firstDisplayLineOf(line); }
+  /// The display line that holds `position`; a place where a line wraps belongs to the later
+  /// one. The place after a final line break is on displayLineCount().
+  int displayLineOf(TextPosition position);
+
+  /// Text line `line` decoded and broken into display lines; kept while few are asked for.
+  const LineLayout& layout(std::size_t line) { return wrap_.layout(text_, line); }
+  /// The characters of text line `line`; empty for the place after a final line break.
+  QString lineText(std::size_t line);
+  /// Pen position (1/64 px from the display line's left) of `position` on its display line.
+  std::int64_t xOf(TextPosition position);
+  /// The place on display line `displayLine` nearest to pen position `x`: the text's start
+  /// before the first display line, its end after the last.
+  TextPosition positionAt(int displayLine, std::int64_t x);
+  /// Where the display line that holds `position` begins and ends.
+  std::pair<TextPosition, TextPosition> displayLineBounds(TextPosition position);
+  /// One character or cluster before (`direction` -1) or after (1) `from`, across line breaks.
+  TextPosition nextPosition(TextPosition from, int direction);
+
+  WordWrap& wrap() { return wrap_.wrap(); }
+
+ private:
+  const text::LogText& text_;
+  WrapCache wrap_;
+  int width_ = 0;
+  bool ready_ = false;
+};

@@ -1,0 +1,311 @@
+#include "shell/text_area/log_view.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "shell/colours.h"
+#include "shell/text_area/text_events.h"
+
+// The view keeps, through its layout, for every text line the number of display lines it wraps
+// to. Painting finds the first visible line by binary search over those counts and decodes and
+// lays out just the lines on screen. A change of the text is counted again from its first changed
+// line.
+
+namespace {
+
+constexpr int DragScrollInterval = 50;  // ms between lines while dragging past the edge
+
+qreal toPixels(std::int64_t fixed) {
+  return static_cast<qreal>(fixed) / 64;
+}
+
+}  // namespace
+
+LogView::LogView(const text::LogText& text, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      text_(text),
+      layout_(text),
+      control_(text, layout_, *this),
+      offsets_(text),
+      dragScrollTimer_(new QTimer(this)) {
+  QPalette whiteOnNavy = palette();
+  whiteOnNavy.setColor(QPalette::Base, colours::Navy);
+  whiteOnNavy.setColor(QPalette::Text, colours::White);
+  setPalette(whiteOnNavy);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  horizontalScrollBar()->setRange(0, 0);  // lines wrap: nothing to scroll sideways
+  verticalScrollBar()->setSingleStep(1);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  updatePaintStyle();
+  dragScrollTimer_->setInterval(DragScrollInterval);
+  connect(dragScrollTimer_, &QTimer::timeout, this, [this] {
+    const int height = viewport()->height();
+    scrollLines(dragPoint_.y() < 0 ? -1 : dragPoint_.y() >= height ? 1 : 0);
+    control_.dragTo(positionAt(dragPoint_));
+  });
+}
+
+LogView::~LogView() = default;
+
+void LogView::textChanged(text::TextChange change) {
+  if (!change.changed)
+    return;
+  layout_.forgetFrom(change.firstLine);
+  const std::optional<CharacterOffsets::Replaced> replaced = offsets_.forgetFrom(change.firstLine);
+  const Selection before = control_.textChanged();
+  verticalScrollBar()->setValue(0);
+  // A hidden view may not have the width it will be shown at yet: it counts the display lines
+  // when they are first asked for.
+  if (isVisible())
+    ensureLayout();
+  // A text that lost lines (emptied, truncated) may have nothing new to count, yet its range
+  // shrank.
+  updateScrollRange();
+  viewport()->update();
+  // What was replaced is known when a client counted the old text.
+  if (replaced && events_ && events_->listening()) {
+    const int inserted = std::min(offsets_.count() - replaced->position, TextEvents::MaxTextLength);
+    events_->textReplaced(replaced->position, replaced->removed,
+                          textBetween(offsets_.positionAt(replaced->position),
+                                      offsets_.positionAt(replaced->position + inserted)));
+  }
+  selectionChanged(before);
+}
+
+int LogView::lineCount() {
+  ensureLayout();
+  return layout_.displayLineCount();
+}
+
+void LogView::scrollLines(int lines) {
+  const long long last = std::max(lineCount() - 1, 0);
+  const long long target =
+      std::clamp<long long>(static_cast<long long>(verticalScrollBar()->value()) + lines, 0, last);
+  verticalScrollBar()->setValue(static_cast<int>(target));
+}
+
+int LogView::firstVisibleLine() const {
+  return verticalScrollBar()->value();
+}
+
+int LogView::textWidth() const {
+  return viewport()->width() - LeftMargin - RightMargin;
+}
+
+int LogView::visibleRows() const {
+  return std::max((viewport()->height() - TopMargin) / paintStyle_.rowHeight, 1);
+}
+
+QString LogView::textBetween(TextPosition from, TextPosition to) const {
+  const TextPosition end = endOf(text_);
+  return ::textBetween(text_, std::min(from, end), std::min(to, end));
+}
+
+QRect LogView::characterRect(TextPosition position) {
+  ensureLayout();
+  const int rowHeight = paintStyle_.rowHeight;
+  const int displayLine = layout_.displayLineOf(position);
+  const int top = TopMargin + (displayLine - firstVisibleLine()) * rowHeight;
+  int left = 0;
+  int right = 0;
+  if (position.line < text_.lineCount()) {
+    const LineLayout& line = layout_.layout(position.line);
+    const int part = displayLine - layout_.firstDisplayLineOf(position.line);
+    WordWrap& wrap = layout_.wrap();
+    left = static_cast<int>(toPixels(wrap.xOf(line, part, position.column)));
+    right = position.column < line.partEnd(part)
+                ? static_cast<int>(toPixels(wrap.xOf(line, part, position.column + 1)))
+                : left;
+  }
+  return QRect(LeftMargin + left, top, std::max(right - left, 1), rowHeight);
+}
+
+TextPosition LogView::positionAt(QPoint point) {
+  ensureLayout();
+  const int row = point.y() < TopMargin ? -1 : (point.y() - TopMargin) / paintStyle_.rowHeight;
+  return layout_.positionAt(firstVisibleLine() + row, std::int64_t{point.x() - LeftMargin} * 64);
+}
+
+QMenu* LogView::createContextMenu() {
+  auto* menu = new QMenu(this);
+  QAction* copyAction = menu->addAction(QStringLiteral("Kopieren"), this, &LogView::copy);
+  copyAction->setShortcut(QKeySequence::Copy);
+  copyAction->setEnabled(!selection().empty());
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Alles markieren"), this, &LogView::selectAll)
+      ->setShortcut(QKeySequence::SelectAll);
+  return menu;
+}
+
+void LogView::paintEvent(QPaintEvent* event) {
+  ensureLayout();
+  paintStyle_.highlight = palette().color(QPalette::Highlight);
+  paintStyle_.rowWidth = viewport()->width();
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Text));
+  LinePainter(layout_, paintStyle_)
+      .paint(painter, firstVisibleLine(), TopMargin, event->rect(), selection(), text_.lineCount());
+  // The caret: a line of one pixel in the text's colour, as long as the view has the focus.
+  if (hasFocus()) {
+    const QRect caret = characterRect(selection().cursor());
+    painter.fillRect(caret.left(), caret.top(), 1, caret.height(), palette().color(QPalette::Text));
+  }
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (layout_.ready() && textWidth() == layout_.width()) {
+    updateScrollRange();
+    return;
+  }
+  // Keep the text line at the top in view while the wrap changes beneath it.
+  const std::size_t topLine =
+      layout_.displayLineCount() > 0 ? layout_.lineOf(firstVisibleLine()) : 0;
+  relayOut();
+  if (topLine < text_.lineCount())
+    verticalScrollBar()->setValue(layout_.firstDisplayLineOf(topLine));
+}
+
+void LogView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    fontChanged_ = true;
+    ensureLayout();
+    updateScrollRange();
+    viewport()->update();
+  }
+  QAbstractScrollArea::changeEvent(event);
+}
+
+void LogView::scrollContentsBy(int, int) {
+  viewport()->update();
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+  ensureLayout();
+  if (!control_.keyPress(*event))
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void LogView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  control_.press(positionAt(point), point, event->modifiers() & Qt::ShiftModifier);
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event) {
+  if (!control_.dragging())
+    return;
+  dragPoint_ = event->position().toPoint();
+  control_.dragTo(positionAt(dragPoint_));
+  const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
+  if (outside && !dragScrollTimer_->isActive())
+    dragScrollTimer_->start();
+  else if (!outside)
+    dragScrollTimer_->stop();
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && control_.dragging()) {
+    dragScrollTimer_->stop();
+    control_.release();
+  }
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  const QPoint point = event->position().toPoint();
+  control_.doubleClick(positionAt(point), point);
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+  const std::unique_ptr<QMenu> menu(createContextMenu());
+  menu->exec(event->globalPos());
+}
+
+void LogView::selectionChanged(const Selection& before) {
+  viewport()->update();
+  if (!events_ || !events_->listening())
+    return;
+  const Selection& now = selection();
+  if (now.cursor() != before.cursor())
+    events_->caretMoved(offsets_.offsetOf(now.cursor()));
+  if (now.range() != before.range() && !(now.empty() && before.empty())) {
+    const auto [from, to] = now.range();
+    events_->selectionChanged(offsets_.offsetOf(from), offsets_.offsetOf(to));
+  }
+}
+
+void LogView::ensureLayout() {
+  if (fontChanged_ || !layout_.ready() || textWidth() != layout_.width()) {
+    relayOut();
+  } else if (layout_.countIncomplete()) {
+    countRest();
+  }
+}
+
+void LogView::relayOut() {
+  updatePaintStyle();
+  fontChanged_ = false;
+  // Shaped lines are laid out in the font as it is, with kerning and ligatures. The scroll range
+  // follows whatever was counted, also when counting stops at the capacity.
+  try {
+    layout_.reset(font(), textWidth());
+  } catch (...) {
+    updateScrollRange();
+    throw;
+  }
+  updateScrollRange();
+}
+
+void LogView::countRest() {
+  try {
+    layout_.countRest();
+  } catch (...) {
+    updateScrollRange();
+    throw;
+  }
+  updateScrollRange();
+}
+
+void LogView::updateScrollRange() {
+  verticalScrollBar()->setRange(0, std::max(layout_.displayLineCount() - 1, 0));
+  verticalScrollBar()->setPageStep(visibleRows());
+}
+
+void LogView::updatePaintStyle() {
+  // Kerning and ligatures would make drawn text narrower or wider than its measured advances.
+  QFont plain = font();
+  plain.setKerning(false);
+  plain.setStyleStrategy(QFont::PreferNoShaping);
+  const QFontMetrics metrics(plain);
+  paintStyle_.plainFont = plain;
+  paintStyle_.shapedFont = font();
+  paintStyle_.left = LeftMargin;
+  paintStyle_.rowHeight = std::max(metrics.height(), 1);
+  paintStyle_.ascent = metrics.ascent();
+}

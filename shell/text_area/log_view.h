@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstddef>
+
+#include <QAbstractScrollArea>
+
+#include "shell/text_area/character_offsets.h"
+#include "shell/text_area/line_painter.h"
+#include "shell/text_area/log_layout.h"
+#include "shell/text_area/text_control.h"
+#include "text/log_text.h"
+
+class QMenu;
+class QTimer;
+class TextEvents;
+
+/// A read-only view of a large text that it is given and does not own: lines wrap at the view's
+/// width, the view scrolls in display lines and can bring the last line to its top; the user can
+/// scroll, select and copy. It wires Qt's events and scroll bars to the parts that do the work:
+/// the layout (LogLayout) counts display lines, the painter (LinePainter) draws those in view,
+/// the control (TextControl) owns caret, keys, mouse and clipboard, and CharacterOffsets names
+/// places for screen readers, which it tells of changes through the TextEvents it is given.
+class LogView : public QAbstractScrollArea, private TextControl::View {
+  Q_OBJECT
+
+ public:
+  /// Space between the view's edges and the text, in pixels.
+  static constexpr int LeftMargin = 2;
+  static constexpr int RightMargin = 2;
+  static constexpr int TopMargin = 2;
+
+  explicit LogView(const text::LogText& text, QWidget* parent = nullptr);
+  ~LogView() override;
+
+  /// Where changes, caret moves and selections are told from now on; nullptr for nowhere. The
+  /// sink must outlive the view or be taken back first.
+  void setTextEvents(TextEvents* events) { events_ = events; }
+
+  /// The text is about to change (call it before, then textChanged after).
+  void textAboutToChange() { control_.textAboutToChange(); }
+  /// Shows what `change` changed of the text from the top, without a selection. Throws
+  /// platform::Exception(LogLayout::CapacityExceededMessage) when the text has more display
+  /// lines than an int can number; a hidden view counts them when they are first asked for.
+  void textChanged(text::TextChange change);
+
+  /// Display lines after word wrap at the current width; an empty line after a final line
+  /// break does not count, so "" gives 0 and "a\r\n" gives 1.
+  int lineCount();
+  /// Scrolls `lines` display lines down (up when negative), between the first line and the
+  /// last one standing at the top.
+  void scrollLines(int lines) override;
+  /// The display line at the top of the view, from 0.
+  int firstVisibleLine() const override;
+
+  const Selection& selection() const { return control_.selection(); }
+  /// The selected characters, lines joined with "\n"; empty without a selection.
+  QString selectedText() const { return control_.selectedText(); }
+  void selectAll() { control_.selectAll(); }
+  void clearSelection() { control_.clearSelection(); }
+  void copy() { control_.copy(); }
+  /// Selects from `anchor` to `cursor`, the caret, and scrolls the caret into view.
+  void setSelection(TextPosition anchor, TextPosition cursor) {
+    control_.setSelection(anchor, cursor);
+  }
+
+  /// The text's places as screen readers name them.
+  CharacterOffsets& offsets() { return offsets_; }
+  /// The characters between two places, as copy gives them.
+  QString textBetween(TextPosition from, TextPosition to) const;
+  /// The box of the character after `position` (its left edge is where the caret stands), in
+  /// viewport coordinates, also when it is out of view.
+  QRect characterRect(TextPosition position);
+  /// The place nearest to `point`, in viewport coordinates.
+  TextPosition positionAt(QPoint point);
+
+  /// The menu the right mouse button opens: "Kopieren" (with a selection) and "Alles markieren".
+  /// The caller owns it.
+  QMenu* createContextMenu();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  int visibleRows() const override;
+  /// The width lines wrap at: the viewport's, less the margins.
+  int textWidth() const;
+  /// Repaints and tells listeners what changed since the selection was `before`.
+  void selectionChanged(const Selection& before) override;
+
+  /// Lays out again when the width or the font changed since the last layout, else counts what
+  /// is left to count.
+  void ensureLayout();
+  void relayOut();
+  /// Counts the display lines not counted yet; throws when there are too many to number.
+  void countRest();
+  void updateScrollRange();
+  /// The painter's fonts and metrics, after the font changed.
+  void updatePaintStyle();
+
+  const text::LogText& text_;
+  LogLayout layout_;
+  TextControl control_;
+  CharacterOffsets offsets_;
+  LinePainter::Style paintStyle_;
+  TextEvents* events_ = nullptr;
+  bool fontChanged_ = true;
+  QPoint dragPoint_;
+  QTimer* const dragScrollTimer_;
+};

@@ -1,0 +1,258 @@
+#include "shell/text_area/log_view_accessible.h"
+
+#include <algorithm>
+
+#include <QTextBoundaryFinder>
+
+#include "shell/text_area/log_view.h"
+#include "shell/text_area/text_events.h"
+
+// Clients ask in offsets into one long text; the view's character index turns them into places
+// (line, column) and back, and only the lines a request touches are decoded.
+
+namespace {
+
+LogViewAccessible::EventSink eventSink = nullptr;
+
+void send(QAccessibleEvent& event) {
+  if (eventSink != nullptr)
+    eventSink(&event);
+  else
+    QAccessible::updateAccessibility(&event);
+}
+
+QAccessibleInterface* logViewFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("LogView") && object != nullptr && object->isWidgetType())
+    return new LogViewAccessible(static_cast<LogView*>(object));
+  return nullptr;
+}
+
+// Around `column` of `line`: the piece between two boundaries of `type`.
+std::pair<int, int> boundariesAround(const QString& line, int column,
+                                     QTextBoundaryFinder::BoundaryType type) {
+  QTextBoundaryFinder finder(type, line);
+  finder.setPosition(column);
+  const int start = finder.isAtBoundary() ? column : static_cast<int>(finder.toPreviousBoundary());
+  finder.setPosition(column);
+  const int end = static_cast<int>(finder.toNextBoundary());
+  return {std::max(start, 0), end < 0 ? static_cast<int>(line.size()) : end};
+}
+
+}  // namespace
+
+LogViewAccessible::LogViewAccessible(LogView* view)
+    : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+void LogViewAccessible::install() {
+  static bool installed = false;
+  if (!installed) {
+    QAccessible::installFactory(logViewFactory);
+    installed = true;
+  }
+}
+
+void LogViewAccessible::setEventSink(EventSink sink) {
+  eventSink = sink;
+}
+
+bool LogViewAccessibleEvents::listening() const {
+  return eventSink != nullptr || QAccessible::isActive();
+}
+
+void LogViewAccessibleEvents::textReplaced(int position, int removed, const QString& inserted) {
+  const QString oldText(std::min(removed, MaxTextLength), u' ');  // the old characters are gone
+  if (oldText.isEmpty() && inserted.isEmpty())
+    return;
+  if (oldText.isEmpty()) {
+    QAccessibleTextInsertEvent event(view_, position, inserted);
+    send(event);
+  } else if (inserted.isEmpty()) {
+    QAccessibleTextRemoveEvent event(view_, position, oldText);
+    send(event);
+  } else {
+    QAccessibleTextUpdateEvent event(view_, position, oldText, inserted);
+    send(event);
+  }
+}
+
+void LogViewAccessibleEvents::caretMoved(int offset) {
+  QAccessibleTextCursorEvent event(view_, offset);
+  send(event);
+}
+
+void LogViewAccessibleEvents::selectionChanged(int from, int to) {
+  QAccessibleTextSelectionEvent event(view_, from, to);
+  send(event);
+}
+
+void* LogViewAccessible::interface_cast(QAccessible::InterfaceType type) {
+  if (type == QAccessible::TextInterface)
+    return static_cast<QAccessibleTextInterface*>(this);
+  return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::Role LogViewAccessible::role() const {
+  return QAccessible::EditableText;
+}
+
+QAccessible::State LogViewAccessible::state() const {
+  QAccessible::State state = QAccessibleWidget::state();
+  state.readOnly = true;
+  state.editable = false;
+  state.multiLine = true;
+  state.selectableText = true;
+  state.focusable = true;
+  return state;
+}
+
+LogView* LogViewAccessible::view() const {
+  return static_cast<LogView*>(widget());
+}
+
+void LogViewAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = 0;
+  if (selectionIndex != 0 || view()->selection().empty())
+    return;
+  const auto [from, to] = view()->selection().range();
+  *startOffset = view()->offsets().offsetOf(from);
+  *endOffset = view()->offsets().offsetOf(to);
+}
+
+int LogViewAccessible::selectionCount() const {
+  return view()->selection().empty() ? 0 : 1;
+}
+
+void LogViewAccessible::addSelection(int startOffset, int endOffset) {
+  // The view has one selection; another one replaces it.
+  setSelection(0, startOffset, endOffset);
+}
+
+void LogViewAccessible::removeSelection(int selectionIndex) {
+  if (selectionIndex == 0)
+    view()->clearSelection();
+}
+
+void LogViewAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+  if (selectionIndex != 0)
+    return;
+  // The caret goes to the selection's end, as in any text.
+  view()->setSelection(view()->offsets().positionAt(startOffset),
+                       view()->offsets().positionAt(endOffset));
+}
+
+int LogViewAccessible::cursorPosition() const {
+  return view()->offsets().offsetOf(view()->selection().cursor());
+}
+
+void LogViewAccessible::setCursorPosition(int position) {
+  const TextPosition at = view()->offsets().positionAt(position);
+  view()->setSelection(at, at);
+}
+
+QString LogViewAccessible::text(int startOffset, int endOffset) const {
+  const int count = characterCount();
+  if (endOffset < 0 || endOffset > count)
+    endOffset = count;
+  startOffset = std::clamp(startOffset, 0, endOffset);
+  endOffset = std::min(endOffset, startOffset + MaxTextLength);
+  return view()->textBetween(view()->offsets().positionAt(startOffset),
+                             view()->offsets().positionAt(endOffset));
+}
+
+std::pair<int, int> LogViewAccessible::pieceAt(int offset,
+                                               QAccessible::TextBoundaryType boundary) const {
+  const int count = characterCount();
+  offset = std::clamp(offset, 0, count);
+  const TextPosition at = view()->offsets().positionAt(offset);
+  const int lineStart = offset - at.column;
+  const QString line = view()->textBetween({at.line, 0}, {at.line + 1, 0});
+  const bool lineBreak = line.endsWith(u'\n');
+  const QString characters = lineBreak ? line.chopped(1) : line;
+  switch (boundary) {
+    case QAccessible::CharBoundary: {
+      if (offset == count)
+        return {offset, offset};
+      const bool pair =
+          at.column + 1 < characters.size() && characters[at.column].isHighSurrogate();
+      return {offset, offset + (pair ? 2 : 1)};
+    }
+    case QAccessible::WordBoundary:
+    case QAccessible::SentenceBoundary: {
+      if (at.column >= characters.size())  // on the line break, or at the end
+        return {offset, std::min(offset + 1, count)};
+      const auto [start, end] =
+          boundariesAround(characters, at.column,
+                           boundary == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                 : QTextBoundaryFinder::Sentence);
+      return {lineStart + start, lineStart + end};
+    }
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
+      // A line runs to the start of the next one: its line break is part of it.
+      return {lineStart, lineStart + static_cast<int>(line.size())};
+    case QAccessible::NoBoundary:
+      break;
+  }
+  return {0, count};
+}
+
+QString LogViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                        int* startOffset, int* endOffset) const {
+  std::tie(*startOffset, *endOffset) = pieceAt(offset, boundaryType);
+  return text(*startOffset, *endOffset);
+}
+
+QString LogViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                            int* startOffset, int* endOffset) const {
+  const int start = pieceAt(offset, boundaryType).first;
+  if (start == 0) {
+    *startOffset = *endOffset = 0;
+    return {};
+  }
+  std::tie(*startOffset, *endOffset) = pieceAt(start - 1, boundaryType);
+  return text(*startOffset, *endOffset);
+}
+
+QString LogViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                           int* startOffset, int* endOffset) const {
+  const int count = characterCount();
+  const int end = pieceAt(offset, boundaryType).second;
+  if (end >= count) {
+    *startOffset = *endOffset = count;
+    return {};
+  }
+  std::tie(*startOffset, *endOffset) = pieceAt(end, boundaryType);
+  return text(*startOffset, *endOffset);
+}
+
+int LogViewAccessible::characterCount() const {
+  return view()->offsets().count();
+}
+
+QRect LogViewAccessible::characterRect(int offset) const {
+  const QRect rect = view()->characterRect(view()->offsets().positionAt(offset));
+  return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+int LogViewAccessible::offsetAtPoint(const QPoint& point) const {
+  const QPoint local = view()->viewport()->mapFromGlobal(point);
+  if (!view()->viewport()->rect().contains(local))
+    return -1;
+  return view()->offsets().offsetOf(view()->positionAt(local));
+}
+
+void LogViewAccessible::scrollToSubstring(int startIndex, int endIndex) {
+  Q_UNUSED(endIndex);
+  // Brings the line that holds the start to the top when it is out of view.
+  const QRect rect = view()->characterRect(view()->offsets().positionAt(startIndex));
+  if (rect.top() < 0 || rect.bottom() >= view()->viewport()->height())
+    view()->scrollLines((rect.top() - LogView::TopMargin) / std::max(rect.height(), 1));
+}
+
+QString LogViewAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+  Q_UNUSED(offset);
+  // One font and colour throughout.
+  *startOffset = 0;
+  *endOffset = characterCount();
+  return {};
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+#include "shell/text_area/text_events.h"
+
+class LogView;
+
+/// What a log view tells accessibility clients: Qt's accessibility events for the view, or, for
+/// tests, the events handed to a sink.
+class LogViewAccessibleEvents : public TextEvents {
+ public:
+  explicit LogViewAccessibleEvents(QObject* view) : view_(view) {}
+
+  bool listening() const override;
+  void textReplaced(int position, int removed, const QString& inserted) override;
+  void caretMoved(int offset) override;
+  void selectionChanged(int from, int to) override;
+
+ private:
+  QObject* view_;
+};
+
+/// The log view as accessibility clients see it: a read-only, multi-line text whose characters are
+/// the text as copy gives it (lines joined with "\n"), with the view's caret and selection. It is
+/// virtual like the view: offsets come from the view's character index, and only the characters
+/// asked for are decoded. A line, to it, is a text line of the file: word wrap changes with the
+/// width, a log is read by its lines.
+class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  /// Asks for no more characters than this at once (AT-SPI's "the whole text" included), nor sends
+  /// more in an event: a log of GB goes neither into one string nor over the bus.
+  static constexpr int MaxTextLength = TextEvents::MaxTextLength;
+
+  explicit LogViewAccessible(LogView* view);
+
+  /// Makes LogView widgets give this interface; once per program, later calls do nothing.
+  static void install();
+  using EventSink = void (*)(QAccessibleEvent* event);
+  /// Hands the events LogViewAccessibleEvents makes to `sink` instead of Qt, which tells clients
+  /// only while its platform bridge is active; nullptr hands them to Qt again.
+  static void setEventSink(EventSink sink);
+
+  void* interface_cast(QAccessible::InterfaceType type) override;
+  QAccessible::Role role() const override;
+  QAccessible::State state() const override;
+
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+  int selectionCount() const override;
+  void addSelection(int startOffset, int endOffset) override;
+  void removeSelection(int selectionIndex) override;
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+  int cursorPosition() const override;
+  void setCursorPosition(int position) override;
+  using QAccessibleWidget::text;  // the name, beside the text by range
+  QString text(int startOffset, int endOffset) const override;
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                           int* endOffset) const override;
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                          int* endOffset) const override;
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                       int* endOffset) const override;
+  int characterCount() const override;
+  QRect characterRect(int offset) const override;
+  int offsetAtPoint(const QPoint& point) const override;
+  void scrollToSubstring(int startIndex, int endIndex) override;
+  QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+ private:
+  LogView* view() const;
+  /// The piece of text of kind `boundary` around `offset`: its start and end.
+  std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType boundary) const;
+};

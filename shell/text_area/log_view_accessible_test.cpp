@@ -1,0 +1,271 @@
+#include "shell/text_area/log_view_accessible.h"
+
+#include <string>
+#include <vector>
+
+#include <QAccessible>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/string_file.h"
+#include "shell/text_area/testing/standalone_log_view.h"
+
+// Readable strings in failure messages.
+static void PrintTo(const QString& text, std::ostream* out) {
+  *out << testing::PrintToString(text.toStdString());
+}
+
+namespace {
+
+constexpr std::uint64_t UnlimitedMemory = ~std::uint64_t{0};
+
+class LogViewAccessibleTest : public testing::Test {
+ protected:
+  LogViewAccessibleTest() {
+    LogViewAccessible::install();
+    view_.setTextEvents(&events_);
+    view_.resize(400, 300);
+    view_.show();
+  }
+
+  // What copy gives for all of the view's text.
+  QString copied() {
+    const Selection kept = view_.selection();
+    view_.selectAll();
+    const QString all = view_.selectedText();
+    view_.setSelection(kept.anchor(), kept.cursor());
+    return all;
+  }
+
+  ~LogViewAccessibleTest() override { view_.setTextEvents(nullptr); }
+
+  StandaloneLogView view_;
+  LogViewAccessibleEvents events_{&view_};
+  LogViewAccessible accessible_{&view_};
+};
+
+TEST_F(LogViewAccessibleTest, IsAReadOnlyMultiLineTextThatLogViewsGive) {
+  QAccessibleInterface* found = QAccessible::queryAccessibleInterface(&view_);
+  ASSERT_NE(found, nullptr);
+  ASSERT_NE(found->textInterface(), nullptr);
+  EXPECT_EQ(found->role(), QAccessible::EditableText);
+  EXPECT_TRUE(found->state().readOnly);
+  EXPECT_TRUE(found->state().multiLine);
+  EXPECT_FALSE(found->state().editable);
+}
+
+TEST_F(LogViewAccessibleTest, TextIsWhatCopyGivesCharacterByCharacter) {
+  const std::vector<std::string> texts = {
+      "",
+      "a",
+      "\r\n",
+      "alpha\r\nbeta",
+      "alpha\r\nbeta\r\n",
+      "Gr\xc3\xbc\xc3\x9f"
+      "e\r\n\r\n\xc3\x84rger\n\rx\ty",
+      "ok\xff\xfe end\r\nsmile \xf0\x9f\x98\x80 done\r\n",
+  };
+  for (const std::string& text : texts) {
+    view_.setText(text);
+    const QString all = copied();
+    const int count = accessible_.characterCount();
+    ASSERT_EQ(count, all.size()) << text;
+    EXPECT_EQ(accessible_.text(0, count), all) << text;
+    EXPECT_EQ(accessible_.text(0, -1), all) << "the whole text, " << text;
+    for (int offset = 0; offset < count; ++offset)
+      EXPECT_EQ(accessible_.text(offset, offset + 1), all.mid(offset, 1)) << text;
+  }
+}
+
+TEST_F(LogViewAccessibleTest, LinesRunFromLineStartToLineStart) {
+  view_.setText(
+      "alpha\r\n\r\nGr\xc3\xbc\xc3\x9f"
+      "e\r\nlast");
+  // "alpha\n" 0-6, "\n" 6-7, "Grüße\n" 7-13, "last" 13-17
+  struct LineCase {
+    int offset;
+    int start, end;
+    const char* line;
+  };
+  const std::vector<LineCase> cases = {{0, 0, 6, "alpha\n"}, {5, 0, 6, "alpha\n"},
+                                       {6, 6, 7, "\n"},      {9, 7, 13, "Grüße\n"},
+                                       {16, 13, 17, "last"}, {17, 13, 17, "last"}};
+  for (const LineCase& lineCase : cases) {
+    int start = -1, end = -1;
+    EXPECT_EQ(accessible_.textAtOffset(lineCase.offset, QAccessible::LineBoundary, &start, &end),
+              QString::fromUtf8(lineCase.line))
+        << "at " << lineCase.offset;
+    EXPECT_EQ(start, lineCase.start) << "at " << lineCase.offset;
+    EXPECT_EQ(end, lineCase.end) << "at " << lineCase.offset;
+  }
+  int start = -1, end = -1;
+  EXPECT_EQ(accessible_.textBeforeOffset(9, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("\n"));
+  EXPECT_EQ(accessible_.textAfterOffset(9, QAccessible::LineBoundary, &start, &end),
+            QStringLiteral("last"));
+  EXPECT_EQ(start, 13);
+  EXPECT_EQ(accessible_.textAfterOffset(14, QAccessible::LineBoundary, &start, &end), QString());
+  EXPECT_EQ(accessible_.textBeforeOffset(3, QAccessible::LineBoundary, &start, &end), QString());
+  EXPECT_EQ(accessible_.textAtOffset(8, QAccessible::CharBoundary, &start, &end),
+            QStringLiteral("r"));
+  EXPECT_EQ(accessible_.textAtOffset(15, QAccessible::WordBoundary, &start, &end),
+            QStringLiteral("last"));
+  EXPECT_EQ(accessible_.textAfterOffset(15, QAccessible::CharBoundary, &start, &end),
+            QStringLiteral("t"));
+}
+
+TEST_F(LogViewAccessibleTest, CaretAndSelectionAreTheViewsInOffsets) {
+  view_.setText("alpha\r\nbeta gamma\r\n");
+  EXPECT_EQ(accessible_.selectionCount(), 0);
+  view_.setSelection({1, 2}, {0, 3});
+  int start = -1, end = -1;
+  ASSERT_EQ(accessible_.selectionCount(), 1);
+  accessible_.selection(0, &start, &end);
+  EXPECT_EQ(start, 3);
+  EXPECT_EQ(end, 8);
+  EXPECT_EQ(accessible_.cursorPosition(), 3);
+
+  // A keyboard selection.
+  QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
+  accessible_.selection(0, &start, &end);
+  EXPECT_EQ(accessible_.text(start, end), view_.selectedText());
+  EXPECT_EQ(accessible_.cursorPosition(), 4);
+
+  accessible_.setSelection(0, 2, 9);
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("pha\nbet"));
+  EXPECT_EQ(view_.selection().cursor(), (TextPosition{1, 3}));
+  accessible_.setCursorPosition(6);
+  EXPECT_EQ(view_.selection().cursor(), (TextPosition{1, 0}));
+  EXPECT_TRUE(view_.selection().empty());
+  accessible_.addSelection(0, 17);
+  EXPECT_EQ(view_.selectedText(), QStringLiteral("alpha\nbeta gamma\n"));
+  accessible_.removeSelection(0);
+  EXPECT_EQ(accessible_.selectionCount(), 0);
+}
+
+TEST_F(LogViewAccessibleTest, CharacterBoxesAndPointsMeet) {
+  view_.setText("alpha\r\nbeta gamma\r\n");
+  for (const int offset : {0, 3, 6, 10}) {
+    const QRect box = accessible_.characterRect(offset);
+    EXPECT_GT(box.width(), 1) << offset;
+    EXPECT_EQ(accessible_.offsetAtPoint(box.topLeft() + QPoint(1, box.height() / 2)), offset);
+  }
+  EXPECT_GT(accessible_.characterRect(6).top(), accessible_.characterRect(0).top());
+}
+
+// What the view told accessibility clients.
+struct Told {
+  QAccessible::Event type;
+  int position;
+  QString removed;
+  QString inserted;
+};
+std::vector<Told> told;
+
+void record(QAccessibleEvent* event) {
+  switch (event->type()) {
+    case QAccessible::TextInserted: {
+      auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+      told.push_back({event->type(), inserted->changePosition(), {}, inserted->textInserted()});
+      break;
+    }
+    case QAccessible::TextRemoved: {
+      auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+      told.push_back({event->type(), removed->changePosition(), removed->textRemoved(), {}});
+      break;
+    }
+    case QAccessible::TextUpdated: {
+      auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
+      told.push_back({event->type(), updated->changePosition(), updated->textRemoved(),
+                      updated->textInserted()});
+      break;
+    }
+    case QAccessible::TextCaretMoved:
+      told.push_back({event->type(),
+                      static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition(),
+                      {},
+                      {}});
+      break;
+    case QAccessible::TextSelectionChanged: {
+      auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+      told.push_back({event->type(),
+                      selection->selectionStart(),
+                      QString::number(selection->selectionEnd()),
+                      {}});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+class LogViewEventTest : public LogViewAccessibleTest {
+ protected:
+  LogViewEventTest() { LogViewAccessible::setEventSink(record); }
+  ~LogViewEventTest() override {
+    LogViewAccessible::setEventSink(nullptr);
+    told.clear();
+  }
+
+  // The one change of text told since the last look: what it removed and what it put there
+  // make the text before into the text after.
+  void expectTextChangeFrom(const QString& before) {
+    std::vector<Told> changes;
+    for (const Told& event : std::exchange(told, {})) {
+      if (event.type == QAccessible::TextInserted || event.type == QAccessible::TextRemoved ||
+          event.type == QAccessible::TextUpdated)
+        changes.push_back(event);
+    }
+    ASSERT_EQ(changes.size(), 1u);
+    const Told& change = changes.front();
+    QString after = before;
+    after.replace(change.position, change.removed.size(), change.inserted);
+    EXPECT_EQ(after, copied());
+  }
+};
+
+TEST_F(LogViewEventTest, AReloadTellsWhatChangedOnceTheTextWasRead) {
+  view_.setText("alpha\r\nbeta\r\n");
+  EXPECT_EQ(accessible_.characterCount(), 11);  // a client reads the text
+  told.clear();
+
+  QString before = copied();
+  platform::testing::StringFile grown("alpha\r\nbeta\r\ngamma \xc3\xa4\r\n");
+  view_.readLines(grown, UnlimitedMemory);
+  expectTextChangeFrom(before);
+  EXPECT_EQ(accessible_.characterCount(), 19);
+
+  before = copied();
+  view_.setText("alpha\r\nbe");
+  expectTextChangeFrom(before);
+  before = copied();
+  view_.setText("other");
+  expectTextChangeFrom(before);
+}
+
+TEST_F(LogViewEventTest, CaretAndSelectionChangesAreTold) {
+  view_.setText("alpha\r\nbeta\r\n");
+  told.clear();
+  QTest::keyClick(&view_, Qt::Key_Down);
+  QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[0].type, QAccessible::TextCaretMoved);
+  EXPECT_EQ(told[0].position, 6);
+  EXPECT_EQ(told[1].type, QAccessible::TextCaretMoved);
+  EXPECT_EQ(told[1].position, 7);
+  EXPECT_EQ(told[2].type, QAccessible::TextSelectionChanged);
+  EXPECT_EQ(told[2].position, 6);
+  EXPECT_EQ(told[2].removed, QStringLiteral("7"));
+
+  // A reload drops the selection and puts the caret back at the start.
+  told.clear();
+  view_.setText("alpha\r\nbeta\r\nmore\r\n");
+  std::vector<QAccessible::Event> types;
+  for (const Told& event : told)
+    types.push_back(event.type);
+  EXPECT_EQ(types, (std::vector<QAccessible::Event>{QAccessible::TextCaretMoved,
+                                                    QAccessible::TextSelectionChanged}));
+}
+
+}  // namespace

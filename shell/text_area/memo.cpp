@@ -1,0 +1,286 @@
+#include "shell/text_area/memo.h"
+
+#include <utility>
+
+#include <QApplication>
+#include <QPalette>
+#include <QScrollBar>
+#include <QStackedLayout>
+
+#include "platform/available_memory.h"
+#include "platform/exception.h"
+#include "shell/busy_pointer.h"
+#include "shell/text_area/editor_face.h"
+#include "shell/text_area/log_view.h"
+#include "shell/text_area/log_view_accessible.h"
+#include "shell/text_area/shown_text.h"
+
+namespace {
+
+// The log view hands out line breaks as "\n"; the API speaks CR LF.
+std::string encodeLfWithCrLf(QString shown) {
+  shown.replace(QChar('\n'), QStringLiteral("\r\n"));
+  const QByteArray bytes = shown.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+Memo::Memo(QWidget* parent)
+    : QWidget(parent),
+      editor_(new EditorFace(this)),
+      logView_(new LogView(text_, this)),
+      accessibleEvents_(std::make_unique<LogViewAccessibleEvents>(logView_)),
+      faces_(new QStackedLayout(this)) {
+  LogViewAccessible::install();
+  logView_->setTextEvents(accessibleEvents_.get());
+  faces_->setContentsMargins(0, 0, 0, 0);
+  faces_->addWidget(editor_);
+  faces_->addWidget(logView_);
+  faces_->setCurrentWidget(editor_);
+  setFocusProxy(editor_);
+
+  // The scroll bars keep the desktop's usual look, whatever colours the text is given.
+  QPalette standard = QApplication::palette(editor_->verticalScrollBar());
+  standard.setResolveMask(~QPalette::ResolveMask(0));
+  for (QScrollBar* bar : {editor_->verticalScrollBar(), editor_->horizontalScrollBar(),
+                          logView_->verticalScrollBar(), logView_->horizontalScrollBar()}) {
+    bar->setPalette(standard);
+  }
+  logView_->horizontalScrollBar()->setEnabled(false);
+}
+
+Memo::~Memo() {
+  // The view reads the text and tells the events object: it goes before either of them.
+  delete logView_;
+}
+
+std::string Memo::text() const {
+  if (face_ == Face::LogView)
+    return pending_ == Pending::ClearLogView ? std::string() : text_.readBack();
+  if (editor_->typedInto())
+    return editor_->typedText();
+  return text_.readBack();
+}
+
+text::TextChange Memo::setLogViewText(std::string_view bytes) {
+  return setShownText(text_, *logView_, bytes);
+}
+
+void Memo::setText(const std::string& text) {
+  if (face_ == Face::LogView) {
+    if (text.empty() && updateDepth_ > 0) {
+      pending_ = Pending::ClearLogView;
+      return;
+    }
+    const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
+    if (!setLogViewText(text).changed && cleared)
+      showLogViewFromTheStart();
+    return;
+  }
+  if (text.size() > EditorFace::MaximumBytes)
+    throw platform::Exception(CapacityExceededMessage);
+  if (!setLogViewText(text).changed && !editor_->typedInto())
+    return;
+  editorTextChanged();
+}
+
+void Memo::clear() {
+  setText(std::string());
+}
+
+void Memo::setLinesText(platform::OpenFile& file) {
+  // The first read of a log of several GB takes seconds.
+  const BusyPointer busy(file.storedBytes() > text_.bytes().size() + BusyPointer::Worth);
+  const auto read = [&] {
+    return readShownLines(text_, *logView_, file, platform::availableMemoryBytes()).changed;
+  };
+  if (face_ == Face::LogView) {
+    const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
+    if (!read() && cleared)
+      showLogViewFromTheStart();
+    return;
+  }
+  if (!read() && !editor_->typedInto())
+    return;
+  editorTextChanged();
+}
+
+void Memo::showLogViewFromTheStart() {
+  // Emptied and filled again with the same text: shown from the top without a selection and with
+  // the caret at the start, as any new text is.
+  logView_->setSelection({}, {});
+  logView_->scrollLines(-logView_->firstVisibleLine());
+}
+
+void Memo::editorTextChanged() {
+  editor_->forgetTyping();
+  if (updateDepth_ > 0) {
+    // Within a batch the text may be on its way to the log view; decode it only if it stays here.
+    pending_ = Pending::FillEditor;
+  } else {
+    fillEditor();
+  }
+}
+
+void Memo::fillEditor() {
+  pending_ = Pending::Nothing;
+  editor_->fill(text_, CapacityExceededMessage);
+}
+
+void Memo::settlePending() {
+  switch (std::exchange(pending_, Pending::Nothing)) {
+    case Pending::ClearLogView:
+      setLogViewText({});
+      break;
+    case Pending::FillEditor:
+      fillEditor();
+      break;
+    case Pending::Nothing:
+      break;
+  }
+}
+
+void Memo::showLogView() {
+  if (face_ == Face::LogView)
+    return;
+  const bool hadFocus = editor_->hasFocus();
+  // What the user typed is the content now; the log view shows it as it stands.
+  if (editor_->typedInto())
+    setLogViewText(editor_->typedText());
+  pending_ = Pending::Nothing;
+  editor_->empty();
+  face_ = Face::LogView;
+  // Sized before it counts the text's display lines, so they are counted once, at the right width.
+  logView_->setGeometry(editor_->geometry());
+  faces_->setCurrentWidget(logView_);
+  setFocusProxy(logView_);
+  if (hadFocus)
+    logView_->setFocus();
+}
+
+void Memo::showEditor() {
+  if (face_ == Face::Editor)
+    return;
+  const bool hadFocus = logView_->hasFocus();
+  if (pending_ == Pending::ClearLogView)
+    setLogViewText({});
+  face_ = Face::Editor;
+  fillEditor();
+  faces_->setCurrentWidget(editor_);
+  setFocusProxy(editor_);
+  if (hadFocus)
+    editor_->setFocus();
+}
+
+void Memo::scheduleFaceCheck() {
+  if (faceCheckScheduled_)
+    return;
+  faceCheckScheduled_ = true;
+  QMetaObject::invokeMethod(this, &Memo::checkFace, Qt::QueuedConnection);
+}
+
+void Memo::checkFace() {
+  faceCheckScheduled_ = false;
+  if (!readOnly_ && updateDepth_ == 0)
+    showEditor();
+}
+
+void Memo::beginUpdate() {
+  if (updateDepth_++ == 0) {
+    editor_->setUpdatesEnabled(false);
+    logView_->setUpdatesEnabled(false);
+  }
+}
+
+void Memo::enablePainting() {
+  editor_->setUpdatesEnabled(true);
+  logView_->setUpdatesEnabled(true);
+}
+
+void Memo::endUpdate() {
+  if (updateDepth_ == 0)
+    return;
+  if (--updateDepth_ > 0)
+    return;
+  // Painting comes back on whatever settling throws: else both faces would stay blank until the
+  // next reload.
+  try {
+    settlePending();
+  } catch (...) {
+    enablePainting();
+    throw;
+  }
+  enablePainting();
+  if (!readOnly_ && face_ == Face::LogView)
+    scheduleFaceCheck();
+  repaintNow();
+}
+
+void Memo::setReadOnly(bool readOnly) {
+  readOnly_ = readOnly;
+  editor_->setReadOnly(readOnly);
+  if (readOnly) {
+    // Read-only still means the keyboard can move the caret and select, as in any edit field.
+    editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    showLogView();
+  } else if (face_ == Face::LogView) {
+    if (updateDepth_ == 0) {
+      showEditor();
+    } else {
+      scheduleFaceCheck();
+    }
+  }
+}
+
+bool Memo::isReadOnly() const {
+  return readOnly_;
+}
+
+int Memo::lineCount() {
+  settlePending();
+  return face_ == Face::LogView ? logView_->lineCount() : editor_->lineCount();
+}
+
+void Memo::scrollLines(int lines) {
+  settlePending();
+  if (face_ == Face::LogView)
+    logView_->scrollLines(lines);
+  else
+    editor_->scrollLines(lines);
+}
+
+int Memo::firstVisibleLine() {
+  return verticalScrollValue();
+}
+
+int Memo::verticalScrollValue() {
+  settlePending();
+  return face_ == Face::LogView ? logView_->verticalScrollBar()->value()
+                                : editor_->verticalScrollBar()->value();
+}
+
+int Memo::verticalScrollMaximum() {
+  settlePending();
+  return face_ == Face::LogView ? logView_->verticalScrollBar()->maximum()
+                                : editor_->scrollMaximum();
+}
+
+int Memo::horizontalScrollMaximum() const {
+  return face_ == Face::LogView ? logView_->horizontalScrollBar()->maximum()
+                                : editor_->horizontalScrollBar()->maximum();
+}
+
+void Memo::repaintNow() {
+  settlePending();
+  QAbstractScrollArea* shown = face_ == Face::LogView ? static_cast<QAbstractScrollArea*>(logView_)
+                                                      : static_cast<QAbstractScrollArea*>(editor_);
+  shown->viewport()->update();
+  shown->repaint();
+}
+
+std::string Memo::selectedText() const {
+  if (face_ == Face::LogView)
+    return encodeLfWithCrLf(logView_->selectedText());
+  return editor_->selectedBytes();
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QWidget>
+
+#include "platform/file_system.h"
+#include "shell/text_area/log_layout.h"
+#include "text/log_text.h"
+
+class EditorFace;
+class LogView;
+class LogViewAccessibleEvents;
+class QStackedLayout;
+
+/// The window's text area. Texts cross this API as bytes; a file's lines read back each ended by
+/// CR LF. They are shown decoded as UTF-8, and each byte that isn't UTF-8 as its Windows-1252
+/// character. Lines wrap at the area's width, and the view scrolls until the last line stands at
+/// the top.
+///
+/// It owns the text (a text::LogText), as a document is owned apart from its views, and has two
+/// faces over it. While read-only, the LogView
+/// shows it, with a caret that a new text puts at its start: built for logs of many GB, it lays out
+/// only what changed and what is in view. While writable (before the first read of a file, or all
+/// the time when none was given) a plain editor takes the user's typing. Writable spells inside a
+/// batch update (a reload) never reach the screen, so the editor is only brought in once the text
+/// area is still writable when the batch has ended and events run again: a big text is never handed
+/// to the editor just to be taken back a moment later.
+class Memo : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Message of the error raised when a text is too large for the text area.
+  static constexpr const char* CapacityExceededMessage = LogLayout::CapacityExceededMessage;
+
+  explicit Memo(QWidget* parent = nullptr);
+  ~Memo() override;
+
+  /// The whole content; what the program set, byte for byte (a file's lines each ended by CR LF),
+  /// unless the user typed since.
+  std::string text() const;
+  /// Replaces the content with `text` as it stands and shows it from the top; no-op when equal.
+  /// Throws platform::Exception(CapacityExceededMessage) when the text can't be held.
+  void setText(const std::string& text);
+  /// Empties the text area.
+  void clear();
+  /// Makes the lines of `file`, read whole, the content, as setText does. Throws
+  /// platform::Exception(CapacityExceededMessage) when they can't be shown, and
+  /// platform::Exception("Zu wenig Arbeitsspeicher") before anything changes when the memory the
+  /// read would newly take isn't there.
+  void setLinesText(platform::OpenFile& file);
+
+  /// Nesting counter: going 0 -> 1 stops painting, going back 1 -> 0 repaints at once.
+  void beginUpdate();
+  void endUpdate();
+  int updateDepth() const { return updateDepth_; }
+
+  /// While on, the user can't type but can still scroll, select and copy.
+  void setReadOnly(bool readOnly);
+  bool isReadOnly() const;
+
+  /// Display lines after word wrap at the current width, less a trailing empty one.
+  int lineCount();
+  /// Moves the view `lines` display lines down (up when negative), at most until the last display
+  /// line stands at the top and at least back to the first line.
+  void scrollLines(int lines);
+  /// The display line (0-based) at the top of the view.
+  int firstVisibleLine();
+  /// The vertical scroll bar's position and maximum; the minimum is always 0.
+  int verticalScrollValue();
+  int verticalScrollMaximum();
+  /// The horizontal scroll bar's maximum; 0 because lines wrap.
+  int horizontalScrollMaximum() const;
+
+  /// Invalidates the text area and paints it before returning.
+  void repaintNow();
+
+  /// The text the user has selected, with CR LF line breaks.
+  std::string selectedText() const;
+
+  /// Whether the read-only log view is the face shown now (else the editor).
+  bool showsLogView() const { return face_ == Face::LogView; }
+
+ private:
+  enum class Face { Editor, LogView };
+  /// What the face shown still has to get of what was set within a batch update.
+  enum class Pending {
+    Nothing,
+    /// The log view was emptied and not yet told: the next text usually follows at once and most
+    /// often goes on from the old one, which the view handles cheaply.
+    ClearLogView,
+    /// The editor has yet to be filled from the text.
+    FillEditor,
+  };
+
+  /// Makes `bytes` the content of the text, and tells the log view.
+  text::TextChange setLogViewText(std::string_view bytes);
+  /// The log view's text as if it were new: from the top, nothing selected, the caret at the start.
+  void showLogViewFromTheStart();
+  /// After the text changed while the editor is the face: fills it now, or once the batch ends.
+  void editorTextChanged();
+  /// Brings what was set but not yet handed to the face that shows it.
+  void settlePending();
+  void showLogView();
+  void showEditor();
+  /// Runs once events are processed: shows the editor if the text area is still writable then.
+  void scheduleFaceCheck();
+  void checkFace();
+  void enablePainting();
+
+  /// Fills the editor with the text, decoded, and shows it from the top.
+  void fillEditor();
+
+  text::LogText text_;
+  EditorFace* const editor_;
+  LogView* const logView_;
+  std::unique_ptr<LogViewAccessibleEvents> accessibleEvents_;
+  QStackedLayout* const faces_;
+  Face face_ = Face::Editor;
+  Pending pending_ = Pending::Nothing;
+  bool readOnly_ = false;
+  int updateDepth_ = 0;
+  bool faceCheckScheduled_ = false;
+};

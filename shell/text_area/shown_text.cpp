@@ -1,0 +1,35 @@
+#include "shell/text_area/shown_text.h"
+
+#include <climits>
+
+#include "platform/exception.h"
+
+text::TextChange setShownText(text::LogText& text, LogView& view, std::string_view bytes) {
+  view.textAboutToChange();
+  const text::TextChange change = text.assign(bytes);
+  view.textChanged(change);
+  return change;
+}
+
+text::TextChange readShownLines(text::LogText& text, LogView& view, platform::OpenFile& file,
+                                std::uint64_t availableMemory) {
+  // Every text line takes a display line at least, and display lines are numbered with ints.
+  const text::ReadLimits limits{.availableMemory = availableMemory,
+                                .maxLines = static_cast<std::size_t>(INT_MAX) - 1};
+  view.textAboutToChange();
+  const std::uint64_t revision = text.revision();
+  // A read that failed half-way may have changed any line; one refused at once changed none.
+  const auto showAnyChange = [&] { view.textChanged({text.revision() != revision, 0}); };
+  text::TextChange change;
+  try {
+    change = text.readLines(file, limits);
+  } catch (const text::TooManyLines&) {
+    showAnyChange();
+    throw platform::Exception(LogLayout::CapacityExceededMessage);
+  } catch (...) {
+    showAnyChange();
+    throw;
+  }
+  view.textChanged(change);
+  return change;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "shell/text_area/log_view.h"
+#include "text/log_text.h"
+
+// Changing the text a log view shows, as the text area does it: the view hears of the change
+// before and after, so that it can settle what it offered of the old text and show the new one.
+
+/// Makes `bytes`, as they stand, the content of `text`, and shows it in `view`.
+text::TextChange setShownText(text::LogText& text, LogView& view, std::string_view bytes);
+
+/// Makes the lines of `file`, read whole, the content of `text`, and shows them in `view`; only
+/// lines that changed are counted again. Throws
+/// platform::Exception(LogLayout::CapacityExceededMessage) when there are more lines than the
+/// view can number, and what text::LogText::readLines throws; the view shows what the text holds
+/// then.
+text::TextChange readShownLines(text::LogText& text, LogView& view, platform::OpenFile& file,
+                                std::uint64_t availableMemory);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "shell/text_area/log_view.h"
+#include "shell/text_area/shown_text.h"
+#include "text/log_text.h"
+
+namespace testing_detail {
+// A base, so that the text is there before the view that is given it.
+struct HeldLogText {
+  text::LogText heldText;
+};
+}  // namespace testing_detail
+
+/// A log view with a text of its own, for tests and benchmarks of the view alone; in the program
+/// the text area owns the text.
+class StandaloneLogView : private testing_detail::HeldLogText, public LogView {
+ public:
+  explicit StandaloneLogView(QWidget* parent = nullptr) : LogView(heldText, parent) {}
+
+  text::TextChange setText(std::string_view bytes) { return setShownText(heldText, *this, bytes); }
+  text::TextChange readLines(platform::OpenFile& file, std::uint64_t availableMemory) {
+    return readShownLines(heldText, *this, file, availableMemory);
+  }
+  const text::LogText& logText() const { return heldText; }
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QFont>
+#include <QString>
+
+#include "shell/text_area/glyph_advances.h"
+
+class QTextLayout;
+
+/// One text line laid out for painting: its characters (controls as they are, not as their
+/// pictures) and where each of its display lines begins (starts.front() is 0).
+struct LineLayout {
+  QString text;
+  std::vector<int> starts;
+  /// Lines in scripts that need shaping or bidi: Qt's layout of the text with control pictures,
+  /// one QTextLine per display line, line i at y = i * the font's height. Null for lines drawn
+  /// character by character.
+  std::shared_ptr<QTextLayout> shaped;
+
+  int partCount() const { return static_cast<int>(starts.size()); }
+  int partBegin(int part) const { return starts[part]; }
+  int partEnd(int part) const {
+    return part + 1 < partCount() ? starts[part + 1] : static_cast<int>(text.size());
+  }
+};
+
+/// Our word wrap at one font and width. A display line breaks after the last space or tab that
+/// lets the next word fit; a word wider than the width breaks where it reaches the edge; spaces
+/// at the end of a display line may stand past the edge. Counting and laying out use the same
+/// code, so the lines counted are the lines painted. Bytes are decoded with decodeLogBytes, and
+/// controls measured as their pictures. Lines with characters outside the common ones below are
+/// shaped by Qt and wrapped as an editor wraps them (at word boundaries, else anywhere).
+class WordWrap {
+ public:
+  /// `width` in pixels; at least one character stands on every display line.
+  WordWrap(const QFont& font, int width);
+
+  /// Whether `c` is drawn and measured character by character, without shaping.
+  static bool isCommon(char32_t c);
+
+  /// How many display lines the line `bytes` takes.
+  int displayLines(std::string_view bytes);
+  /// The same, counted from the bytes without decoding them, for lines of ASCII and of the
+  /// common characters below; 0 for other lines.
+  int countCommonLine(std::string_view bytes) const;
+  /// The line `bytes` decoded and broken into display lines.
+  LineLayout layOut(std::string_view bytes);
+
+  /// How far the character at `index` of `text` moves the pen from `x` (1/64 px): tabs go to
+  /// the next stop, the second half of a surrogate pair takes nothing.
+  std::int32_t advanceAt(const QString& text, int index, std::int64_t x);
+  /// Pen position (1/64 px from the display line's left) before `column` of display line `part`.
+  std::int64_t xOf(const LineLayout& layout, int part, int column);
+  /// The column of display line `part` nearest to pen position `x` (1/64 px).
+  int columnAt(const LineLayout& layout, int part, std::int64_t x);
+  /// The column one step (a whole character or cluster) before (`direction` -1) or after (1)
+  /// `column` of `layout`, kept within the line.
+  static int nextColumn(const LineLayout& layout, int column, int direction);
+
+ private:
+  /// Characters counted without decoding: Latin, Greek and Cyrillic letters with their accents,
+  /// then punctuation and currency signs. Scripts written right to left or shaped are not among
+  /// them, nor are scripts the usual fonts lack: measuring those means searching fonts.
+  static constexpr std::pair<char32_t, char32_t> CommonLow{0x80, 0x530};
+  static constexpr std::pair<char32_t, char32_t> CommonHigh{0x2000, 0x20d0};
+  /// Wider than any text area; keeps every advance sum far from overflowing.
+  static constexpr int MaxWidth = 1 << 20;
+  /// An advance that takes the pen past the edge of any line.
+  static constexpr std::int32_t PastAnyEdge = 1 << 30;
+
+  /// The UTF-8 sequence at `p[i]` (of `n` bytes) when countCommonLine knows it: sets `length`
+  /// and returns its advance; returns -1 for others and for malformed bytes.
+  std::int32_t commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,
+                             std::size_t& length) const;
+  /// Lays out `layout.text` with Qt's shaper.
+  void shape(LineLayout& layout) const;
+
+  std::int64_t widthFixed_;
+  QFont font_;
+  int rowHeight_ = 1;
+  GlyphAdvances advances_;
+  /// ASCII advances for counting; tabs and bytes of 128 and up take PastAnyEdge.
+  std::array<std::int32_t, 256> scanAdvance_{};
+  /// Advances of the CommonLow characters, then of the CommonHigh ones; -1 for those that aren't
+  /// common after all (combining marks, bidi and joiner controls).
+  std::vector<std::int32_t> commonAdvances_;
+};

@@ -1,0 +1,127 @@
+#include "shell/text_area/word_wrap.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counting takes a fast path over the bytes; laying out for painting decodes and wraps the
+// characters. Both must find the same display lines for any line at any width, in a proportional
+// font, with runs of spaces and tabs, words longer than the width and characters that take no
+// room.
+TEST(WordWrapTest, CountingAgreesWithLayingOut) {
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(13);
+  // ASCII with blanks, tabs and controls (shown as pictures); then the UTF-8 characters counted
+  // from the bytes too: an a-umlaut, a dash, the euro sign; then what only decoding handles: a
+  // byte that isn't UTF-8 (a Windows-1252 letter, drawn without shaping like the above), and what
+  // is shaped: a combining accent, a CJK character, an emoji, an Arabic letter.
+  std::vector<std::string> alphabet;
+  for (const char c : std::string("aaeilmWW.05   \t\x01\x1b\x7f"))
+    alphabet.emplace_back(1, c);
+  const std::size_t ascii = alphabet.size();
+  for (const char* c : {"\xc3\xa4", "\xe2\x80\x94", "\xe2\x82\xac"})
+    alphabet.emplace_back(c);
+  const std::size_t common = alphabet.size();
+  for (const char* c : {"\xe4", "\xcc\x81", "\xe6\x97\xa5", "\xf0\x9f\x98\x80", "\xd8\xa8"})
+    alphabet.emplace_back(c);
+  std::mt19937 random(11);
+  for (int width : {1, 7, 30, 95, 200, 777}) {
+    WordWrap wrap(font, width);
+    for (int sample = 0; sample < 600; ++sample) {
+      std::string line;
+      const std::size_t length = random() % 300;
+      // Lines of ASCII, lines that also hold the characters counted without decoding, and lines
+      // that hold any of them.
+      const std::size_t kinds =
+          std::vector<std::size_t>{ascii, common, alphabet.size()}[random() % 3];
+      for (std::size_t i = 0; i < length; ++i)
+        line += alphabet[random() % kinds];
+      const LineLayout layout = wrap.layOut(line);
+      EXPECT_EQ(wrap.displayLines(line), layout.partCount())
+          << "width " << width << ": " << testing::PrintToString(line);
+    }
+  }
+}
+
+TEST(WordWrapTest, NoDisplayLineIsWiderThanTheWidthUnlessOneCharacterIs) {
+  QFont font(QStringLiteral("Verdana"));
+  font.setPixelSize(13);
+  WordWrap wrap(font, 120);
+  const LineLayout layout = wrap.layOut(
+      "Wolkenkratzerfensterputzerin \xc3\xa4rgert sich \xf0\x9f\x98\x80 gr\xc3\xb6\xc3\x9f"
+      "er WWWWWWWWWWWWWWWWWWWWWWWWWWW x");
+  ASSERT_GT(layout.partCount(), 3);
+  for (int part = 0; part < layout.partCount(); ++part) {
+    // Blanks at the end may hang past the edge; what is drawn may not.
+    int end = layout.partEnd(part);
+    while (end > layout.partBegin(part) && layout.text[end - 1] == u' ')
+      --end;
+    EXPECT_LE(wrap.xOf(layout, part, end), 120 * 64) << "display line " << part;
+    EXPECT_GT(end, layout.partBegin(part)) << "display line " << part;
+  }
+}
+
+// Shaping joins letters and stacks marks, so a line set as a whole never takes more room than its
+// characters set one by one; for joining scripts it takes other glyphs than the isolated ones.
+TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  WordWrap wrap(font, 4000);
+  GlyphAdvances advances(font);
+  struct Sample {
+    const char* name;
+    const char* bytes;
+    bool joins;
+  };
+  for (const Sample& sample : {
+           Sample{"Arabic",
+                  "\xd8\xa8\xd8\xa8\xd8\xa8 \xd9\x84\xd8\xa7 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85",
+                  true},
+           Sample{"Hebrew", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 42", false},
+           Sample{"Devanagari",
+                  "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87",
+                  false},
+           Sample{"combining marks", "x\xcc\xa3\xcc\x81 e\xcc\x81", false},
+           Sample{"emoji sequence", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", false},
+       }) {
+    const LineLayout layout = wrap.layOut(sample.bytes);
+    ASSERT_NE(layout.shaped, nullptr) << sample.name;
+    ASSERT_EQ(layout.partCount(), 1) << sample.name;
+    std::int64_t oneByOne = 0;
+    const QList<uint> codePoints = layout.text.toUcs4();
+    for (const uint c : codePoints)
+      oneByOne += advances.of(c);
+    EXPECT_LE(layout.shaped->lineAt(0).naturalTextWidth() * 64, oneByOne + 64) << sample.name;
+    if (!sample.joins)
+      continue;
+    // The joined forms are other glyphs than the letters' own.
+    const auto glyphsOf = [](const QTextLayout& shaped) {
+      QList<quint32> glyphs;
+      for (const QGlyphRun& run : shaped.glyphRuns())
+        glyphs += run.glyphIndexes();
+      return glyphs;
+    };
+    QList<quint32> isolated;
+    for (const uint c : codePoints) {
+      QTextLayout alone(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1), font);
+      alone.beginLayout();
+      alone.createLine();
+      alone.endLayout();
+      isolated += glyphsOf(alone);
+    }
+    QList<quint32> shaped = glyphsOf(*layout.shaped);
+    std::sort(shaped.begin(), shaped.end());
+    std::sort(isolated.begin(), isolated.end());
+    EXPECT_NE(shaped, isolated) << sample.name << ": the letters are not joined";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/text_area/word_wrap.h"
+#include "text/log_text.h"
+#include "text/running_totals.h"
+
+/// What word wrap made of each line of a text at one font and width: how many display lines each
+/// line takes (all lines, so display lines can be counted and found), and the full layout of the
+/// lines recently painted.
+class WrapCache {
+ public:
+  /// Forgets everything and wraps at `width` pixels in `font` from now on.
+  void reset(const QFont& font, int width);
+  /// Forgets what is known of lines `from` on, whose bytes changed.
+  void forgetFrom(std::size_t from);
+  /// How many lines, from the first, have their display lines counted.
+  std::size_t countedLines() const { return displayLines_.lines(); }
+  /// Counts the display lines of the lines of `text` not counted yet. Returns false, counting no
+  /// further, once they would be more than an int can number.
+  bool countRest(const text::LogText& text);
+
+  /// Display lines of all lines counted.
+  int displayLineCount() const { return static_cast<int>(displayLines_.total()); }
+  /// The first display line of `line`.
+  int firstDisplayLineOf(std::size_t line) const {
+    return static_cast<int>(displayLines_.startOf(line));
+  }
+  /// The line display line `displayLine` belongs to.
+  std::size_t lineOf(int displayLine) const {
+    return displayLines_.lineAt(static_cast<std::uint64_t>(std::max(displayLine, 0)));
+  }
+
+  /// The layout of `line`, made on first use and kept while the cache stays small.
+  const LineLayout& layout(const text::LogText& text, std::size_t line);
+
+  WordWrap& wrap() { return *wrap_; }
+
+ private:
+  std::unique_ptr<WordWrap> wrap_;
+  /// Display lines of each line, as a running total.
+  text::RunningTotals displayLines_;
+  std::unordered_map<std::size_t, LineLayout> layouts_;
+};
