@@ -39,16 +39,15 @@ std::string trimmedOsErrorText(int errorCode) {
 
 }  // namespace
 
-bool RealFileSystem::exists(const std::string& path) const {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
-std::optional<DateTime> RealFileSystem::lastWriteTime(const std::string& path) const {
+std::optional<FileStatus> RealFileSystem::status(const std::string& path) const {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
     return std::nullopt;
-  return localDateTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+  return FileStatus{
+      .lastWrite = localDateTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec),
+      .size = static_cast<std::uint64_t>(status.st_size),
+      .identity = {.device = static_cast<std::uint64_t>(status.st_dev),
+                   .inode = static_cast<std::uint64_t>(status.st_ino)}};
 }
 
 namespace {

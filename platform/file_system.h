@@ -25,17 +25,29 @@ class OpenFile {
   virtual void read(ContentSink& sink) = 0;
 };
 
+/// Which file a path names: another device or inode is another file, even under the same name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// What one look at a file tells: when it was last written (local time), its size and which file
+/// it is.
+struct FileStatus {
+  DateTime lastWrite = 0;
+  std::uint64_t size = 0;
+  FileIdentity identity;
+};
+
 /// What the watcher asks of the file system. Real one below; tests use an in-memory fake.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// True when `path` names an existing entry that is not a directory (symlinks are followed).
-  virtual bool exists(const std::string& path) const = 0;
-
-  /// The last-write time of `path` as local time; none when it can't be read or `path` is a
-  /// directory.
-  virtual std::optional<DateTime> lastWriteTime(const std::string& path) const = 0;
+  /// The status of the existing entry `path` names, from one look at it (symlinks are followed);
+  /// none when there is no such entry, it can't be looked at, or it is a directory.
+  virtual std::optional<FileStatus> status(const std::string& path) const = 0;
 
   /// Opens the existing file `path` for reading, never creating it and leaving others free to
   /// read and write it. FIFOs, sockets and devices have size 0 and never block. Throws
@@ -48,8 +60,7 @@ class FileSystem {
 
 class RealFileSystem : public FileSystem {
  public:
-  bool exists(const std::string& path) const override;
-  std::optional<DateTime> lastWriteTime(const std::string& path) const override;
+  std::optional<FileStatus> status(const std::string& path) const override;
   std::unique_ptr<OpenFile> open(const std::string& path) const override;
 };
 
