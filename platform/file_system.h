@@ -16,9 +16,12 @@ class OpenFile {
   virtual ~OpenFile() = default;
   /// The size when opened; reading never goes past it.
   virtual std::uint64_t size() const = 0;
-  /// At most size(), and no more than the bytes the file has stored: a sparse file's holes read
-  /// as NUL bytes, where its text ends, so this bounds what its text can take.
+  /// At most size(), and no more than where the file's first hole begins: holes read as NUL
+  /// bytes, where its text ends, so this bounds what its text can take.
   virtual std::uint64_t storedBytes() const { return size(); }
+  /// Up to `length` bytes from `offset`, never past size(), without changing what read() gives;
+  /// fewer when the file shrank. Throws as read() does.
+  virtual std::string readSample(std::uint64_t offset, std::size_t length) = 0;
   /// Reads the bytes up to size() into `sink`, or fewer when the file shrank meanwhile. Throws
   /// Exception("Datei <absolute path> kann nicht gelesen werden. <OS text>"); passes on what
   /// `sink` throws.

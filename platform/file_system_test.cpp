@@ -128,6 +128,34 @@ TEST_F(RealFileSystemTest, ReadAllGivesTheBytesUnchanged) {
   EXPECT_EQ(test_support::readAll(files_, directory_.write("empty.log", "")), "");
 }
 
+TEST_F(RealFileSystemTest, OpenFileBoundsItsTextAtTheFirstHoleAndGivesSamples) {
+  const std::string text = "head line\nsecond line\n";
+  const std::string plain = directory_.write("plain.log", text);
+  const std::string sparse = directory_.write("sparse.log", text);
+  {
+    const int descriptor = ::open(sparse.c_str(), O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::pwrite(descriptor, "tail\n", 5, off_t{64} << 20), 5);
+    ::close(descriptor);
+  }
+
+  const auto file = files_.open(plain);
+  EXPECT_EQ(file->storedBytes(), text.size());
+  EXPECT_EQ(file->readSample(5, 4), "line");
+  EXPECT_EQ(file->readSample(18, 100), "ine\n") << "never past the size";
+  EXPECT_EQ(file->readSample(100, 4), "");
+  test_support::RecordingSink sink;
+  file->read(sink);
+  EXPECT_EQ(sink.bytes, text) << "samples leave reading from the start";
+
+  const auto holey = files_.open(sparse);
+  EXPECT_GE(holey->storedBytes(), text.size());
+  EXPECT_LT(holey->storedBytes(), std::uint64_t{1} << 20) << "the text ends at the first hole";
+  test_support::RecordingSink holeySink(text.size());
+  holey->read(holeySink);
+  EXPECT_EQ(holeySink.bytes.substr(0, text.size()), text);
+}
+
 TEST_F(RealFileSystemTest, ReadAllNeverBlocksOnFifosOrDevices) {
   EXPECT_EQ(test_support::readAll(files_, fifo("pipe")), "");
   EXPECT_EQ(test_support::readAll(files_, "/dev/null"), "");
