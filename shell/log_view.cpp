@@ -45,8 +45,10 @@ bool isWordCharacter(QChar c) {
 
 }  // namespace
 
-LogView::LogView(QWidget* parent)
-    : QAbstractScrollArea(parent), dragScrollTimer_(new QTimer(this)) {
+LogView::LogView(QWidget* parent, int maxDisplayLines)
+    : QAbstractScrollArea(parent),
+      maxDisplayLines_(maxDisplayLines),
+      dragScrollTimer_(new QTimer(this)) {
   QPalette whiteOnNavy = palette();
   whiteOnNavy.setColor(QPalette::Base, colours::Navy);
   whiteOnNavy.setColor(QPalette::Text, colours::White);
@@ -70,15 +72,19 @@ LogView::~LogView() = default;
 
 text::TextChange LogView::setText(std::string_view text) {
   settleOfferedSelection();
+  refused_ = false;
   const text::TextChange change = text_.assign(text);
   showChange(change);
+  if (takeRefusal())
+    throw platform::Exception(CapacityExceededMessage);
   return change;
 }
 
 text::TextChange LogView::readLines(platform::OpenFile& file, std::uint64_t availableMemory) {
   // Every text line takes a display line at least, and display lines are numbered with ints.
   const text::ReadLimits limits{.availableMemory = availableMemory,
-                                .maxLines = static_cast<std::size_t>(INT_MAX) - 1};
+                                .maxLines = static_cast<std::size_t>(maxDisplayLines_) - 1};
+  refused_ = false;
   settleOfferedSelection();
   const std::uint64_t revision = text_.revision();
   // A read that failed half-way may have changed any line; one refused at once changed none.
@@ -87,13 +93,15 @@ text::TextChange LogView::readLines(platform::OpenFile& file, std::uint64_t avai
   try {
     change = text_.readLines(file, limits);
   } catch (const text::TooManyLines&) {
-    showAnyChange();
+    setText({});
     throw platform::Exception(CapacityExceededMessage);
   } catch (...) {
     showAnyChange();
     throw;
   }
   showChange(change);
+  if (takeRefusal())
+    throw platform::Exception(CapacityExceededMessage);
   return change;
 }
 
@@ -550,10 +558,14 @@ void LogView::relayOut() {
 }
 
 void LogView::countRest() {
-  const bool counted = wrap_.countRest(text_);
-  updateScrollRange();
-  if (!counted)
-    throw platform::Exception(CapacityExceededMessage);
+  if (wrap_.countRest(text_, maxDisplayLines_)) {
+    updateScrollRange();
+    return;
+  }
+  // Dropped at once, so that nothing counts it again: not the repaint at the end of the batch,
+  // not the resize when the view is shown.
+  setText({});
+  refused_ = true;
 }
 
 void LogView::updateScrollRange() {

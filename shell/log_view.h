@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -37,7 +38,8 @@ class LogView : public QAbstractScrollArea {
   /// Message of the error raised when a text has more display lines than the view can number.
   static constexpr const char* CapacityExceededMessage = "Text überschreitet Memo-Kapazität";
 
-  explicit LogView(QWidget* parent = nullptr);
+  /// A text of more than `maxDisplayLines` display lines is refused.
+  explicit LogView(QWidget* parent = nullptr, int maxDisplayLines = INT_MAX);
   ~LogView() override;
 
   /// Shows `text` as it stands (lines ending at CR LF, lone CR or lone LF) from the top without a
@@ -48,8 +50,13 @@ class LogView : public QAbstractScrollArea {
   /// Shows the lines of `file`, read whole, as setText does; only lines that changed are counted
   /// again. Throws Exception(CapacityExceededMessage) when there are more than the view can number,
   /// and what text::LogText::readLines throws.
+  ///
+  /// A refused text is dropped at once (the view is left empty), wherever it is found: counting
+  /// for a paint or a resize, which can't throw, leaves the refusal for takeRefusal.
   text::TextChange readLines(platform::OpenFile& file, std::uint64_t availableMemory);
   const text::LogText& text() const { return text_; }
+  /// Whether a text was refused since the last call, and not yet reported by a throw.
+  bool takeRefusal() { return std::exchange(refused_, false); }
 
   /// Display lines after word wrap at the current width; an empty line after a final line break
   /// does not count, so "" gives 0 and "a\r\n" gives 1.
@@ -160,6 +167,8 @@ class LogView : public QAbstractScrollArea {
   WrapCache wrap_;
   /// Width and font the wrap cache was made for; -1 until the first layout.
   int layoutWidth_ = -1;
+  const int maxDisplayLines_;
+  bool refused_ = false;
   bool fontChanged_ = true;
   int lineHeight_ = 1;
   int ascent_ = 0;

@@ -46,10 +46,10 @@ std::string encodeLfWithCrLf(QString shown) {
 
 }  // namespace
 
-Memo::Memo(QWidget* parent)
+Memo::Memo(QWidget* parent, int maxDisplayLines)
     : QWidget(parent),
       editor_(new QPlainTextEdit(this)),
-      logView_(new LogView(this)),
+      logView_(new LogView(this, maxDisplayLines)),
       faces_(new QStackedLayout(this)) {
   faces_->setContentsMargins(0, 0, 0, 0);
   faces_->addWidget(editor_);
@@ -288,8 +288,13 @@ void Memo::layOutAllEditorLines() {
 
 int Memo::lineCount() {
   settlePending();
-  if (face_ == Face::LogView)
-    return logView_->lineCount();
+  if (face_ == Face::LogView) {
+    const int lines = logView_->lineCount();
+    // Laying out for a paint or a resize may have found the text too big, with nobody to tell.
+    if (logView_->takeRefusal())
+      throw platform::Exception(CapacityExceededMessage);
+    return lines;
+  }
   layOutAllEditorLines();
   const QTextDocument* document = editor_->document();
   const bool endsInEmptyLine = document->lastBlock().length() <= 1;
