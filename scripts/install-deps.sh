@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev
   xvfb xauth xdotool xclip x11-utils x11-apps openbox wmctrl
   fonts-dejavu-core locales
   weston qt6-wayland

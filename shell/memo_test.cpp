@@ -1,5 +1,6 @@
 #include "shell/memo.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -352,9 +353,12 @@ class PointerWatchingFile : public platform::testing::StringFile {
   void read(platform::ContentSink& sink) override {
     const QCursor* shown = QGuiApplication::overrideCursor();
     busyWhileRead = shown != nullptr && shown->shape() == Qt::BusyCursor;
+    if (whileRead)
+      whileRead();
     StringFile::read(sink);
   }
   bool busyWhileRead = false;
+  std::function<void()> whileRead;
 
  private:
   std::uint64_t stored_;
@@ -366,11 +370,19 @@ TEST_F(MemoTest, OnlyAReadThatTakesSecondsShowsTheBusyPointer) {
   memo_.setLinesText(ordinary);
   EXPECT_FALSE(ordinary.busyWhileRead);
 
-  // Gigabytes to put into fresh memory: the first read of a big log.
-  PointerWatchingFile big(numberedLines(40), std::uint64_t{1} << 30);
+  // Half a gigabyte to put into fresh memory: the first read of a big log.
+  PointerWatchingFile big(numberedLines(40), std::uint64_t{512} << 20);
+  // Showing the pointer must not run the event loop inside the reload: input would be handled
+  // against the old text.
+  bool dispatched = false;
+  QMetaObject::invokeMethod(
+      &memo_, [&] { dispatched = true; }, Qt::QueuedConnection);
+  big.whileRead = [&] { EXPECT_FALSE(dispatched) << "events ran while the pointer was shown"; };
   memo_.setLinesText(big);
   EXPECT_TRUE(big.busyWhileRead);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
+  QApplication::processEvents();
+  EXPECT_TRUE(dispatched);
 }
 
 TEST_F(MemoTest, ReloadsShowTheLogViewAndNeverHandTheTextToTheEditor) {
