@@ -34,6 +34,10 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
   grep -qF "$library (>= " <<<"${depends//, /$'\n'}" ||
     fail "Depends lacks a computed '$library (>= …)': $depends"
 done
+# Loaded at run time, so named by hand: Qt's German texts.
+for needed in qt6-translations-l10n; do
+  grep -qx "$needed" <<<"${depends//, /$'\n'}" || fail "Depends lacks $needed: $depends"
+done
 [[ $(basename "$package") == "zeilwacht_${version}_$(field Architecture).deb" ]] ||
   fail "file name $(basename "$package")"
 
