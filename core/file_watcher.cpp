@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/snapshot_reader.h"
@@ -94,21 +95,21 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   if (path.empty())
     return;
 
-  if (!files_.exists(path)) {
+  // One look at the file per tick tells whether it is there and whether it changed.
+  const std::optional<platform::FileStatus> file = files_.status(path);
+  if (!file) {
     window_.setCaption(state_.TitleText + " -> " + path + MissingFileNote);
     return;
   }
-
-  // A failed query counts as 0: the file vanished since the existence test, and the reload that
-  // follows reports why it can't be opened.
-  const platform::DateTime fileAge = files_.lastWriteTime(path).value_or(0);
-  if (!reloadDue(fileAge))
+  if (!reloadDue(*file))
     return;
 
   BatchUpdate batch(window_, cleanupFailure);
   // Stored before reading, so a reload that fails is not retried at every tick.
-  state_.LastFileAge = fileAge;
+  state_.LastFileAge = file->lastWrite;
   state_.LastReloadTime = clock_.now();
+  state_.LastFileSize = file->size;
+  state_.LastFileIdentity = file->identity;
   window_.setReadOnly(false);
 
   {
@@ -132,8 +133,11 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   window_.processPendingEvents();
 }
 
-bool FileWatcher::reloadDue(platform::DateTime fileAge) const {
-  if (fileAge != state_.LastFileAge)
+bool FileWatcher::reloadDue(const platform::FileStatus& file) const {
+  // File systems stamp the last-write time coarsely (a timer tick, FAT's two seconds), so a write
+  // can keep it; a new size or another file under the name shows such a change all the same.
+  if (file.lastWrite != state_.LastFileAge || file.size != state_.LastFileSize ||
+      file.identity != state_.LastFileIdentity)
     return true;
   // Compared in whole milliseconds, the clock's resolution: exactly 30 s after the last reload is
   // not yet due, whatever rounding the day fractions carry.

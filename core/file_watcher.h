@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -20,6 +21,9 @@ struct WatcherState {
   std::string TitleText;
   platform::DateTime LastFileAge = 0;
   platform::DateTime LastReloadTime = 0;
+  /// Size and identity of the watched file as seen at the start of the most recent reload.
+  std::uint64_t LastFileSize = 0;
+  platform::FileIdentity LastFileIdentity;
 };
 
 /// Decides on every poll tick whether to read the file again and shows the result in the window.
@@ -41,7 +45,7 @@ class FileWatcher {
   /// The guarded part of a tick; an error of ending the batch update after a failed reload goes
   /// to `cleanupFailure`.
   void checkAndReload(std::exception_ptr& cleanupFailure);
-  bool reloadDue(platform::DateTime fileAge) const;
+  bool reloadDue(const platform::FileStatus& file) const;
   void showError(const std::string& message);
 
   WindowOperations& window_;

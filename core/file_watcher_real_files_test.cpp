@@ -160,15 +160,30 @@ TEST_F(FileWatcherRealFilesTest, RotationTruncationAndReturnAlwaysShowWholeReads
   tick();
   EXPECT_EQ(window.text, "");
 
-  // Replaced by another file with the very same last-write time: shown by the forced read.
-  directory.write("other", "5 other file\n");
-  setLastWrite(directory.file("other"), 1'700'000'030);
+  // Replaced by another file of the very same last-write time and size: shown at once.
+  directory.write("app.log", "5 five\n");
+  setLastWrite(path, 1'700'000'040);
+  tick();
+  directory.write("other", "6 six!\n");
+  setLastWrite(directory.file("other"), 1'700'000'040);
   std::filesystem::rename(directory.file("other"), path);
   tick();
-  EXPECT_EQ(window.text, "");
-  clock.advanceMilliseconds(30'000);
+  EXPECT_EQ(window.text, "6 six!\r\n");
+}
+
+// Kernels stamp last-write times at a timer tick, FAT at two seconds: an append can keep the time
+// the last read saw. It must be shown at the next tick all the same, not 30 s later.
+TEST_F(FileWatcherRealFilesTest, AnAppendThatKeepsTheLastWriteTimeIsShownAtTheNextTick) {
+  const std::string path = directory.write("app.log", "1 first\n");
+  setLastWrite(path, 1'700'000'000, 4'000'000);
+  watcher.start(path);
   tick();
-  EXPECT_EQ(window.text, "5 other file\r\n");
+  ASSERT_EQ(window.text, "1 first\r\n");
+
+  append(path, "2 second\n");
+  setLastWrite(path, 1'700'000'000, 4'000'000);
+  tick();
+  EXPECT_EQ(window.text, "1 first\r\n2 second\r\n");
 }
 
 TEST_F(FileWatcherRealFilesTest, LastWriteTimesBefore1970OrInTheFutureAreFollowed) {

@@ -114,6 +114,8 @@ struct ReloadCase {
   long long fileAgeChangeMs;  // added to the last-write time after the first read
   long long clockChangeMs;    // added to the clock after the first read
   bool reloads;
+  const char* appended = "";  // appended to the file after the first read
+  bool anotherFile = false;   // the name now names another file (same time, same size)
 };
 
 void PrintTo(const ReloadCase& reloadCase, std::ostream* out) {
@@ -123,7 +125,7 @@ void PrintTo(const ReloadCase& reloadCase, std::ostream* out) {
 class ReloadDecisionTest : public FileWatcherTest,
                            public ::testing::WithParamInterface<ReloadCase> {};
 
-TEST_P(ReloadDecisionTest, ReadsOnNewLastWriteTimeOrAfterThirtySeconds) {
+TEST_P(ReloadDecisionTest, ReadsOnAChangeOfTheFileOrAfterThirtySeconds) {
   // Several start times, so the answer can't hinge on how one day fraction happens to round.
   for (int startMs : {0, 1, 7, 333, 999}) {
     SCOPED_TRACE(startMs);
@@ -131,10 +133,16 @@ TEST_P(ReloadDecisionTest, ReadsOnNewLastWriteTimeOrAfterThirtySeconds) {
     clock.set(at(9, 15, 42, startMs));
     startAndShow("line\n");
 
-    files.file(Path).lastWrite = plusMilliseconds(at(14, 0, 0), GetParam().fileAgeChangeMs);
+    auto& file = files.file(Path);
+    file.lastWrite = plusMilliseconds(at(14, 0, 0), GetParam().fileAgeChangeMs);
+    file.content += GetParam().appended;
+    if (GetParam().anotherFile)
+      file.inode += 1;
     clock.advanceMilliseconds(GetParam().clockChangeMs);
+    const int looksBefore = files.statusCount();
     watcher->tick();
 
+    EXPECT_EQ(files.statusCount(), looksBefore + 1) << "one look at the file per tick";
     EXPECT_EQ(files.readCount(), GetParam().reloads ? 2 : 1);
     if (!GetParam().reloads) {
       EXPECT_THAT(window.calls, ElementsAre("timer off", "timer on"));
@@ -151,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReloadCase{"ThirtySecondsAndOneMillisecond", 0, 30'001, true},
                       ReloadCase{"ClockSetBack", 0, -3'600'000, false},
                       ReloadCase{"ClockSetBackFileChanged", 5, -3'600'000, true},
-                      ReloadCase{"ClockSetForward", 0, 86'400'000, true}),
+                      ReloadCase{"ClockSetForward", 0, 86'400'000, true},
+                      // A write within the file system's time stamp granularity keeps the time.
+                      ReloadCase{"SameTimeNewSize", 0, 200, true, "more\n"},
+                      ReloadCase{"SameTimeAndSizeAnotherFile", 0, 200, true, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileWatcherTest, ClockSetBackPausesForcedReadsUntilItPassesTheLimitAgain) {
@@ -214,6 +225,33 @@ TEST_F(FileWatcherTest, FileBackWithTheSameLastWriteTimeWaitsForTheForcedRead) {
   clock.advanceMilliseconds(30'000);
   watcher->tick();
   EXPECT_EQ(files.readCount(), 2);
+}
+
+TEST_F(FileWatcherTest, FileGoneBetweenTheLookAndTheOpenShowsTheErrorLineUntilItIsBack) {
+  startAndShow("old\n");
+  files.file(Path).content += "new\n";
+  files.whileReading = [this] { files.remove(Path); };
+  clock.advanceMilliseconds(200);
+
+  watcher->tick();
+
+  EXPECT_EQ(window.text, "Fehler -> Datei logs/app.log kann nicht geöffnet werden. Fehlt");
+  EXPECT_EQ(watcher->state().LastFileSize, 8u) << "what the look saw is stored";
+  files.whileReading = nullptr;
+  clock.advanceMilliseconds(200);
+  watcher->tick();
+  EXPECT_EQ(window.caption, "Zeilwacht V1.5 -> logs/app.log !diese Datei gibt es nicht!");
+  EXPECT_EQ(files.readCount(), 2);
+
+  // Back as a new file: read at once, though time and size are what the failed reload saw.
+  auto& file = files.file(Path);
+  file.content = "old\nnew\n";
+  file.lastWrite = at(14, 0, 0);
+  file.inode = 2;
+  clock.advanceMilliseconds(200);
+  watcher->tick();
+  EXPECT_EQ(files.readCount(), 3);
+  EXPECT_EQ(window.text, "old\r\nnew\r\n");
 }
 
 TEST_F(FileWatcherTest, FailedReadShowsTheErrorLineAndIsNotRetriedUntilDue) {

@@ -18,6 +18,9 @@ TEST(TakeSnapshotTest, ASparseFileIsWeighedByWhatItStores) {
   struct SparseFile : platform::OpenFile {
     std::uint64_t size() const override { return std::uint64_t{1} << 40; }
     std::uint64_t storedBytes() const override { return 4096; }
+    std::string readSample(std::uint64_t offset, std::size_t length) override {
+      return offset == 0 ? std::string("head line\n\0\0\0", 13) : std::string(length, '\0');
+    }
     void read(platform::ContentSink& sink) override {
       if (sink.take(std::string("head line\n\0\0\0", 13)))
         ADD_FAILURE() << "reading goes on past the NUL";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built Debian package the way a user's system would see it: its control fields, the
 # files it puts in place with their owners and modes, and what desktop-file-validate and lintian
-# say. Builds nothing; run the package target first.
+# say, and that its AppStream metadata validates. Builds nothing; run the package target first.
 # Usage: check_package.sh PACKAGE.deb VERSION
 set -uo pipefail
 
@@ -34,6 +34,10 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
   grep -qF "$library (>= " <<<"${depends//, /$'\n'}" ||
     fail "Depends lacks a computed '$library (>= …)': $depends"
 done
+# Loaded at run time, so named by hand: the X11 platform plugin and Qt's German texts.
+for needed in qt6-qpa-plugins qt6-translations-l10n; do
+  grep -qx "$needed" <<<"${depends//, /$'\n'}" || fail "Depends lacks $needed: $depends"
+done
 [[ $(basename "$package") == "zeilwacht_${version}_$(field Architecture).deb" ]] ||
   fail "file name $(basename "$package")"
 
@@ -55,6 +59,7 @@ expected=(
   "usr/share/man/man1/zeilwacht.1.gz|644|gzip compressed data, max compression"
   "usr/share/doc/zeilwacht/copyright|644|text"
   "usr/share/doc/zeilwacht/changelog.gz|644|gzip compressed data, max compression"
+  "usr/share/metainfo/org.example.zeilwacht.metainfo.xml|644|XML"
 )
 for entry in "${expected[@]}"; do
   IFS='|' read -r path mode kind <<<"$entry"
@@ -82,6 +87,12 @@ grep -qx 'Exec=zeilwacht %f' "$desktop" || fail "desktop entry does not open a f
 grep -q '^MimeType=.*text/plain;' "$desktop" || fail "desktop entry lacks text/plain"
 grep -q '^MimeType=.*text/x-log;' "$desktop" || fail "desktop entry lacks text/x-log"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
+# What software centres read: valid AppStream metadata that launches that desktop entry.
+metainfo=$root/usr/share/metainfo/org.example.zeilwacht.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
+grep -q '<launchable type="desktop-id">zeilwacht.desktop</launchable>' "$metainfo" ||
+  fail "metainfo does not launch zeilwacht.desktop"
+grep -q '<release version="'"$version"'"' "$metainfo" || fail "metainfo lacks a release $version"
 
 # lintian's errors; its warnings are shown, not counted.
 lintian --fail-on error --tag-display-limit 0 "$package" || fail "lintian found errors"

@@ -1,7 +1,8 @@
 # `cmake --build --preset release --target package` makes zeilwacht_<version>_<arch>.deb in the
 # build directory from the install rules. Its dependencies are computed from the binary by
-# dpkg-shlibdeps; Qt's platform plugins are loaded at run time, so shlibdeps can't see them and
-# they are recommended, as Qt's own packages do.
+# dpkg-shlibdeps, but what Qt loads at run time shlibdeps can't see: the X11 platform plugin,
+# without which the program can't start on most desktops, is a dependency; the Wayland one is
+# recommended, as the program runs through X11 wherever that is offered.
 execute_process(
   COMMAND ${DPKG} --print-architecture
   OUTPUT_VARIABLE ZEILWACHT_DEB_ARCHITECTURE
@@ -30,7 +31,10 @@ set(CPACK_DEBIAN_FILE_NAME
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-wayland")
+# Loaded at run time: the X11 platform plugin and Qt's German texts (the editor's menu, standard
+# buttons).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

@@ -104,6 +104,9 @@ void ByteBuffer::reserve(std::size_t bytes) {
 }
 
 void ByteBuffer::append(const char* bytes, std::size_t count) {
+  // An empty text may come without any bytes at all (a null pointer), which memcpy must not get.
+  if (count == 0)
+    return;
   std::memcpy(data_ + size_, bytes, count);
   size_ += count;
   touched_ = std::max(touched_, size_);

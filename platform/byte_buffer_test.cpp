@@ -43,5 +43,15 @@ TEST(ByteBufferTest, KeepsItsBytesWhileGrowingAndShrinking) {
   EXPECT_EQ(contentOf(assigned), expected.substr(0, 10) + "yz");
 }
 
+// An empty text (a default string_view) brings no bytes at all; the sanitizers watch this one.
+TEST(ByteBufferTest, AppendingNothingFromNowhereChangesNothing) {
+  ByteBuffer buffer;
+  buffer.append(nullptr, 0);
+  buffer.reserve(16);
+  buffer.append("ab", 2);
+  buffer.append(nullptr, 0);
+  EXPECT_EQ(contentOf(buffer), "ab");
+}
+
 }  // namespace
 }  // namespace platform

@@ -34,6 +34,25 @@ std::size_t readFully(int descriptor, char* buffer, std::size_t length) {
 
 }  // namespace
 
+std::string readFileRange(int descriptor, std::uint64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  std::size_t filled = 0;
+  while (filled < length) {
+    const ssize_t count = ::pread(descriptor, bytes.data() + filled, length - filled,
+                                  static_cast<off_t>(offset + filled));
+    if (count == 0)
+      break;
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      throw std::system_error(errno, std::generic_category(), "pread");
+    }
+    filled += static_cast<std::size_t>(count);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 void readFileContent(int descriptor, std::uint64_t size, ContentSink& sink) {
   if (size == 0)
     return;

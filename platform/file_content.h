@@ -20,6 +20,10 @@ class ContentSink {
   virtual bool take(std::string_view chunk) = 0;
 };
 
+/// Up to `length` bytes of `descriptor` from `offset`, without moving its position; fewer at the
+/// end of the file. Throws std::system_error when pread() fails.
+std::string readFileRange(int descriptor, std::uint64_t offset, std::size_t length);
+
 /// Reads from `descriptor` until `size` bytes are read, the file ends (it shrank), or `sink`
 /// wants no more. Throws std::system_error when read() fails.
 void readFileContent(int descriptor, std::uint64_t size, ContentSink& sink);

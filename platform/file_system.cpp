@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,16 +40,15 @@ std::string trimmedOsErrorText(int errorCode) {
 
 }  // namespace
 
-bool RealFileSystem::exists(const std::string& path) const {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
-std::optional<DateTime> RealFileSystem::lastWriteTime(const std::string& path) const {
+std::optional<FileStatus> RealFileSystem::status(const std::string& path) const {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
     return std::nullopt;
-  return localDateTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+  return FileStatus{
+      .lastWrite = localDateTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec),
+      .size = static_cast<std::uint64_t>(status.st_size),
+      .identity = {.device = static_cast<std::uint64_t>(status.st_dev),
+                   .inode = static_cast<std::uint64_t>(status.st_ino)}};
 }
 
 namespace {
@@ -60,6 +60,18 @@ class RealOpenFile : public OpenFile {
 
   std::uint64_t size() const override { return size_; }
   std::uint64_t storedBytes() const override { return stored_; }
+
+  std::string readSample(std::uint64_t offset, std::size_t length) override {
+    if (offset >= size_)
+      return {};
+    try {
+      return readFileRange(
+          file_.get(), offset,
+          static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset)));
+    } catch (const std::system_error& error) {
+      throwFileError(path_, "gelesen werden", error.code().value());
+    }
+  }
 
   void read(ContentSink& sink) override {
     try {
@@ -75,6 +87,21 @@ class RealOpenFile : public OpenFile {
   std::uint64_t size_;
   std::uint64_t stored_;
 };
+
+// Where the text of a file of `size` bytes can end at the latest: at its first hole, which reads as
+// NUL bytes. The allocated blocks alone would say less than the file holds where the file system
+// compresses; they are only the fallback where holes can't be asked for.
+std::uint64_t textBound(int descriptor, std::uint64_t size) {
+  if (size == 0)
+    return 0;
+  const off_t hole = ::lseek(descriptor, 0, SEEK_HOLE);
+  if (hole >= 0 && ::lseek(descriptor, 0, SEEK_SET) == 0)
+    return std::min(size, static_cast<std::uint64_t>(hole));
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0)
+    return size;
+  return std::min(size, static_cast<std::uint64_t>(status.st_blocks) * 512);
+}
 
 }  // namespace
 
@@ -92,8 +119,7 @@ std::unique_ptr<OpenFile> RealFileSystem::open(const std::string& path) const {
   // FIFOs, sockets and devices have no size to stop at; their content counts as empty.
   const std::uint64_t size =
       S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
-  const std::uint64_t stored = std::min(size, static_cast<std::uint64_t>(status.st_blocks) * 512);
-  return std::make_unique<RealOpenFile>(path, std::move(file), size, stored);
+  return std::make_unique<RealOpenFile>(path, std::move(file), size, textBound(file.get(), size));
 }
 
 }  // namespace platform

@@ -16,13 +16,31 @@ class OpenFile {
   virtual ~OpenFile() = default;
   /// The size when opened; reading never goes past it.
   virtual std::uint64_t size() const = 0;
-  /// At most size(), and no more than the bytes the file has stored: a sparse file's holes read
-  /// as NUL bytes, where its text ends, so this bounds what its text can take.
+  /// At most size(), and no more than where the file's first hole begins: holes read as NUL
+  /// bytes, where its text ends, so this bounds what its text can take.
   virtual std::uint64_t storedBytes() const { return size(); }
+  /// Up to `length` bytes from `offset`, never past size(), without changing what read() gives;
+  /// fewer when the file shrank. Throws as read() does.
+  virtual std::string readSample(std::uint64_t offset, std::size_t length) = 0;
   /// Reads the bytes up to size() into `sink`, or fewer when the file shrank meanwhile. Throws
   /// Exception("Datei <absolute path> kann nicht gelesen werden. <OS text>"); passes on what
   /// `sink` throws.
   virtual void read(ContentSink& sink) = 0;
+};
+
+/// Which file a path names: another device or inode is another file, even under the same name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// What one look at a file tells: when it was last written (local time), its size and which file
+/// it is.
+struct FileStatus {
+  DateTime lastWrite = 0;
+  std::uint64_t size = 0;
+  FileIdentity identity;
 };
 
 /// What the watcher asks of the file system. Real one below; tests use an in-memory fake.
@@ -30,12 +48,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// True when `path` names an existing entry that is not a directory (symlinks are followed).
-  virtual bool exists(const std::string& path) const = 0;
-
-  /// The last-write time of `path` as local time; none when it can't be read or `path` is a
-  /// directory.
-  virtual std::optional<DateTime> lastWriteTime(const std::string& path) const = 0;
+  /// The status of the existing entry `path` names, from one look at it (symlinks are followed);
+  /// none when there is no such entry, it can't be looked at, or it is a directory.
+  virtual std::optional<FileStatus> status(const std::string& path) const = 0;
 
   /// Opens the existing file `path` for reading, never creating it and leaving others free to
   /// read and write it. FIFOs, sockets and devices have size 0 and never block. Throws
@@ -45,8 +60,7 @@ class FileSystem {
 
 class RealFileSystem : public FileSystem {
  public:
-  bool exists(const std::string& path) const override;
-  std::optional<DateTime> lastWriteTime(const std::string& path) const override;
+  std::optional<FileStatus> status(const std::string& path) const override;
   std::unique_ptr<OpenFile> open(const std::string& path) const override;
 };
 

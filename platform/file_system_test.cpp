@@ -50,7 +50,7 @@ class RealFileSystemTest : public ::testing::Test {
   RealFileSystem files_;
 };
 
-TEST_F(RealFileSystemTest, ExistsForFilesButNotDirectoriesOrBrokenPaths) {
+TEST_F(RealFileSystemTest, StatusForFilesButNotDirectoriesOrBrokenPaths) {
   const std::string file = directory_.write("app.log", "text");
   const std::string folder = subdirectory("folder");
   struct Case {
@@ -75,7 +75,7 @@ TEST_F(RealFileSystemTest, ExistsForFilesButNotDirectoriesOrBrokenPaths) {
   };
   for (const Case& example : cases) {
     SCOPED_TRACE(example.path.substr(0, 200));
-    EXPECT_EQ(files_.exists(example.path), example.exists);
+    EXPECT_EQ(files_.status(example.path).has_value(), example.exists);
   }
 }
 
@@ -84,10 +84,26 @@ TEST_F(RealFileSystemTest, LastWriteTimeIsTheModificationTimeInLocalTime) {
   const timespec times[2] = {{1'700'000'000, 0}, {1'781'690'400, 123'456'789}};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 
-  const std::optional<DateTime> time = files_.lastWriteTime(file);
-  ASSERT_TRUE(time.has_value());
-  EXPECT_EQ(*time, localDateTimeFromUnix(1'781'690'400, 123'456'789));
-  EXPECT_EQ(decodeDateTime(*time).millisecond, 123);
+  const std::optional<FileStatus> status = files_.status(file);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->lastWrite, localDateTimeFromUnix(1'781'690'400, 123'456'789));
+  EXPECT_EQ(decodeDateTime(status->lastWrite).millisecond, 123);
+}
+
+TEST_F(RealFileSystemTest, StatusTellsSizeAndWhichFileThePathNames) {
+  const std::string file = directory_.write("app.log", "text");
+  const std::optional<FileStatus> before = files_.status(file);
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(before->size, 4u);
+
+  // The same file through a link, then another file renamed to the name.
+  EXPECT_EQ(files_.status(link("to-file", file))->identity, before->identity);
+  const std::string other = directory_.write("other.log", "text");
+  ASSERT_EQ(::rename(other.c_str(), file.c_str()), 0);
+  const std::optional<FileStatus> after = files_.status(file);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->size, before->size);
+  EXPECT_NE(after->identity, before->identity);
 }
 
 TEST_F(RealFileSystemTest, LastWriteTimeFarInTheFutureGivesADateTime) {
@@ -101,24 +117,43 @@ TEST_F(RealFileSystemTest, LastWriteTimeFarInTheFutureGivesADateTime) {
   if (status.st_mtim.tv_sec != std::numeric_limits<time_t>::max())
     GTEST_SKIP() << "the file system here clamps last-write times";
 
-  const std::optional<DateTime> time = files_.lastWriteTime(file);
-  ASSERT_TRUE(time.has_value());
-  EXPECT_GT(*time, 1e14) << "about 106 trillion days from now";
-}
-
-TEST_F(RealFileSystemTest, LastWriteTimeFailsForDirectoriesAndMissingFiles) {
-  const std::string paths[] = {subdirectory("folder"), directory_.file("missing.log"),
-                               link("dangling", directory_.file("nowhere.log"))};
-  for (const std::string& path : paths) {
-    SCOPED_TRACE(path);
-    EXPECT_EQ(files_.lastWriteTime(path), std::nullopt);
-  }
+  const std::optional<FileStatus> seen = files_.status(file);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_GT(seen->lastWrite, 1e14) << "about 106 trillion days from now";
 }
 
 TEST_F(RealFileSystemTest, ReadAllGivesTheBytesUnchanged) {
   const std::string text = "first\r\nsecond\nthird\r\xE4\xF6\xFC\tend\0after nul";
   EXPECT_EQ(test_support::readAll(files_, directory_.write("plain.log", text)), text);
   EXPECT_EQ(test_support::readAll(files_, directory_.write("empty.log", "")), "");
+}
+
+TEST_F(RealFileSystemTest, OpenFileBoundsItsTextAtTheFirstHoleAndGivesSamples) {
+  const std::string text = "head line\nsecond line\n";
+  const std::string plain = directory_.write("plain.log", text);
+  const std::string sparse = directory_.write("sparse.log", text);
+  {
+    const int descriptor = ::open(sparse.c_str(), O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::pwrite(descriptor, "tail\n", 5, off_t{64} << 20), 5);
+    ::close(descriptor);
+  }
+
+  const auto file = files_.open(plain);
+  EXPECT_EQ(file->storedBytes(), text.size());
+  EXPECT_EQ(file->readSample(5, 4), "line");
+  EXPECT_EQ(file->readSample(18, 100), "ine\n") << "never past the size";
+  EXPECT_EQ(file->readSample(100, 4), "");
+  test_support::RecordingSink sink;
+  file->read(sink);
+  EXPECT_EQ(sink.bytes, text) << "samples leave reading from the start";
+
+  const auto holey = files_.open(sparse);
+  EXPECT_GE(holey->storedBytes(), text.size());
+  EXPECT_LT(holey->storedBytes(), std::uint64_t{1} << 20) << "the text ends at the first hole";
+  test_support::RecordingSink holeySink(text.size());
+  holey->read(holeySink);
+  EXPECT_EQ(holeySink.bytes.substr(0, text.size()), text);
 }
 
 TEST_F(RealFileSystemTest, ReadAllNeverBlocksOnFifosOrDevices) {
@@ -139,7 +174,7 @@ TEST_F(RealFileSystemTest, ReadAllNamesTheAbsolutePathOfAMissingFile) {
                 "/gone.log kann nicht geöffnet werden. "
                 "Die Datei oder das Verzeichnis existiert nicht");
   // Opening never creates the file.
-  EXPECT_FALSE(files_.exists("missing.log"));
+  EXPECT_FALSE(files_.status("missing.log").has_value());
 }
 
 TEST_F(RealFileSystemTest, ReadAllRefusesADirectory) {

@@ -7,6 +7,7 @@
 
 #include "platform/exception.h"
 #include "shell/error_box.h"
+#include "shell/german_qt_texts.h"
 
 // The icon lives in a resource compiled into the shell library, whose registration the linker
 // would drop unless something names it. Q_INIT_RESOURCE must be used outside any namespace.
@@ -20,6 +21,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(Title);
   setDesktopFileName("zeilwacht");
   setWindowIcon(QIcon(":/zeilwacht.png"));
+  installGermanQtTexts(*this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 /// Shows the busy pointer over the program's windows while it lives, when `longWork` says the work
-/// ahead takes seconds; quick work never makes the pointer flicker.
+/// ahead takes seconds; quick work never makes the pointer flicker. Showing it dispatches no
+/// events.
 class BusyPointer {
  public:
   /// New bytes to read, into fresh memory, that make a read long enough to show it.

@@ -6,6 +6,7 @@
 
 #include "platform/exception.h"
 #include "text/line_breaks.h"
+#include "text/line_estimate.h"
 
 // A reload reads the whole file again, but most often the file only grew. So the bytes read are
 // compared with those held, chunk by chunk while each chunk is still in cache, and nothing is
@@ -17,10 +18,6 @@
 namespace text {
 namespace {
 
-// What a line costs beyond its bytes: its index entry, and its display-line count in the view.
-constexpr std::uint64_t BytesPerLine = sizeof(std::uint64_t) + sizeof(std::uint32_t);
-// Before a text has shown how long its lines are, they are taken to be this long.
-constexpr std::uint64_t GuessedLineLength = 32;
 // Pages past the text's end are given back once this many could be.
 constexpr std::size_t WorthGivingBack = std::size_t{1} << 20;
 
@@ -160,14 +157,19 @@ TextChange LogText::assign(std::string_view text) {
   return {true, 0};
 }
 
-std::uint64_t LogText::memoryNeededFor(std::uint64_t size) const {
+bool memoryGrants(std::uint64_t needed, std::uint64_t available) {
+  // Under memory pressure is where a log is most wanted: an append the kernel plainly grants is
+  // never refused. The reserve is kept against reads that would take much of what is left.
+  if (needed <= available / SmallShareOfAvailable)
+    return true;
+  return available >= MemoryReserve && needed <= available - MemoryReserve;
+}
+
+std::uint64_t LogText::memoryNeededFor(std::uint64_t size, std::uint64_t lines) const {
   const std::uint64_t newBytes = size > bytes_.touched() ? size - bytes_.touched() : 0;
-  const std::uint64_t held = bytes_.size();
-  const std::uint64_t lineLength = held >= (std::uint64_t{64} << 10) && lineCount() > 0
-                                       ? std::max<std::uint64_t>(held / lineCount(), 1)
-                                       : GuessedLineLength;
-  const std::uint64_t newLines = size > held ? (size - held) / lineLength + 1 : 0;
-  return newBytes + newLines * BytesPerLine;
+  const std::uint64_t held = lineCount();
+  const std::uint64_t newLines = lines > held ? lines - held : 0;
+  return newBytes + newLines * MemoryPerLine;
 }
 
 TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits) {
@@ -175,20 +177,22 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
   const std::uint64_t size = file.storedBytes();
   // Weighed before anything is touched, so a refused read leaves the text and its memory as they
   // were, and trying again gives the same answer.
-  const std::uint64_t needed = memoryNeededFor(size);
-  if (needed > 0 &&
-      (limits.availableMemory < MemoryReserve || needed > limits.availableMemory - MemoryReserve))
+  // A log most often only grew: its lines are those held and what the new bytes bring. A file that
+  // is no longer than the text held needs no room for lines beyond those held.
+  const std::uint64_t held = bytes_.size();
+  const std::uint64_t lines = size > held ? lineCount() + estimateLineCount(file, held, size) : 0;
+  const std::uint64_t needed = memoryNeededFor(size, lines);
+  if (needed > 0 && !memoryGrants(needed, limits.availableMemory))
     throw platform::Exception(platform::OutOfMemoryMessage);
   try {
     // Room for the whole file, and for a growing log to go on growing without moving.
     bytes_.reserve(static_cast<std::size_t>(size + size / 16));
     // A first read of a big log makes room for its index at once; later ones grow it by half
     // when they must, never by exactly what one append needs.
-    const std::size_t lines =
-        starts_.size() +
-        static_cast<std::size_t>((size > bytes_.size() ? size - bytes_.size() : 0) / 64);
-    if (lines > starts_.capacity())
-      starts_.reserve(std::max(lines, starts_.capacity() + starts_.capacity() / 2));
+    if (lines + 1 > starts_.capacity()) {
+      starts_.reserve(std::max(static_cast<std::size_t>(lines + 1),
+                               starts_.capacity() + starts_.capacity() / 2));
+    }
   } catch (const std::bad_alloc&) {
     throw platform::Exception(platform::OutOfMemoryMessage);
   }

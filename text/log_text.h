@@ -28,8 +28,20 @@ struct ReadLimits {
   std::size_t maxLines = std::numeric_limits<std::size_t>::max();
 };
 
-/// Memory kept free for everything else when a read is weighed.
+/// Memory kept free for everything else when a read that takes much new memory is weighed.
 inline constexpr std::uint64_t MemoryReserve = std::uint64_t{64} << 20;
+/// A read that takes no more than this share (1/n) of the memory available is small enough to be
+/// let through even when less than MemoryReserve is left.
+inline constexpr std::uint64_t SmallShareOfAvailable = 16;
+
+/// What a line costs beyond its bytes, all told: its start in the index (8 bytes), its count of
+/// display lines (4) and its count of characters for screen readers (4), each kept in a vector
+/// that may hold up to twice its entries while it grows.
+inline constexpr std::uint64_t MemoryPerLine = 2 * (8 + 4 + 4);
+
+/// Whether a read that newly takes `needed` bytes of memory may go ahead with `available` left:
+/// always when it is small against what is available, else only when MemoryReserve stays free.
+bool memoryGrants(std::uint64_t needed, std::uint64_t available);
 
 /// Thrown when a text has more lines than ReadLimits::maxLines.
 class TooManyLines : public std::exception {
@@ -64,13 +76,15 @@ class LogText {
   /// Holds `text` as it stands (its lines end at CR LF, CR or LF, and it may hold NUL bytes).
   TextChange assign(std::string_view text);
   /// Holds the lines of `file`, read whole. Throws Exception("Zu wenig Arbeitsspeicher") before
-  /// anything changes when the memory the read would newly take isn't there; TooManyLines once
+  /// anything changes when the memory the read would newly take (its lines estimated from samples
+  /// of the file) isn't granted (memoryGrants); TooManyLines once
   /// more than `limits.maxLines` lines have come; and what reading throws. After a throw the
   /// text holds the lines read so far.
   TextChange readLines(platform::OpenFile& file, const ReadLimits& limits);
-  /// The memory a readLines of a file of `size` bytes would newly take: the bytes and the index
-  /// entries it can't keep in memory already held.
-  std::uint64_t memoryNeededFor(std::uint64_t size) const;
+  /// The memory a readLines of a file of `size` bytes and about `lines` lines would newly take:
+  /// the bytes it can't keep in memory already held, and MemoryPerLine for each line past those
+  /// held.
+  std::uint64_t memoryNeededFor(std::uint64_t size, std::uint64_t lines) const;
 
  private:
   class Reader;

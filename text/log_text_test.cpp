@@ -237,9 +237,10 @@ TEST(LogTextTest, ReadingStopsOnceTooManyLinesHaveCome) {
   EXPECT_NO_THROW(readLines(text, std::string(100, '\n'), {.maxLines = 100}));
 }
 
-// The memory check counts only what a read newly takes, refuses before anything changes, and
-// gives the same answer when the same read is tried again.
-TEST(LogTextTest, MemoryCheckCountsOnlyWhatTheReadNewlyTakes) {
+// The memory check counts only what a read newly takes, lines included, refuses before anything
+// changes, gives the same answer when the same read is tried again, and never refuses growth that
+// is small against what is available, however little that is.
+TEST(LogTextTest, MemoryCheckWeighsWhatTheReadNewlyTakesAgainstWhatIsAvailable) {
   constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
   const std::string log = [] {
     std::string bytes;
@@ -247,18 +248,31 @@ TEST(LogTextTest, MemoryCheckCountsOnlyWhatTheReadNewlyTakes) {
       bytes += "2026-12-14 10:00:00 INFO a log line of some ordinary length\n";
     return bytes;
   }();
+  const std::string line = "2026-12-14 10:00:01 INFO one more\n";
+  // Empty lines: per line, the view's structures take many times the line's bytes.
+  const std::string emptyLines(8 * MiB, '\n');
+  // Long lines first, empty ones at the end: an estimate from the start alone would err low.
+  const std::string longThenEmpty = std::string(4 * MiB, 'x') + "\n" + std::string(4 * MiB, '\n');
   struct Case {
     const char* name;
-    std::string held;     // what the text holds before
-    std::string file;     // what is read
-    std::uint64_t spare;  // memory available beyond the reserve
+    std::string held;         // what the text holds before
+    std::string file;         // what is read
+    std::uint64_t available;  // memory the machine can still give
     bool refused;
   };
   const std::vector<Case> cases = {
-      {"first load that fits", "", log, 12 * MiB, false},
-      {"first load that doesn't", "", log, 4 * MiB, true},
-      {"growth into memory held", log, log + log.substr(0, MiB), 2 * MiB, false},
-      {"growth past what is there", log, log + log + log, 1 * MiB, true},
+      {"first load that fits", "", log, MemoryReserve + 16 * MiB, false},
+      {"first load that doesn't", "", log, MemoryReserve + 4 * MiB, true},
+      {"short lines counted", "", emptyLines, MemoryReserve + 64 * MiB, true},
+      {"short lines that fit", "", emptyLines, MemoryReserve + 600 * MiB, false},
+      {"short lines at the end counted", "", longThenEmpty, MemoryReserve + 64 * MiB, true},
+      {"growth into memory held", log, log + log.substr(0, MiB), MemoryReserve + 2 * MiB, false},
+      {"growth past what is there", log, log + log + log, MemoryReserve + MiB, true},
+      {"small growth, less than the reserve left", log, log + line, 40 * MiB, false},
+      {"small growth, little left", log, log + std::string(300 * 1024, 'y') + "\n", 12 * MiB,
+       false},
+      {"much growth, less than the reserve left", log, log + log, 40 * MiB, true},
+      {"first load, less than the reserve left", "", log, 60 * MiB, true},
       {"unchanged file, no memory left", log, log, 0, false},
       {"shrunk file, no memory left", log, log.substr(0, MiB), 0, false},
   };
@@ -267,7 +281,7 @@ TEST(LogTextTest, MemoryCheckCountsOnlyWhatTheReadNewlyTakes) {
     LogText text;
     readLines(text, c.held);
     const std::string before = text.readBack();
-    const ReadLimits limits{.availableMemory = MemoryReserve + c.spare};
+    const ReadLimits limits{.availableMemory = c.available};
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (c.refused) {
         try {

@@ -8,16 +8,15 @@
 
 namespace core::testing {
 
-bool FakeFileSystem::exists(const std::string& path) const {
+std::optional<platform::FileStatus> FakeFileSystem::status(const std::string& path) const {
+  ++looks_;
   auto found = entries_.find(path);
-  return found != entries_.end() && !found->second.directory;
-}
-
-std::optional<platform::DateTime> FakeFileSystem::lastWriteTime(const std::string& path) const {
-  auto found = entries_.find(path);
-  if (found == entries_.end() || found->second.directory || !found->second.lastWriteReadable)
+  if (found == entries_.end() || found->second.directory)
     return std::nullopt;
-  return found->second.lastWrite;
+  const Entry& entry = found->second;
+  return platform::FileStatus{.lastWrite = entry.lastWrite,
+                              .size = entry.content.size(),
+                              .identity = {.device = 1, .inode = entry.inode}};
 }
 
 std::unique_ptr<platform::OpenFile> FakeFileSystem::open(const std::string& path) const {

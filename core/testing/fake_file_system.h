@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,14 +15,14 @@ class FakeFileSystem : public platform::FileSystem {
   struct Entry {
     bool directory = false;
     platform::DateTime lastWrite = 0;
-    bool lastWriteReadable = true;
-    std::string content;
+    std::string content;  ///< also gives the size
+    /// Which file it is: a new number is another file under the same name (rotation).
+    std::uint64_t inode = 1;
     std::string readFailure;   ///< thrown by read when not empty
     bool outOfMemory = false;  ///< read throws std::bad_alloc
   };
 
-  bool exists(const std::string& path) const override;
-  std::optional<platform::DateTime> lastWriteTime(const std::string& path) const override;
+  std::optional<platform::FileStatus> status(const std::string& path) const override;
   /// The file as it is now; reading hands the content over in chunks of `chunkBytes`, so lines
   /// and CR LF pairs span chunks.
   std::unique_ptr<platform::OpenFile> open(const std::string& path) const override;
@@ -29,6 +30,7 @@ class FakeFileSystem : public platform::FileSystem {
   Entry& file(const std::string& path) { return entries_[path]; }
   void remove(const std::string& path) { entries_.erase(path); }
   int readCount() const { return reads_; }
+  int statusCount() const { return looks_; }
   std::size_t chunkBytes = 5;
   /// Runs inside every read, e.g. to let time pass while the file is read.
   std::function<void()> whileReading;
@@ -36,6 +38,7 @@ class FakeFileSystem : public platform::FileSystem {
  private:
   std::map<std::string, Entry> entries_;
   mutable int reads_ = 0;
+  mutable int looks_ = 0;
 };
 
 }  // namespace core::testing

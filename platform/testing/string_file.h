@@ -18,6 +18,11 @@ class StringFile : public OpenFile {
 
   std::uint64_t size() const override { return content_.size(); }
 
+  std::string readSample(std::uint64_t offset, std::size_t length) override {
+    return offset < content_.size() ? content_.substr(static_cast<std::size_t>(offset), length)
+                                    : std::string();
+  }
+
   void read(ContentSink& sink) override {
     for (std::size_t at = 0; at < content_.size(); at += chunkBytes_) {
       if (!sink.take(std::string_view(content_).substr(at, chunkBytes_)))

@@ -165,6 +165,34 @@ TEST_F(ZeilwachtTest, WithoutAFileTheTextAreaTakesTyping) {
   EXPECT_EQ(waitForClipboard("Notiz"), "Notiz");
 }
 
+// Qt's own texts are German too, also in an English session: the writable text area's menu takes
+// "k" for "&Kopieren", where an English one would want "c" for "&Copy".
+TEST_F(ZeilwachtTest, TheEditorsContextMenuIsGermanInAnEnglishSession) {
+  ASSERT_NO_FATAL_FAILURE(startProgram(
+      {}, {{"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}, {"LANGUAGE", "en_US:en"}}));
+  waitForCaption("Zeilwacht V1\\.5 !keine Datei angegeben!");
+  x_.run({"xdotool", "mousemove", "--window", window_, "400", "200", "click", "1"});
+  x_.run({"xdotool", "type", "--delay", "5", "Wort"});
+  x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+a"});
+  const std::string pid = std::to_string(program_->pid());
+  const auto visibleWindows = [&] {
+    std::istringstream found(x_.run({"xdotool", "search", "--onlyvisible", "--pid", pid}).output);
+    int count = 0;
+    for (std::string id; found >> id;)
+      ++count;
+    return count;
+  };
+  const int before = visibleWindows();
+  x_.run({"xdotool", "mousemove", "--window", window_, "400", "200", "click", "3"});
+  ASSERT_TRUE(waitUntil([&] { return visibleWindows() > before; })) << "no menu opened";
+  x_.run({"xdotool", "key", "k"});
+  std::string copied;
+  EXPECT_TRUE(waitUntil([&] {
+    return (copied = x_.run({"xclip", "-o", "-selection", "clipboard"}).output) == "Wort";
+  })) << "copied: "
+      << copied;
+}
+
 TEST_F(ZeilwachtTest, FollowsTheGrowingFile) {
   writeFile("app.log", "erste Zeile\n");
   ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));

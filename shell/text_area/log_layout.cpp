@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
-#include "platform/exception.h"
-
-void LogLayout::reset(const QFont& font, int width) {
+bool LogLayout::reset(const QFont& font, int width) {
   width_ = width;
   ready_ = true;
   wrap_.reset(font, width);
-  countRest();
+  return countRest();
 }
 
-void LogLayout::countRest() {
-  if (!wrap_.countRest(text_))
-    throw platform::Exception(CapacityExceededMessage);
+bool LogLayout::countRest() {
+  return wrap_.countRest(text_, maxDisplayLines_);
 }
 
 int LogLayout::displayLineOf(TextPosition position) {

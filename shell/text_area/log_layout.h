@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -16,21 +17,26 @@
 /// touched are counted again, and only the lines asked for are decoded and laid out.
 class LogLayout {
  public:
-  /// Message of the error raised when a text has more display lines than an int can number.
+  /// Message of the error a text is refused with when it has more display lines than can be
+  /// numbered.
   static constexpr const char* CapacityExceededMessage = "Text überschreitet Memo-Kapazität";
 
-  explicit LogLayout(const text::LogText& text) : text_(text) {}
+  /// Counts up to `maxDisplayLines` display lines (an int numbers them).
+  explicit LogLayout(const text::LogText& text, int maxDisplayLines = INT_MAX)
+      : text_(text), maxDisplayLines_(maxDisplayLines) {}
 
-  /// Wraps at `width` pixels in `font` from now on, and counts every line again.
-  void reset(const QFont& font, int width);
+  int maxDisplayLines() const { return maxDisplayLines_; }
+  /// Wraps at `width` pixels in `font` from now on, and counts every line again; false as
+  /// countRest.
+  bool reset(const QFont& font, int width);
   /// Whether reset() has been called.
   bool ready() const { return ready_; }
   int width() const { return width_; }
   /// Forgets what is known of text lines `from` on, whose bytes changed.
   void forgetFrom(std::size_t from) { wrap_.forgetFrom(from); }
-  /// Counts the display lines of the text lines not counted yet. Throws
-  /// platform::Exception(CapacityExceededMessage) once they are more than an int can number.
-  void countRest();
+  /// Counts the display lines of the text lines not counted yet. Returns false, counting no
+  /// further, once they would be more than maxDisplayLines().
+  bool countRest();
   /// Whether text lines are left to count.
   bool countIncomplete() const { return wrap_.countedLines() < text_.lineCount(); }
 
@@ -61,6 +67,7 @@ class LogLayout {
 
  private:
   const text::LogText& text_;
+  const int maxDisplayLines_;
   WrapCache wrap_;
   int width_ = 0;
   bool ready_ = false;

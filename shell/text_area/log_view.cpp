@@ -30,10 +30,10 @@ qreal toPixels(std::int64_t fixed) {
 
 }  // namespace
 
-LogView::LogView(const text::LogText& text, QWidget* parent)
+LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines)
     : QAbstractScrollArea(parent),
       text_(text),
-      layout_(text),
+      layout_(text, maxDisplayLines),
       control_(text, layout_, *this),
       offsets_(text),
       dragScrollTimer_(new QTimer(this)) {
@@ -61,6 +61,7 @@ LogView::~LogView() = default;
 void LogView::textChanged(text::TextChange change) {
   if (!change.changed)
     return;
+  refused_ = refusal_ = false;
   layout_.forgetFrom(change.firstLine);
   const std::optional<CharacterOffsets::Replaced> replaced = offsets_.forgetFrom(change.firstLine);
   const Selection before = control_.textChanged();
@@ -114,6 +115,8 @@ QString LogView::textBetween(TextPosition from, TextPosition to) const {
 
 QRect LogView::characterRect(TextPosition position) {
   ensureLayout();
+  if (refused_)
+    return QRect(LeftMargin, TopMargin, 1, paintStyle_.rowHeight);
   const int rowHeight = paintStyle_.rowHeight;
   const int displayLine = layout_.displayLineOf(position);
   const int top = TopMargin + (displayLine - firstVisibleLine()) * rowHeight;
@@ -154,6 +157,8 @@ void LogView::paintEvent(QPaintEvent* event) {
   paintStyle_.rowWidth = viewport()->width();
   QPainter painter(viewport());
   painter.setPen(palette().color(QPalette::Text));
+  if (refused_)
+    return;
   LinePainter(layout_, paintStyle_)
       .paint(painter, firstVisibleLine(), TopMargin, event->rect(), selection(), text_.lineCount());
   // The caret: a line of one pixel in the text's colour, as long as the view has the focus.
@@ -193,7 +198,7 @@ void LogView::scrollContentsBy(int, int) {
 
 void LogView::keyPressEvent(QKeyEvent* event) {
   ensureLayout();
-  if (!control_.keyPress(*event))
+  if (refused_ || !control_.keyPress(*event))
     QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -208,7 +213,7 @@ void LogView::focusOutEvent(QFocusEvent* event) {
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
+  if (event->button() != Qt::LeftButton || refused_) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
@@ -236,7 +241,7 @@ void LogView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton)
+  if (event->button() != Qt::LeftButton || refused_)
     return;
   const QPoint point = event->position().toPoint();
   control_.doubleClick(positionAt(point), point);
@@ -261,6 +266,8 @@ void LogView::selectionChanged(const Selection& before) {
 }
 
 void LogView::ensureLayout() {
+  if (refused_)
+    return;
   if (fontChanged_ || !layout_.ready() || textWidth() != layout_.width()) {
     relayOut();
   } else if (layout_.countIncomplete()) {
@@ -271,23 +278,21 @@ void LogView::ensureLayout() {
 void LogView::relayOut() {
   updatePaintStyle();
   fontChanged_ = false;
-  // Shaped lines are laid out in the font as it is, with kerning and ligatures. The scroll range
-  // follows whatever was counted, also when counting stops at the capacity.
-  try {
-    layout_.reset(font(), textWidth());
-  } catch (...) {
-    updateScrollRange();
-    throw;
-  }
-  updateScrollRange();
+  // Shaped lines are laid out in the font as it is, with kerning and ligatures.
+  counted(layout_.reset(font(), textWidth()));
 }
 
 void LogView::countRest() {
-  try {
-    layout_.countRest();
-  } catch (...) {
-    updateScrollRange();
-    throw;
+  counted(layout_.countRest());
+}
+
+void LogView::counted(bool withinCapacity) {
+  if (!withinCapacity) {
+    // Nothing counts or paints it again: not the repaint at the end of a reload, not the resize
+    // when the view is shown. The view stays empty until the text changes.
+    refused_ = refusal_ = true;
+    layout_.forgetFrom(0);
+    verticalScrollBar()->setValue(0);
   }
   updateScrollRange();
 }

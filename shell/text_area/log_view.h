@@ -1,6 +1,8 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
+#include <utility>
 
 #include <QAbstractScrollArea>
 
@@ -29,7 +31,9 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   static constexpr int RightMargin = 2;
   static constexpr int TopMargin = 2;
 
-  explicit LogView(const text::LogText& text, QWidget* parent = nullptr);
+  /// A text of more than `maxDisplayLines` display lines is refused.
+  explicit LogView(const text::LogText& text, QWidget* parent = nullptr,
+                   int maxDisplayLines = INT_MAX);
   ~LogView() override;
 
   /// Where changes, caret moves and selections are told from now on; nullptr for nowhere. The
@@ -38,10 +42,14 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
 
   /// The text is about to change (call it before, then textChanged after).
   void textAboutToChange() { control_.textAboutToChange(); }
-  /// Shows what `change` changed of the text from the top, without a selection. Throws
-  /// platform::Exception(LogLayout::CapacityExceededMessage) when the text has more display
-  /// lines than an int can number; a hidden view counts them when they are first asked for.
+  /// Shows what `change` changed of the text from the top, without a selection. A hidden view
+  /// counts display lines when they are first asked for.
   void textChanged(text::TextChange change);
+  /// Whether the text was refused since the last call: it had more display lines than can be
+  /// numbered. A refused text is neither counted again nor painted until the text changes; the
+  /// view's owner drops it (dropRefusedText).
+  bool takeRefusal() { return std::exchange(refusal_, false); }
+  int maxDisplayLines() const { return layout_.maxDisplayLines(); }
 
   /// Display lines after word wrap at the current width; an empty line after a final line
   /// break does not count, so "" gives 0 and "a\r\n" gives 1.
@@ -102,8 +110,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// is left to count.
   void ensureLayout();
   void relayOut();
-  /// Counts the display lines not counted yet; throws when there are too many to number.
+  /// Counts the display lines not counted yet.
   void countRest();
+  /// After counting: a text that came out too big is refused.
+  void counted(bool withinCapacity);
   void updateScrollRange();
   /// The painter's fonts and metrics, after the font changed.
   void updatePaintStyle();
@@ -115,6 +125,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   LinePainter::Style paintStyle_;
   TextEvents* events_ = nullptr;
   bool fontChanged_ = true;
+  /// The text has more display lines than can be numbered; the owner is yet to hear
+  /// (refusal_) or has heard.
+  bool refused_ = false;
+  bool refusal_ = false;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
 };

@@ -26,10 +26,10 @@ std::string encodeLfWithCrLf(QString shown) {
 
 }  // namespace
 
-Memo::Memo(QWidget* parent)
+Memo::Memo(QWidget* parent, int maxDisplayLines)
     : QWidget(parent),
       editor_(new EditorFace(this)),
-      logView_(new LogView(text_, this)),
+      logView_(new LogView(text_, this, maxDisplayLines)),
       accessibleEvents_(std::make_unique<LogViewAccessibleEvents>(logView_)),
       faces_(new QStackedLayout(this)) {
   LogViewAccessible::install();
@@ -239,7 +239,12 @@ bool Memo::isReadOnly() const {
 
 int Memo::lineCount() {
   settlePending();
-  return face_ == Face::LogView ? logView_->lineCount() : editor_->lineCount();
+  if (face_ == Face::Editor)
+    return editor_->lineCount();
+  const int lines = logView_->lineCount();
+  // Laying out for a paint or a resize may have found the text too big, with nobody to tell.
+  dropRefusedText(text_, *logView_);
+  return lines;
 }
 
 void Memo::scrollLines(int lines) {

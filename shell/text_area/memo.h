@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,7 +36,8 @@ class Memo : public QWidget {
   /// Message of the error raised when a text is too large for the text area.
   static constexpr const char* CapacityExceededMessage = LogLayout::CapacityExceededMessage;
 
-  explicit Memo(QWidget* parent = nullptr);
+  /// A text of more than `maxDisplayLines` display lines is refused with CapacityExceededMessage.
+  explicit Memo(QWidget* parent = nullptr, int maxDisplayLines = INT_MAX);
   ~Memo() override;
 
   /// The whole content; what the program set, byte for byte (a file's lines each ended by CR LF),
@@ -61,7 +63,9 @@ class Memo : public QWidget {
   void setReadOnly(bool readOnly);
   bool isReadOnly() const;
 
-  /// Display lines after word wrap at the current width, less a trailing empty one.
+  /// Display lines after word wrap at the current width, less a trailing empty one. Throws
+  /// platform::Exception(CapacityExceededMessage) when the text was refused since it was set (it
+  /// is dropped then, and the area is empty).
   int lineCount();
   /// Moves the view `lines` display lines down (up when negative), at most until the last display
   /// line stands at the top and at least back to the first line.

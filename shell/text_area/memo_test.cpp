@@ -1,5 +1,6 @@
 #include "shell/text_area/memo.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -337,9 +340,12 @@ class PointerWatchingFile : public platform::testing::StringFile {
   void read(platform::ContentSink& sink) override {
     const QCursor* shown = QGuiApplication::overrideCursor();
     busyWhileRead = shown != nullptr && shown->shape() == Qt::BusyCursor;
+    if (whileRead)
+      whileRead();
     StringFile::read(sink);
   }
   bool busyWhileRead = false;
+  std::function<void()> whileRead;
 
  private:
   std::uint64_t stored_;
@@ -351,11 +357,19 @@ TEST_F(MemoTest, OnlyAReadThatTakesSecondsShowsTheBusyPointer) {
   memo_.setLinesText(ordinary);
   EXPECT_FALSE(ordinary.busyWhileRead);
 
-  // Gigabytes to put into fresh memory: the first read of a big log.
-  PointerWatchingFile big(numberedLines(40), std::uint64_t{1} << 30);
+  // Half a gigabyte to put into fresh memory: the first read of a big log.
+  PointerWatchingFile big(numberedLines(40), std::uint64_t{512} << 20);
+  // Showing the pointer must not run the event loop inside the reload: input would be handled
+  // against the old text.
+  bool dispatched = false;
+  QMetaObject::invokeMethod(
+      &memo_, [&] { dispatched = true; }, Qt::QueuedConnection);
+  big.whileRead = [&] { EXPECT_FALSE(dispatched) << "events ran while the pointer was shown"; };
   memo_.setLinesText(big);
   EXPECT_TRUE(big.busyWhileRead);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy pointer stayed";
+  QApplication::processEvents();
+  EXPECT_TRUE(dispatched);
 }
 
 TEST_F(MemoTest, ReloadsShowTheLogViewAndNeverHandTheTextToTheEditor) {
@@ -453,6 +467,92 @@ TEST_F(MemoTest, TurningWritableOutsideABatchBringsTheEditorBackWithTheText) {
   press(Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(QApplication::focusWidget(), "dazu");
   EXPECT_EQ(memo_.text(), "gelesen\r\ndazu");
+}
+
+// Counts the modal boxes that open while it lives, closing each.
+class BoxCounter {
+ public:
+  BoxCounter() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        ++boxes;
+        box->accept();
+      }
+    });
+    poll_.start(10);
+  }
+  int boxes = 0;
+
+ private:
+  QTimer poll_;
+};
+
+// The watcher's reload, with its handling of errors: the error line in place of the text.
+std::string reloadShowingErrors(Memo& memo, const std::string& text) {
+  memo.beginUpdate();
+  try {
+    memo.setReadOnly(false);
+    memo.clear();
+    setLines(memo, text);
+    memo.setReadOnly(true);
+    memo.scrollLines(memo.lineCount() - 1);
+    memo.endUpdate();
+    return {};
+  } catch (const platform::Exception& error) {
+    memo.endUpdate();
+    memo.setReadOnly(true);
+    memo.setText(std::string("Fehler -> ") + error.what());
+    return error.what();
+  }
+}
+
+// A text area refuses a text once, in the reload that gave it, and drops it then: neither the
+// repaint at the end of the batch nor the resize when the view is shown counts it again, so no
+// error box opens over the error line. The limit is small here; the window's is what an int holds.
+TEST(MemoCapacityTest, ARefusedTextLeavesTheErrorLineAloneWithoutBoxes) {
+  constexpr int Limit = 10;
+  std::string longLine;
+  while (longLine.size() < 1'500)
+    longLine += "wort ";
+  const std::string wrapsPastTheLimit = longLine + "\r\n" + longLine + "\r\n";
+  std::string manyLines;
+  for (int i = 0; i < 2 * Limit; ++i)
+    manyLines += "kurz\r\n";
+  struct Case {
+    const char* name;
+    std::string before;  // what an earlier reload showed; none: the first reload
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"first reload, lines that wrap past the limit", "", wrapsPastTheLimit},
+      {"later reload, lines that wrap past the limit", "eins\r\nzwei\r\n", wrapsPastTheLimit},
+      {"first reload, more lines than the limit", "", manyLines},
+      {"later reload, more lines than the limit", "eins\r\nzwei\r\n", manyLines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxCounter counter;
+    Memo memo(nullptr, Limit);
+    memo.resize(793, 481);
+    memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+    if (!c.before.empty()) {
+      ASSERT_EQ(reloadShowingErrors(memo, c.before), "");
+    }
+
+    EXPECT_EQ(reloadShowingErrors(memo, c.text), "Text überschreitet Memo-Kapazität");
+    QApplication::processEvents();
+    memo.resize(700, 400);
+    memo.repaintNow();
+    QApplication::processEvents();
+
+    EXPECT_EQ(counter.boxes, 0);
+    EXPECT_EQ(memo.text(), "Fehler -> Text überschreitet Memo-Kapazität");
+    EXPECT_EQ(memo.lineCount(), 1);
+    // A text that fits is shown again.
+    EXPECT_EQ(reloadShowingErrors(memo, "passt\r\n"), "");
+    EXPECT_EQ(memo.text(), "passt\r\n");
+  }
 }
 
 }  // namespace

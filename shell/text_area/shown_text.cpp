@@ -1,21 +1,35 @@
 #include "shell/text_area/shown_text.h"
 
-#include <climits>
-
 #include "platform/exception.h"
+
+namespace {
+
+[[noreturn]] void dropAndThrow(text::LogText& text, LogView& view) {
+  view.textAboutToChange();
+  view.textChanged(text.assign({}));
+  throw platform::Exception(LogLayout::CapacityExceededMessage);
+}
+
+}  // namespace
+
+void dropRefusedText(text::LogText& text, LogView& view) {
+  if (view.takeRefusal())
+    dropAndThrow(text, view);
+}
 
 text::TextChange setShownText(text::LogText& text, LogView& view, std::string_view bytes) {
   view.textAboutToChange();
   const text::TextChange change = text.assign(bytes);
   view.textChanged(change);
+  dropRefusedText(text, view);
   return change;
 }
 
 text::TextChange readShownLines(text::LogText& text, LogView& view, platform::OpenFile& file,
                                 std::uint64_t availableMemory) {
-  // Every text line takes a display line at least, and display lines are numbered with ints.
+  // Every text line takes a display line at least.
   const text::ReadLimits limits{.availableMemory = availableMemory,
-                                .maxLines = static_cast<std::size_t>(INT_MAX) - 1};
+                                .maxLines = static_cast<std::size_t>(view.maxDisplayLines()) - 1};
   view.textAboutToChange();
   const std::uint64_t revision = text.revision();
   // A read that failed half-way may have changed any line; one refused at once changed none.
@@ -24,12 +38,12 @@ text::TextChange readShownLines(text::LogText& text, LogView& view, platform::Op
   try {
     change = text.readLines(file, limits);
   } catch (const text::TooManyLines&) {
-    showAnyChange();
-    throw platform::Exception(LogLayout::CapacityExceededMessage);
+    dropAndThrow(text, view);
   } catch (...) {
     showAnyChange();
     throw;
   }
   view.textChanged(change);
+  dropRefusedText(text, view);
   return change;
 }

@@ -10,13 +10,20 @@
 // Changing the text a log view shows, as the text area does it: the view hears of the change
 // before and after, so that it can settle what it offered of the old text and show the new one.
 
-/// Makes `bytes`, as they stand, the content of `text`, and shows it in `view`.
+/// Makes `bytes`, as they stand, the content of `text`, and shows it in `view`. Throws
+/// platform::Exception(LogLayout::CapacityExceededMessage), with `text` emptied, when the view
+/// refuses it.
 text::TextChange setShownText(text::LogText& text, LogView& view, std::string_view bytes);
 
 /// Makes the lines of `file`, read whole, the content of `text`, and shows them in `view`; only
 /// lines that changed are counted again. Throws
-/// platform::Exception(LogLayout::CapacityExceededMessage) when there are more lines than the
-/// view can number, and what text::LogText::readLines throws; the view shows what the text holds
-/// then.
+/// platform::Exception(LogLayout::CapacityExceededMessage), with `text` emptied, when they take
+/// more display lines than the view can number; and what text::LogText::readLines throws, with
+/// the view showing what the text holds then.
 text::TextChange readShownLines(text::LogText& text, LogView& view, platform::OpenFile& file,
                                 std::uint64_t availableMemory);
+
+/// When `view` refused the text since it was last asked (counting for a paint or a resize can't
+/// report it), empties `text` so that nothing counts it again, and throws
+/// platform::Exception(LogLayout::CapacityExceededMessage).
+void dropRefusedText(text::LogText& text, LogView& view);

@@ -1,7 +1,6 @@
 #include "shell/text_area/wrap_cache.h"
 
 #include <algorithm>
-#include <limits>
 
 // Most lines are counted from their bytes alone, with a table of advances; only the few others
 // are decoded and laid out with the font.
@@ -24,11 +23,10 @@ void WrapCache::forgetFrom(std::size_t from) {
   std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
 }
 
-bool WrapCache::countRest(const text::LogText& text) {
-  // Display lines are numbered with ints.
-  constexpr auto Limit = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+bool WrapCache::countRest(const text::LogText& text, int limit) {
   for (std::size_t line = displayLines_.lines(); line < text.lineCount(); ++line) {
-    if (!displayLines_.add(static_cast<std::uint64_t>(wrap_->displayLines(text.line(line))), Limit))
+    if (!displayLines_.add(static_cast<std::uint64_t>(wrap_->displayLines(text.line(line))),
+                           static_cast<std::uint64_t>(limit)))
       return false;
   }
   return true;

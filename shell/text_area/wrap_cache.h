@@ -23,8 +23,8 @@ class WrapCache {
   /// How many lines, from the first, have their display lines counted.
   std::size_t countedLines() const { return displayLines_.lines(); }
   /// Counts the display lines of the lines of `text` not counted yet. Returns false, counting no
-  /// further, once they would be more than an int can number.
-  bool countRest(const text::LogText& text);
+  /// further, once they would be more than `limit`.
+  bool countRest(const text::LogText& text, int limit);
 
   /// Display lines of all lines counted.
   int displayLineCount() const { return static_cast<int>(displayLines_.total()); }

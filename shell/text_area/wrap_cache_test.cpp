@@ -1,5 +1,6 @@
 #include "shell/text_area/wrap_cache.h"
 
+#include <climits>
 #include <random>
 #include <string>
 
@@ -64,13 +65,13 @@ TEST(WrapCacheTest, BigTextsCountAsLineByLine) {
 
   WrapCache cache;
   cache.reset(windowFont(), 300);
-  EXPECT_TRUE(cache.countRest(text));
+  EXPECT_TRUE(cache.countRest(text, INT_MAX));
   expectCounts(cache, counts);
 
   // Counting again from a line on keeps what came before it.
   cache.forgetFrom(text.lineCount() / 3);
   EXPECT_EQ(cache.countedLines(), text.lineCount() / 3);
-  EXPECT_TRUE(cache.countRest(text));
+  EXPECT_TRUE(cache.countRest(text, INT_MAX));
   expectCounts(cache, counts);
 }
 
