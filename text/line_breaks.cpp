@@ -37,25 +37,4 @@ std::string_view untilNul(std::string_view bytes) {
   return nul == nullptr ? bytes : bytes.substr(0, static_cast<const char*>(nul) - bytes.data());
 }
 
-std::uint64_t appendLineStarts(std::string_view text, std::uint64_t from, std::uint64_t to,
-                               bool final, std::vector<std::uint64_t>& starts) {
-  const char* const data = text.data();
-  const char* const end = data + to;
-  const char* at = data + from;
-  while (at < end) {
-    at = findLineBreak(at, end);
-    if (at == end)
-      break;
-    if (*at == '\r') {
-      if (at + 1 == end && !final)
-        break;
-      if (at + 1 < end && at[1] == '\n')
-        ++at;
-    }
-    ++at;
-    starts.push_back(static_cast<std::uint64_t>(at - data));
-  }
-  return static_cast<std::uint64_t>(at - data);
-}
-
 }  // namespace text

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 /// Where lines end, the one rule every part of the program follows: a line ends at CR LF, at a
 /// lone CR or at a lone LF (so LF CR ends a line and then an empty one); a line break at the very
@@ -24,10 +23,29 @@ inline std::string_view withoutLineBreak(std::string_view line) {
   return line;
 }
 
-/// Appends to `starts` where each line after a line break in text[from, to) starts. A CR as the
-/// last byte is left for later unless `final`, since an LF after it would belong to it. Returns
-/// where scanning stopped: `to`, or that CR.
+/// Appends to `starts` (anything with push_back) where each line after a line break in
+/// text[from, to) starts. A CR as the last byte is left for later unless `final`, since an LF after
+/// it would belong to it. Returns where scanning stopped: `to`, or that CR.
+template <typename Starts>
 std::uint64_t appendLineStarts(std::string_view text, std::uint64_t from, std::uint64_t to,
-                               bool final, std::vector<std::uint64_t>& starts);
+                               bool final, Starts& starts) {
+  const char* const data = text.data();
+  const char* const end = data + to;
+  const char* at = data + from;
+  while (at < end) {
+    at = findLineBreak(at, end);
+    if (at == end)
+      break;
+    if (*at == '\r') {
+      if (at + 1 == end && !final)
+        break;
+      if (at + 1 < end && at[1] == '\n')
+        ++at;
+    }
+    ++at;
+    starts.push_back(static_cast<std::uint64_t>(at - data));
+  }
+  return static_cast<std::uint64_t>(at - data);
+}
 
 }  // namespace text

@@ -6,6 +6,7 @@
 
 #include "platform/exception.h"
 #include "text/line_breaks.h"
+#include "text/running_totals.h"
 
 // A reload reads the whole file again, but most often the file only grew. So the bytes read are
 // compared with those held, chunk by chunk while each chunk is still in cache, and nothing is
@@ -17,8 +18,11 @@
 namespace text {
 namespace {
 
-// What a line costs beyond its bytes: its index entry, and its display-line count in the view.
-constexpr std::uint64_t BytesPerLine = sizeof(std::uint64_t) + sizeof(std::uint32_t);
+// What `lines` more lines cost beyond their bytes when they are `lineLength` bytes long on
+// average: their share of the index, and of the view's display-line count.
+std::uint64_t memoryForLines(std::uint64_t lines, std::uint64_t lineLength) {
+  return LineIndex::memoryFor(lines, lineLength) + RunningTotals::memoryFor(lines);
+}
 // Before a text has shown how long its lines are, they are taken to be this long.
 constexpr std::uint64_t GuessedLineLength = 32;
 // Pages past the text's end are given back once this many could be.
@@ -83,6 +87,7 @@ class LogText::Reader : public platform::ContentSink {
     indexRest();
     checkLineCount();
     text_.bytes_.releaseUnused(WorthGivingBack);
+    text_.starts_.releaseUnused(WorthGivingBack);
     return {true, firstChanged_};
   }
 
@@ -159,6 +164,7 @@ TextChange LogText::assign(std::string_view text) {
   bytes_.append(text.data(), text.size());
   appendLineStarts(bytes(), 0, bytes_.size(), true, starts_);
   bytes_.releaseUnused(WorthGivingBack);
+  starts_.releaseUnused(WorthGivingBack);
   return {true, 0};
 }
 
@@ -169,7 +175,7 @@ std::uint64_t LogText::memoryNeededFor(std::uint64_t size) const {
                                        ? std::max<std::uint64_t>(held / lineCount(), 1)
                                        : GuessedLineLength;
   const std::uint64_t newLines = size > held ? (size - held) / lineLength + 1 : 0;
-  return newBytes + newLines * BytesPerLine;
+  return newBytes + memoryForLines(newLines, lineLength);
 }
 
 TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits) {
@@ -186,11 +192,8 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
     bytes_.reserve(static_cast<std::size_t>(size + size / 16));
     // A first read of a big log makes room for its index at once; later ones grow it by half
     // when they must, never by exactly what one append needs.
-    const std::size_t lines =
-        starts_.size() +
-        static_cast<std::size_t>((size > bytes_.size() ? size - bytes_.size() : 0) / 64);
-    if (lines > starts_.capacity())
-      starts_.reserve(std::max(lines, starts_.capacity() + starts_.capacity() / 2));
+    starts_.reserve(starts_.size() + static_cast<std::size_t>(
+                                         (size > bytes_.size() ? size - bytes_.size() : 0) / 64));
   } catch (const std::bad_alloc&) {
     throw platform::Exception(platform::OutOfMemoryMessage);
   }
@@ -210,10 +213,9 @@ std::size_t LogText::cutAt(std::uint64_t offset) {
   std::size_t first = 0;
   if (offset > 0) {
     // The line that holds the last byte kept: it may go on, or its CR may get its LF.
-    first = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset - 1) -
-                                     starts_.begin() - 1);
+    first = starts_.upperBound(offset - 1) - 1;
   }
-  starts_.resize(first + 1);
+  starts_.truncate(first + 1);
   return first;
 }
 

@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/byte_buffer.h"
 #include "platform/file_system.h"
 #include "text/line_breaks.h"
+#include "text/line_index.h"
 
 namespace text {
 
@@ -45,6 +45,8 @@ class LogText {
  public:
   /// How the content reads back as one text: as it was given, or as lines each ended by CR LF.
   enum class Form { Verbatim, Lines };
+
+  LogText() { starts_.push_back(0); }
 
   std::size_t lineCount() const;
   /// Line `line`'s bytes, without its line break.
@@ -87,7 +89,7 @@ class LogText {
 
   platform::ByteBuffer bytes_;
   /// starts_[0] is 0; after it, where each line break is followed by more text (or by the end).
-  std::vector<std::uint64_t> starts_{0};
+  LineIndex starts_;
   Form form_ = Form::Verbatim;
   std::uint64_t revision_ = 0;
 };
