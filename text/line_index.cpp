@@ -32,22 +32,22 @@ char* store(char* at, T value) {
 std::size_t LineIndex::recordSize(Width width) {
   switch (width) {
     case Narrow:
-      return 2 * (Groups - 1) + Groups * (GroupLines - 1);
+      return 2 * Groups + BlockLines;
     case Short:
-      return 2 * (BlockLines - 1);
+      return 2 * BlockLines;
     case Long:
-      return 4 * (BlockLines - 1);
+      return 4 * BlockLines;
     case Full:
       break;
   }
-  return 8 * (BlockLines - 1);
+  return 8 * BlockLines;
 }
 
 std::size_t LineIndex::upperBound(std::uint64_t offset) const {
   // The blocks, the tail counted as one more, whose first entry is at or before `offset`.
   std::size_t blocks = static_cast<std::size_t>(
       std::upper_bound(blocks_.begin(), blocks_.end(), offset,
-                       [](std::uint64_t at, const Block& block) { return at < block.base; }) -
+                       [](std::uint64_t at, const Block& block) { return at < block.base(); }) -
       blocks_.begin());
   if (blocks == blocks_.size() && tailSize_ > 0 && tail_[0] <= offset)
     ++blocks;
@@ -76,8 +76,8 @@ void LineIndex::truncate(std::size_t count) {
   tailSize_ = count % BlockLines;
   for (std::size_t within = 0; within < tailSize_; ++within)
     tail_[within] = sealedEntry(block, within);
-  records_.truncate(static_cast<std::size_t>(blocks_[block].record >> 2));
-  blocks_.resize(block);
+  records_.truncate(blocks_[block].recordAt());
+  blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block), blocks_.end());
 }
 
 void LineIndex::reserve(std::size_t entries) {
@@ -136,34 +136,31 @@ void LineIndex::writeRecord(Width width) {
     blocks_.reserve(blocks_.size() + blocks_.size() / 2 + 1);
 
   const std::uint64_t base = tail_[0];
-  std::array<char, 8 * (BlockLines - 1)> record;
+  std::array<char, 8 * BlockLines> record;
   char* out = record.data();
   switch (width) {
     case Narrow:
-      for (std::size_t group = 1; group < Groups; ++group)
+      for (std::size_t group = 0; group < Groups; ++group)
         out = store(out, static_cast<std::uint16_t>(tail_[group * GroupLines] - base));
-      for (std::size_t group = 0; group < Groups; ++group) {
-        const std::uint64_t groupStart = tail_[group * GroupLines];
-        for (std::size_t line = 1; line < GroupLines; ++line)
-          out =
-              store(out, static_cast<std::uint8_t>(tail_[group * GroupLines + line] - groupStart));
-      }
+      for (std::size_t line = 0; line < BlockLines; ++line)
+        out = store(out,
+                    static_cast<std::uint8_t>(tail_[line] - tail_[line / GroupLines * GroupLines]));
       break;
     case Short:
-      for (std::size_t line = 1; line < BlockLines; ++line)
+      for (std::size_t line = 0; line < BlockLines; ++line)
         out = store(out, static_cast<std::uint16_t>(tail_[line] - base));
       break;
     case Long:
-      for (std::size_t line = 1; line < BlockLines; ++line)
+      for (std::size_t line = 0; line < BlockLines; ++line)
         out = store(out, static_cast<std::uint32_t>(tail_[line] - base));
       break;
     case Full:
-      for (std::size_t line = 1; line < BlockLines; ++line)
+      for (std::size_t line = 0; line < BlockLines; ++line)
         out = store(out, tail_[line] - base);
       break;
   }
   records_.append(record.data(), size);
-  blocks_.push_back({base, (static_cast<std::uint64_t>(at) << 2) | width});
+  blocks_.push_back(Block(base, width, at));
 }
 
 }  // namespace text

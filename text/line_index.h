@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/byte_buffer.h"
@@ -28,7 +29,20 @@ class LineIndex {
     return block < blocks_.size() ? sealedEntry(block, within) : tail_[within];
   }
   /// The last entry; the index must not be empty.
-  std::uint64_t back() const { return (*this)[size() - 1]; }
+  std::uint64_t back() const { return tailSize_ > 0 ? tail_[tailSize_ - 1] : (*this)[size() - 1]; }
+  /// Entries `at` and `at` + 1, or `at` and `past` when `at` is the last: where a line starts and
+  /// where the next one does, found at once.
+  std::pair<std::uint64_t, std::uint64_t> entryAndNext(std::size_t at, std::uint64_t past) const {
+    const std::size_t block = at / BlockLines;
+    const std::size_t within = at % BlockLines;
+    if (block == blocks_.size())
+      return {tail_[within], within + 1 < tailSize_ ? tail_[within + 1] : past};
+    if (within + 1 < BlockLines)
+      return sealedPair(block, within);
+    return {sealedEntry(block, within), block + 1 < blocks_.size() ? blocks_[block + 1].base()
+                                        : tailSize_ > 0            ? tail_[0]
+                                                                   : past};
+  }
   /// The first entry past `offset` (size() when there is none).
   std::size_t upperBound(std::uint64_t offset) const;
 
@@ -54,10 +68,10 @@ class LineIndex {
  private:
   /// How the offsets of a sealed block are kept, from the smallest to the widest.
   enum Width : std::uint64_t {
-    /// Groups of 16 lines: where groups 1 to 7 start, in 16 bits from the base; where each line
-    /// but a group's first starts, in 8 bits from its group's start.
+    /// Groups of 16 lines: where each group starts, in 16 bits from the base; where each line
+    /// starts, in 8 bits from its group's start.
     Narrow,
-    /// Where each line but the first starts, in 16 bits from the base.
+    /// Where each line starts, in 16 bits from the base.
     Short,
     /// The same in 32 bits.
     Long,
@@ -67,45 +81,77 @@ class LineIndex {
   static constexpr std::size_t GroupLines = 16;
   static constexpr std::size_t Groups = BlockLines / GroupLines;
 
+  /// A sealed block in 12 bytes: its base (the first entry, below 2^62) and Width in 64 bits,
+  /// and where its record starts in records_, in units of RecordUnit bytes.
   struct Block {
-    std::uint64_t base;
-    /// Where the block's offsets start in records_, times four, plus its Width.
-    std::uint64_t record;
+    std::uint32_t baseAndWidth[2];
+    std::uint32_t record;
+
+    Block(std::uint64_t base, Width width, std::size_t recordAt)
+        : record(static_cast<std::uint32_t>(recordAt / RecordUnit)) {
+      const std::uint64_t word = base | static_cast<std::uint64_t>(width) << 62;
+      std::memcpy(baseAndWidth, &word, sizeof word);
+    }
+    std::uint64_t word() const { return load<std::uint64_t>(baseAndWidth); }
+    std::uint64_t base() const { return word() & (~std::uint64_t{0} >> 2); }
+    Width width() const { return static_cast<Width>(word() >> 62); }
+    std::size_t recordAt() const { return std::size_t{record} * RecordUnit; }
   };
+  static_assert(sizeof(Block) == 12);
+  /// Every record's size is a multiple of this.
+  static constexpr std::size_t RecordUnit = 16;
 
   static std::size_t recordSize(Width width);
   template <typename T>
-  static T load(const char* at) {
+  static T load(const void* at) {
     T value;
     std::memcpy(&value, at, sizeof value);
     return value;
   }
 
   std::uint64_t sealedEntry(std::size_t block, std::size_t within) const {
+    // Every entry is one or two loads; the first of a block or a group has its zeros stored
+    // too, so that asking for it takes no other way.
     const Block& b = blocks_[block];
-    if (within == 0)
-      return b.base;
-    const char* const record = records_.data() + (b.record >> 2);
-    switch (static_cast<Width>(b.record & 3)) {
-      case Narrow: {
-        const std::size_t group = within / GroupLines;
-        const std::size_t inGroup = within % GroupLines;
-        const std::uint64_t groupStart =
-            group == 0 ? 0 : load<std::uint16_t>(record + 2 * (group - 1));
-        const std::uint64_t line =
-            inGroup == 0 ? 0
-                         : static_cast<unsigned char>(
-                               record[2 * (Groups - 1) + group * (GroupLines - 1) + inGroup - 1]);
-        return b.base + groupStart + line;
-      }
+    const std::uint64_t base = b.base();
+    const char* const record = records_.data() + b.recordAt();
+    switch (b.width()) {
+      case Narrow:
+        return base + load<std::uint16_t>(record + 2 * (within / GroupLines)) +
+               static_cast<unsigned char>(record[2 * Groups + within]);
       case Short:
-        return b.base + load<std::uint16_t>(record + 2 * (within - 1));
+        return base + load<std::uint16_t>(record + 2 * within);
       case Long:
-        return b.base + load<std::uint32_t>(record + 4 * (within - 1));
+        return base + load<std::uint32_t>(record + 4 * within);
       case Full:
         break;
     }
-    return b.base + load<std::uint64_t>(record + 8 * (within - 1));
+    return base + load<std::uint64_t>(record + 8 * within);
+  }
+  /// Entries `within` and `within` + 1 of a sealed block, for `within` below its last.
+  std::pair<std::uint64_t, std::uint64_t> sealedPair(std::size_t block, std::size_t within) const {
+    const Block& b = blocks_[block];
+    const std::uint64_t base = b.base();
+    const char* const record = records_.data() + b.recordAt();
+    switch (b.width()) {
+      case Narrow: {
+        const auto entry = [&](std::size_t line) {
+          return base + load<std::uint16_t>(record + 2 * (line / GroupLines)) +
+                 static_cast<unsigned char>(record[2 * Groups + line]);
+        };
+        return {entry(within), entry(within + 1)};
+      }
+      case Short:
+        return {base + load<std::uint16_t>(record + 2 * within),
+                base + load<std::uint16_t>(record + 2 * within + 2)};
+      case Long:
+        return {base + load<std::uint32_t>(record + 4 * within),
+                base + load<std::uint32_t>(record + 4 * within + 4)};
+      case Full:
+        break;
+    }
+    return {base + load<std::uint64_t>(record + 8 * within),
+            base + load<std::uint64_t>(record + 8 * within + 8)};
   }
   /// Writes the full tail as a block and empties the tail.
   void seal();

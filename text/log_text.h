@@ -51,8 +51,7 @@ class LogText {
   std::size_t lineCount() const;
   /// Line `line`'s bytes, without its line break.
   std::string_view line(std::size_t line) const {
-    const std::uint64_t begin = starts_[line];
-    const std::uint64_t end = line + 1 < starts_.size() ? starts_[line + 1] : bytes_.size();
+    const auto [begin, end] = starts_.entryAndNext(line, bytes_.size());
     return withoutLineBreak(bytes().substr(begin, end - begin));
   }
   /// Where line `line` starts in bytes().
