@@ -1,16 +1,36 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 /// Where lines end, the one rule every part of the program follows: a line ends at CR LF, at a
 /// lone CR or at a lone LF (so LF CR ends a line and then an empty one); a line break at the very
 /// end adds no empty line; the text ends at its first NUL byte.
 namespace text {
 
-/// The first CR or LF in [from, end), or `end`.
-const char* findLineBreak(const char* from, const char* end);
+/// A bit for each CR or LF among the `count` bytes (up to 16) from `in`: bit i for in[i].
+inline unsigned lineBreaksAmong(const char* in, std::size_t count) {
+#if defined(__SSE2__)
+  if (count == 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
+  }
+#endif
+  unsigned breaks = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (in[i] == '\r' || in[i] == '\n')
+      breaks |= 1u << i;
+  }
+  return breaks;
+}
 
 /// `bytes` up to its first NUL byte.
 std::string_view untilNul(std::string_view bytes);
@@ -24,10 +44,36 @@ inline std::string_view withoutLineBreak(std::string_view line) {
   return line;
 }
 
-/// Appends to `starts` where each line after a line break in text[from, to) starts. A CR as the
-/// last byte is left for later unless `final`, since an LF after it would belong to it. Returns
-/// where scanning stopped: `to`, or that CR.
+/// Appends to `starts` (anything with push_back) where each line after a line break in
+/// text[from, to) starts. A CR as the last byte is left for later unless `final`, since an LF after
+/// it would belong to it. Returns where scanning stopped: `to`, or that CR.
+template <typename Starts>
 std::uint64_t appendLineStarts(std::string_view text, std::uint64_t from, std::uint64_t to,
-                               bool final, std::vector<std::uint64_t>& starts);
+                               bool final, Starts& starts) {
+  // 16 bytes a step, and every line break among them taken in turn, so a log of short lines
+  // costs a few instructions a line.
+  const char* const data = text.data();
+  std::uint64_t taken = from;  // line breaks before this are part of one taken already
+  for (std::uint64_t block = from; block < to; block += 16) {
+    unsigned breaks = lineBreaksAmong(
+        data + block, static_cast<std::size_t>(std::min<std::uint64_t>(to - block, 16)));
+    for (; breaks != 0; breaks &= breaks - 1) {
+      std::uint64_t at = block + static_cast<unsigned>(std::countr_zero(breaks));
+      if (at < taken)
+        continue;  // the LF of a CR LF
+      if (data[at] == '\r') {
+        if (at + 1 == to) {
+          if (!final)
+            return at;
+        } else if (data[at + 1] == '\n') {
+          ++at;
+        }
+      }
+      taken = at + 1;
+      starts.push_back(taken);
+    }
+  }
+  return to;
+}
 
 }  // namespace text

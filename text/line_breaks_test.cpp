@@ -11,7 +11,7 @@
 namespace text {
 namespace {
 
-TEST(LineBreaksTest, FindLineBreakStopsAtCrOrLfInAndAcrossBlocks) {
+TEST(LineBreaksTest, TheFirstLineBreakIsFoundInAndAcrossBlocks) {
   struct Case {
     std::string text;
     std::size_t found;
@@ -29,9 +29,34 @@ TEST(LineBreaksTest, FindLineBreakStopsAtCrOrLfInAndAcrossBlocks) {
       {"\xe4\xf6\xfc\x80\xff" + std::string(20, 'z') + "\r", 25},
   };
   for (const Case& c : cases) {
-    const char* begin = c.text.data();
-    EXPECT_EQ(findLineBreak(begin, begin + c.text.size()) - begin, static_cast<long>(c.found))
-        << ::testing::PrintToString(c.text);
+    std::vector<std::uint64_t> starts;
+    appendLineStarts(c.text, 0, c.text.size(), true, starts);
+    std::size_t found = c.text.size();
+    if (!starts.empty()) {
+      found = starts.front() - 1;
+      if (found > 0 && c.text[found] == '\n' && c.text[found - 1] == '\r')
+        --found;
+    }
+    EXPECT_EQ(found, c.found) << ::testing::PrintToString(c.text);
+  }
+}
+
+// Every CR and LF among 16 bytes and among fewer, whatever else the bytes hold (NUL, bytes above
+// 127 that a signed compare would take for negative).
+TEST(LineBreaksTest, LineBreaksAmongBytesAreEveryCrAndLf) {
+  std::mt19937 random(16);
+  const char alphabet[] = {'\r', '\n', 'a', '\0', '\x8d', '\x8a', '\xff', ' '};
+  for (int round = 0; round < 500; ++round) {
+    char bytes[16];
+    for (char& byte : bytes)
+      byte = alphabet[random() % sizeof alphabet];
+    const std::size_t count = round % 2 == 0 ? 16 : random() % 17;
+    unsigned expected = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bytes[i] == '\r' || bytes[i] == '\n')
+        expected |= 1u << i;
+    }
+    EXPECT_EQ(lineBreaksAmong(bytes, count), expected) << ::testing::PrintToString(bytes);
   }
 }
 
@@ -57,7 +82,7 @@ TEST(LineBreaksTest, LineStartsFoundPieceByPieceMatchTheByteByByteRule) {
   const char alphabet[] = {'\r', '\n', 'a', 'b', ' ', '\xc3', '\xa4'};
   for (int round = 0; round < 400; ++round) {
     std::string text;
-    const std::size_t length = random() % 80;
+    const std::size_t length = random() % 200;
     for (std::size_t i = 0; i < length; ++i)
       text += alphabet[random() % (random() % 4 == 0 ? 2 : sizeof alphabet)];
 
@@ -65,7 +90,7 @@ TEST(LineBreaksTest, LineStartsFoundPieceByPieceMatchTheByteByByteRule) {
     std::uint64_t scanned = 0;
     std::uint64_t available = 0;
     while (available < text.size()) {
-      available = std::min<std::uint64_t>(text.size(), available + 1 + random() % 20);
+      available = std::min<std::uint64_t>(text.size(), available + 1 + random() % 40);
       scanned = appendLineStarts(text, scanned, available, false, starts);
     }
     appendLineStarts(text, scanned, text.size(), true, starts);

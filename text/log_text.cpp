@@ -7,6 +7,7 @@
 #include "platform/exception.h"
 #include "text/line_breaks.h"
 #include "text/line_estimate.h"
+#include "text/running_totals.h"
 
 // A reload reads the whole file again, but most often the file only grew. So the bytes read are
 // compared with those held, chunk by chunk while each chunk is still in cache, and nothing is
@@ -78,6 +79,7 @@ class LogText::Reader : public platform::ContentSink {
     indexRest();
     checkLineCount();
     text_.bytes_.releaseUnused(WorthGivingBack);
+    text_.starts_.releaseUnused(WorthGivingBack);
     return {true, firstChanged_};
   }
 
@@ -154,7 +156,21 @@ TextChange LogText::assign(std::string_view text) {
   bytes_.append(text.data(), text.size());
   appendLineStarts(bytes(), 0, bytes_.size(), true, starts_);
   bytes_.releaseUnused(WorthGivingBack);
+  starts_.releaseUnused(WorthGivingBack);
   return {true, 0};
+}
+
+std::uint64_t memoryForLines(std::uint64_t lines, std::uint64_t lineLength) {
+  // A line that takes more than one display line, and a line whose characters aren't its bytes,
+  // is listed on its own in those counts: a 32-bit count, in a vector that may hold twice what
+  // it lists while it grows. Lines longer than this may wrap in any window; a screen reader's
+  // count lists nearly every line.
+  constexpr std::uint64_t MayWrapPastBytes = 80;
+  constexpr std::uint64_t ListedLineBytes = 2 * 4;
+  const std::uint64_t displayLines = RunningTotals::memoryFor(lines) +
+                                     (lineLength > MayWrapPastBytes ? lines * ListedLineBytes : 0);
+  const std::uint64_t characters = lines * ListedLineBytes;
+  return LineIndex::memoryFor(lines, lineLength) + displayLines + characters;
 }
 
 bool memoryGrants(std::uint64_t needed, std::uint64_t available) {
@@ -169,7 +185,9 @@ std::uint64_t LogText::memoryNeededFor(std::uint64_t size, std::uint64_t lines) 
   const std::uint64_t newBytes = size > bytes_.touched() ? size - bytes_.touched() : 0;
   const std::uint64_t held = lineCount();
   const std::uint64_t newLines = lines > held ? lines - held : 0;
-  return newBytes + newLines * MemoryPerLine;
+  const std::uint64_t lineLength =
+      newLines > 0 ? std::max<std::uint64_t>(newBytes / newLines, 1) : 1;
+  return newBytes + memoryForLines(newLines, lineLength);
 }
 
 TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits) {
@@ -189,10 +207,7 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
     bytes_.reserve(static_cast<std::size_t>(size + size / 16));
     // A first read of a big log makes room for its index at once; later ones grow it by half
     // when they must, never by exactly what one append needs.
-    if (lines + 1 > starts_.capacity()) {
-      starts_.reserve(std::max(static_cast<std::size_t>(lines + 1),
-                               starts_.capacity() + starts_.capacity() / 2));
-    }
+    starts_.reserve(std::max(static_cast<std::size_t>(lines + 1), starts_.size()));
   } catch (const std::bad_alloc&) {
     throw platform::Exception(platform::OutOfMemoryMessage);
   }
@@ -212,10 +227,9 @@ std::size_t LogText::cutAt(std::uint64_t offset) {
   std::size_t first = 0;
   if (offset > 0) {
     // The line that holds the last byte kept: it may go on, or its CR may get its LF.
-    first = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset - 1) -
-                                     starts_.begin() - 1);
+    first = starts_.upperBound(offset - 1) - 1;
   }
-  starts_.resize(first + 1);
+  starts_.truncate(first + 1);
   return first;
 }
 

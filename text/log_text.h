@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/byte_buffer.h"
 #include "platform/file_system.h"
 #include "text/line_breaks.h"
+#include "text/line_index.h"
 
 namespace text {
 
@@ -34,10 +34,10 @@ inline constexpr std::uint64_t MemoryReserve = std::uint64_t{64} << 20;
 /// let through even when less than MemoryReserve is left.
 inline constexpr std::uint64_t SmallShareOfAvailable = 16;
 
-/// What a line costs beyond its bytes, all told: its start in the index (8 bytes), its count of
-/// display lines (4) and its count of characters for screen readers (4), each kept in a vector
-/// that may hold up to twice its entries while it grows.
-inline constexpr std::uint64_t MemoryPerLine = 2 * (8 + 4 + 4);
+/// What `lines` more lines cost beyond their bytes, all told, when they are `lineLength` bytes
+/// long on average: their share of the line index, of the display-line count and of the screen
+/// reader's character count. The one place that knows what a line costs.
+std::uint64_t memoryForLines(std::uint64_t lines, std::uint64_t lineLength);
 
 /// Whether a read that newly takes `needed` bytes of memory may go ahead with `available` left:
 /// always when it is small against what is available, else only when MemoryReserve stays free.
@@ -55,11 +55,12 @@ class TooManyLines : public std::exception {
 /// and only what differs is written and indexed again.
 class LogText {
  public:
+  LogText() { starts_.push_back(0); }
+
   std::size_t lineCount() const;
   /// Line `line`'s bytes, without its line break.
   std::string_view line(std::size_t line) const {
-    const std::uint64_t begin = starts_[line];
-    const std::uint64_t end = line + 1 < starts_.size() ? starts_[line + 1] : bytes_.size();
+    const auto [begin, end] = starts_.entryAndNext(line, bytes_.size());
     return withoutLineBreak(bytes().substr(begin, end - begin));
   }
   /// Where line `line` starts in bytes().
@@ -100,7 +101,7 @@ class LogText {
 
   platform::ByteBuffer bytes_;
   /// starts_[0] is 0; after it, where each line break is followed by more text (or by the end).
-  std::vector<std::uint64_t> starts_{0};
+  LineIndex starts_;
   Form form_ = Form::Verbatim;
   std::uint64_t revision_ = 0;
 };

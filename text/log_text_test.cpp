@@ -221,6 +221,45 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
   }
 }
 
+// The same for logs of thousands of lines, short and long, changed anywhere: the index is kept
+// in blocks of lines, and a reload cuts it in the middle of one, at its edge or in its last.
+TEST(LogTextTest, ReloadsOfABigLogChangedAnywhereMatchFreshReads) {
+  std::mt19937 random(14122026);
+  const auto randomLines = [&](std::size_t count) {
+    const char* const breaks[] = {"\n", "\r\n", "\r"};
+    std::string bytes;
+    for (std::size_t line = 0; line < count; ++line) {
+      const std::size_t length = random() % 50 == 0  ? 3000
+                                 : random() % 4 == 0 ? random() % 300
+                                                     : random() % 6;
+      bytes.append(length, static_cast<char>('a' + line % 26));
+      bytes += breaks[random() % 20 == 0 ? 1 + random() % 2 : 0];
+    }
+    return bytes;
+  };
+  for (int run = 0; run < 4; ++run) {
+    LogText text;
+    std::string file = randomLines(2000);
+    for (int step = 0; step < 12; ++step) {
+      const std::size_t at = random() % (file.size() + 1);
+      switch (random() % 3) {
+        case 0:
+          file += randomLines(random() % 400);
+          break;
+        case 1:
+          file.resize(at);
+          break;
+        case 2:
+          file.replace(at, file.size() - at, randomLines(random() % 400));
+          break;
+      }
+      StringFile reading(file, 1 + random() % 70000);
+      text.readLines(reading, {});
+      ASSERT_EQ(linesOf(text), expectedLines(file)) << "run " << run << " step " << step;
+    }
+  }
+}
+
 TEST(LogTextTest, AFailedReadLeavesTheLinesReadSoFarIndexed) {
   LogText text;
   readLines(text, "one\ntwo\n");
@@ -297,6 +336,20 @@ TEST(LogTextTest, MemoryCheckWeighsWhatTheReadNewlyTakesAgainstWhatIsAvailable) 
       }
     }
   }
+}
+
+// A log of short lines costs little more than its bytes: 8 MiB more of two-digit lines (2.8
+// million of them) fit into 16 MiB, where 8 bytes of index and 4 of display lines a line would
+// need 40.
+TEST(LogTextTest, MemoryCheckLetsAGrowingLogOfShortLinesThroughThatFits) {
+  constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+  std::string log;
+  while (log.size() < 9 * MiB)
+    log += std::to_string(10 + log.size() % 90) + "\n";
+  LogText text;
+  readLines(text, log.substr(0, 1 * MiB / 3 * 3));
+  EXPECT_NO_THROW(readLines(text, log, {.availableMemory = MemoryReserve + 16 * MiB}));
+  EXPECT_EQ(text.lineCount(), log.size() / 3);
 }
 
 }  // namespace
