@@ -16,16 +16,19 @@ struct Sample {
   bool endsText = false;  // a NUL ends the text within the sample
 };
 
+// Counts what the line-break scanner finds, keeping none of it.
+struct LineBreakCounter {
+  std::uint64_t count = 0;
+  void push_back(std::uint64_t) { ++count; }
+};
+
 // A CR LF pair split by the sample's end counts twice, which errs on the safe side.
 Sample lineBreaksIn(std::string_view bytes) {
   const std::string_view text = untilNul(bytes);
-  Sample sample{.bytes = text.size(), .endsText = text.size() < bytes.size()};
-  const char* const end = text.data() + text.size();
-  for (const char* at = findLineBreak(text.data(), end); at != end; at = findLineBreak(at, end)) {
-    ++sample.lineBreaks;
-    at += at[0] == '\r' && at + 1 != end && at[1] == '\n' ? 2 : 1;
-  }
-  return sample;
+  LineBreakCounter counter;
+  appendLineStarts(text, 0, text.size(), true, counter);
+  return {
+      .bytes = text.size(), .lineBreaks = counter.count, .endsText = text.size() < bytes.size()};
 }
 
 }  // namespace

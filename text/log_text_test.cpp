@@ -255,7 +255,7 @@ TEST(LogTextTest, ReloadsOfABigLogChangedAnywhereMatchFreshReads) {
       }
       StringFile reading(file, 1 + random() % 70000);
       text.readLines(reading, {});
-      ASSERT_EQ(linesOf(text), expectedLines(file)) << "run " << run << " step " << step;
+      ASSERT_EQ(linesOf(text), referenceLines(file).lines) << "run " << run << " step " << step;
     }
   }
 }
@@ -348,7 +348,10 @@ TEST(LogTextTest, MemoryCheckLetsAGrowingLogOfShortLinesThroughThatFits) {
     log += std::to_string(10 + log.size() % 90) + "\n";
   LogText text;
   readLines(text, log.substr(0, 1 * MiB / 3 * 3));
-  EXPECT_NO_THROW(readLines(text, log, {.availableMemory = MemoryReserve + 16 * MiB}));
+  // 8 MiB of new bytes in 2.8 M lines: about 3.6 MiB of index and display-line totals, and up to
+  // 22 MiB for a screen reader's count of characters. Twelve bytes and more a line, as the
+  // plain vectors took, would not fit.
+  EXPECT_NO_THROW(readLines(text, log, {.availableMemory = MemoryReserve + 36 * MiB}));
   EXPECT_EQ(text.lineCount(), log.size() / 3);
 }
 
