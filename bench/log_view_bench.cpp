@@ -68,12 +68,13 @@ void BM_IndexLinesByteByByte(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexLinesByteByByte)->Unit(benchmark::kMillisecond);
 
-// Counts the display lines of every line of `text` as often as the benchmark asks.
+// Counts the display lines of every line of `text` as often as the benchmark asks, each time as a
+// first view does: measuring each character the first time it is met.
 void countDisplayLines(benchmark::State& state, const std::string& text) {
   text::LogText lines;
   lines.assign(text);
-  WordWrap wrap(windowFont(), 770);
   for (auto _ : state) {
+    WordWrap wrap(windowFont(), 770);
     long displayLines = 0;
     for (std::size_t line = 0; line < lines.lineCount(); ++line)
       displayLines += wrap.displayLines(lines.line(line));
@@ -113,6 +114,13 @@ void BM_CountDisplayLinesWithUmlauts(benchmark::State& state) {
   countDisplayLines(state, text);
 }
 BENCHMARK(BM_CountDisplayLinesWithUmlauts)->Unit(benchmark::kMillisecond);
+
+// As many lines of Chinese: against BM_CountDisplayLines, the cost of counting a CJK log.
+void BM_CountDisplayLinesChinese(benchmark::State& state) {
+  static const std::string text = bench::withCrLf(bench::makeChineseLogLines(Lines, 20240501));
+  countDisplayLines(state, text);
+}
+BENCHMARK(BM_CountDisplayLinesChinese)->Unit(benchmark::kMillisecond);
 
 void BM_SetWholeText(benchmark::State& state) {
   StandaloneLogView view;
