@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,32 @@ TEST(WordWrapTest, CjkBreaksBetweenCharactersButNotAtPunctuation) {
       wrap.layOut("\xe8\xbf\x9e\xe6\x8e\xa5\xe8\xb6\x85timeout\xe9\x94\x99\xe8\xaf\xaf");
   ASSERT_EQ(layout.partCount(), 2);
   EXPECT_EQ(layout.text.mid(layout.partBegin(1)), QStringLiteral("timeout错误"));
+}
+
+// Beside a CJK character a line may break where Qt's own line breaking, which follows the
+// Unicode rules in full, finds a break opportunity; except before small kana and the prolonged
+// sound mark, which we keep on the line of the character before (not of a blank), as Japanese
+// typesetting's strict rule does; and a tab breaks as a space does. (Between other characters we
+// break only after blanks, more rarely than those rules.)
+TEST(WordWrapTest, BreakOpportunitiesBesideCjkAgreeWithQtsLineBreaking) {
+  const QString cjk = QStringLiteral("日本中字サバがちと한국ぁっょー々。、「」（），！？Ａ");
+  const QString alphabet = cjk + QStringLiteral("aZ09.,:;!?%-/()[]'\"→─ \t");
+  const QString strict = QStringLiteral("ぁっょー");
+  QStringList differ;
+  for (const QChar before : alphabet) {
+    for (const QChar after : alphabet) {
+      if (!cjk.contains(before) && !cjk.contains(after))
+        continue;
+      const QString pair = QString(before) + after;
+      QTextBoundaryFinder finder(QTextBoundaryFinder::Line, QString(pair).replace(u'\t', u' '));
+      finder.setPosition(1);
+      const bool blank = before == u' ' || before == u'\t';
+      const bool expected = finder.isAtBoundary() && (blank || !strict.contains(after));
+      if (WordWrap::breaksBetween(before.unicode(), after.unicode()) != expected)
+        differ << pair + (expected ? QStringLiteral(" breaks") : QStringLiteral(" keeps"));
+    }
+  }
+  EXPECT_EQ(differ.join(u'|').toStdString(), "");
 }
 
 TEST(WordWrapTest, NoDisplayLineIsWiderThanTheWidthUnlessOneCharacterIs) {
