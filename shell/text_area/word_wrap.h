@@ -31,9 +31,10 @@ struct LineLayout {
 };
 
 /// Our word wrap at one font and width. A display line breaks at the last break opportunity that
-/// lets the next word fit: after a space or tab, and before or after a CJK character (an
-/// ideograph, kana, Hangul syllable or fullwidth form) unless closing punctuation follows or
-/// opening punctuation precedes; a word wider than the width breaks where it reaches the edge;
+/// lets the next word fit: after a space or tab (unless CJK closing punctuation follows), and
+/// before or after a CJK character (an ideograph, kana, Hangul syllable or fullwidth form) unless
+/// closing punctuation or a nonstarter (small kana, the prolonged sound mark) follows or opening
+/// punctuation precedes; a word wider than the width breaks where it reaches the edge;
 /// spaces at the end of a display line may stand past the edge. Counting and laying out use the
 /// same code, so the lines counted are the lines painted. Bytes are decoded with decodeLogBytes,
 /// and controls measured as their pictures. Lines with characters outside the common ones below
