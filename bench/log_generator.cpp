@@ -20,7 +20,46 @@ void appendWord(std::mt19937& random, std::string& out) {
     out += static_cast<char>('a' + below(random, 26));
 }
 
+/// Appends the UTF-8 bytes of a character of three bytes (U+0800 to U+FFFF).
+void appendThreeByteUtf8(char32_t c, std::string& out) {
+  out += static_cast<char>(0xe0 | (c >> 12));
+  out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+  out += static_cast<char>(0x80 | (c & 0x3f));
+}
+
+void appendChineseWord(std::mt19937& random, std::string& out) {
+  const std::uint32_t length = 1 + below(random, 4);
+  // From 3,000 ideographs, about as many as everyday Chinese uses.
+  for (std::uint32_t i = 0; i < length; ++i)
+    appendThreeByteUtf8(0x4e00 + below(random, 3000), out);
+}
+
 }  // namespace
+
+std::string makeChineseLogLines(std::size_t lines, std::uint32_t seed) {
+  static const char* const levels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};
+  std::mt19937 random(seed);
+  std::string text;
+  text.reserve(lines * 100);
+  char stamp[32];
+  for (std::size_t line = 0; line < lines; ++line) {
+    const std::size_t millis = line * 37;
+    std::snprintf(stamp, sizeof stamp, "2024-05-01 %02zu:%02zu:%02zu.%03zu ", millis / 3600000 % 24,
+                  millis / 60000 % 60, millis / 1000 % 60, millis % 1000);
+    text += stamp;
+    text += levels[below(random, 6)];
+    text += ' ';
+    const std::uint32_t words = 3 + below(random, 28);
+    for (std::uint32_t word = 0; word < words; ++word) {
+      appendChineseWord(random, text);
+      if (below(random, 5) == 0)
+        appendThreeByteUtf8(0xff0c, text);  // a fullwidth comma
+    }
+    appendThreeByteUtf8(0x3002, text);  // an ideographic full stop
+    text += '\n';
+  }
+  return text;
+}
 
 std::string makeLogLines(std::size_t lines, std::uint32_t seed) {
   static const char* const levels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};

@@ -68,12 +68,13 @@ void BM_IndexLinesByteByByte(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexLinesByteByByte)->Unit(benchmark::kMillisecond);
 
-// Counts the display lines of every line of `text` as often as the benchmark asks.
+// Counts the display lines of every line of `text` as often as the benchmark asks, each time as a
+// first view does: measuring each character the first time it is met.
 void countDisplayLines(benchmark::State& state, const std::string& text) {
   text::LogText lines;
   lines.assign(text);
-  WordWrap wrap(windowFont(), 770);
   for (auto _ : state) {
+    WordWrap wrap(windowFont(), 770);
     long displayLines = 0;
     for (std::size_t line = 0; line < lines.lineCount(); ++line)
       displayLines += wrap.displayLines(lines.line(line));
@@ -114,19 +115,51 @@ void BM_CountDisplayLinesWithUmlauts(benchmark::State& state) {
 }
 BENCHMARK(BM_CountDisplayLinesWithUmlauts)->Unit(benchmark::kMillisecond);
 
-void BM_SetWholeText(benchmark::State& state) {
+// As many lines of Chinese: against BM_CountDisplayLines, the cost of counting a CJK log.
+void BM_CountDisplayLinesChinese(benchmark::State& state) {
+  static const std::string text = bench::withCrLf(bench::makeChineseLogLines(Lines, 20240501));
+  countDisplayLines(state, text);
+}
+BENCHMARK(BM_CountDisplayLinesChinese)->Unit(benchmark::kMillisecond);
+
+// Shows `text` whole in a view like the window's, as often as the benchmark asks.
+void setWholeText(benchmark::State& state, const std::string& text) {
   StandaloneLogView view;
   setUpLikeTheWindow(view);
   for (auto _ : state) {
     state.PauseTiming();
     view.setText({});
     state.ResumeTiming();
-    view.setText(logText());
+    view.setText(text);
     benchmark::DoNotOptimize(view.lineCount());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * logText().size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_SetWholeText(benchmark::State& state) {
+  setWholeText(state, logText());
 }
 BENCHMARK(BM_SetWholeText)->Unit(benchmark::kMillisecond);
+
+// `text` cut after the last whole line in its first 30 MB.
+std::string first30Mb(std::string text) {
+  text.resize(text.rfind('\n', std::size_t{30} << 20) + 1);
+  return text;
+}
+
+// A 30 MB log of Chinese lines against one of ASCII lines, each shown whole.
+void BM_SetWholeText30MbAscii(benchmark::State& state) {
+  static const std::string text = first30Mb(bench::withCrLf(bench::makeLogLines(220000, 20240501)));
+  setWholeText(state, text);
+}
+BENCHMARK(BM_SetWholeText30MbAscii)->Unit(benchmark::kMillisecond);
+
+void BM_SetWholeText30MbChinese(benchmark::State& state) {
+  static const std::string text =
+      first30Mb(bench::withCrLf(bench::makeChineseLogLines(340000, 20240501)));
+  setWholeText(state, text);
+}
+BENCHMARK(BM_SetWholeText30MbChinese)->Unit(benchmark::kMillisecond);
 
 // A reload after 1 KB was appended: compare, index and wrap the new lines, scroll, paint.
 void BM_AppendAndShow(benchmark::State& state) {

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins libxcb1-dev qt6-translations-l10n
   xvfb xauth xdotool xclip x11-utils x11-apps openbox wmctrl
-  fonts-dejavu-core locales
+  fonts-dejavu-core fonts-wqy-microhei locales
   weston qt6-wayland
   dbus dbus-x11 at-spi2-core python3-pyatspi
   dpkg-dev file lintian desktop-file-utils appstream

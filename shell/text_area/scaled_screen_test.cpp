@@ -26,8 +26,9 @@ double expectedRatio = 1;
 
 const QColor Navy(0, 0, 128);
 
-// Lines of German words with umlauts and ß, of many lengths, and one word too long for any of
-// the widths below, which has to break inside.
+// Lines of German words with umlauts and ß, of many lengths, one word too long for any of the
+// widths below, which has to break inside, and lines of Chinese and Japanese, which break between
+// characters and take their glyphs from another font.
 std::string wrappedText() {
   const std::vector<std::string> words = {
       "Überprüfung", "der",     "Größe:", "Bäume,",   "Flüsse", "und",   "Ölfässer",
@@ -41,7 +42,9 @@ std::string wrappedText() {
     }
     text += "\r\n";
   }
-  return text + "Donaudampfschifffahrtsgesellschaftskapitänsmützenträgerüberprüfungsausschuss\r\n";
+  return text + "Donaudampfschifffahrtsgesellschaftskapitänsmützenträgerüberprüfungsausschuss\r\n" +
+         "日志文件已更新：服务器连接超时（三十秒），正在重试。请检查网络设置和防火墙规则。\r\n" +
+         "サーバーがちょっと遅いです。再起動しますか？ログを確認してください。\r\n";
 }
 
 struct Painted {

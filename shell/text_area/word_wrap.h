@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <QFont>
@@ -31,25 +30,34 @@ struct LineLayout {
   }
 };
 
-/// Our word wrap at one font and width. A display line breaks after the last space or tab that
-/// lets the next word fit; a word wider than the width breaks where it reaches the edge; spaces
-/// at the end of a display line may stand past the edge. Counting and laying out use the same
-/// code, so the lines counted are the lines painted. Bytes are decoded with decodeLogBytes, and
-/// controls measured as their pictures. Lines with characters outside the common ones below are
-/// shaped by Qt and wrapped as an editor wraps them (at word boundaries, else anywhere).
+/// Our word wrap at one font and width. A display line breaks at the last break opportunity that
+/// lets the next word fit: after a space or tab (unless CJK closing punctuation follows), and
+/// before or after a CJK character (an ideograph, kana, Hangul syllable or fullwidth form) unless
+/// closing punctuation or a nonstarter (small kana, the prolonged sound mark) follows or opening
+/// punctuation precedes; a word wider than the width breaks where it reaches the edge;
+/// spaces at the end of a display line may stand past the edge. Counting and laying out use the
+/// same code, so the lines counted are the lines painted. Bytes are decoded with decodeLogBytes,
+/// and controls measured as their pictures. Lines with characters outside the common ones below
+/// are shaped by Qt and wrapped as an editor wraps them (at word boundaries, else anywhere).
 class WordWrap {
  public:
   /// `width` in pixels; at least one character stands on every display line.
   WordWrap(const QFont& font, int width);
 
-  /// Whether `c` is drawn and measured character by character, without shaping.
+  /// Whether `c` is drawn and measured character by character, without shaping: Latin, Greek and
+  /// Cyrillic letters with their accents, punctuation, currency, arrows, mathematical and
+  /// technical signs, box drawing and shapes, CJK ideographs, kana, Hangul syllables and
+  /// fullwidth forms. Scripts written right to left or shaped are not among them, nor are
+  /// combining marks, joiners and direction controls.
   static bool isCommon(char32_t c);
+  /// Whether a display line may begin at a character `after` that follows `before`.
+  static bool breaksBetween(char32_t before, char32_t after);
 
   /// How many display lines the line `bytes` takes.
   int displayLines(std::string_view bytes);
   /// The same, counted from the bytes without decoding them, for lines of ASCII and of the
   /// common characters below; 0 for other lines.
-  int countCommonLine(std::string_view bytes) const;
+  int countCommonLine(std::string_view bytes);
   /// The line `bytes` decoded and broken into display lines.
   LineLayout layOut(std::string_view bytes);
 
@@ -65,11 +73,10 @@ class WordWrap {
   static int nextColumn(const LineLayout& layout, int column, int direction);
 
  private:
-  /// Characters counted without decoding: Latin, Greek and Cyrillic letters with their accents,
-  /// then punctuation and currency signs. Scripts written right to left or shaped are not among
-  /// them, nor are scripts the usual fonts lack: measuring those means searching fonts.
-  static constexpr std::pair<char32_t, char32_t> CommonLow{0x80, 0x530};
-  static constexpr std::pair<char32_t, char32_t> CommonHigh{0x2000, 0x20d0};
+  /// Advances of code points below this are kept in a table, measured on first use.
+  static constexpr char32_t TableEnd = 0x10000;
+  /// A table entry not measured yet.
+  static constexpr std::int32_t Unmeasured = -2;
   /// Wider than any text area; keeps every advance sum far from overflowing.
   static constexpr int MaxWidth = 1 << 20;
   /// An advance that takes the pen past the edge of any line.
@@ -78,7 +85,9 @@ class WordWrap {
   /// The UTF-8 sequence at `p[i]` (of `n` bytes) when countCommonLine knows it: sets `length`
   /// and returns its advance; returns -1 for others and for malformed bytes.
   std::int32_t commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,
-                             std::size_t& length) const;
+                             std::size_t& length);
+  /// The advance of a common code point of 128 and up, -1 for one that isn't common.
+  std::int32_t commonAdvanceOf(char32_t codePoint);
   /// Lays out `layout.text` with Qt's shaper.
   void shape(LineLayout& layout) const;
 
@@ -88,7 +97,7 @@ class WordWrap {
   GlyphAdvances advances_;
   /// ASCII advances for counting; tabs and bytes of 128 and up take PastAnyEdge.
   std::array<std::int32_t, 256> scanAdvance_{};
-  /// Advances of the CommonLow characters, then of the CommonHigh ones; -1 for those that aren't
-  /// common after all (combining marks, bidi and joiner controls).
+  /// Advances of the code points below TableEnd, from 128 on: Unmeasured until first met, -1 for
+  /// those that aren't common.
   std::vector<std::int32_t> commonAdvances_;
 };
