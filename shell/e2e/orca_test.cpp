@@ -81,19 +81,12 @@ TEST_F(OrcaTest, ReadsTheNewestLineScreenLinesAndAppendsButNotAnUnchangedReload)
   const std::string newest = "letzte Zeile: Übermaß an Ärger";
   writeFile("app.log", first + "\nzweite\n" + wrapped + "\n" + newest + "\n");
 
-  // Started only once Orca has greeted: a Qt program that comes up with Orca may not get its
-  // window's activation to Orca. Qt finds the accessibility bus through the session bus, and goes
-  // on it because Orca asked for accessibility there.
-  Speech onFocus = speechAfter(
+  // Started only once Orca listens: a Qt program that comes up with Orca may stay off the
+  // accessibility bus, or Orca may miss its window's activation. Qt finds that bus through the
+  // session bus, and goes on it because Orca asked for accessibility there.
+  const Speech onFocus = speechAfter(
       [&] { ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}, buses_->environment())); });
   ASSERT_FALSE(window_.empty());
-  if (onFocus.empty()) {
-    // Orca did not see the window become active: once more, as a user switching back would.
-    onFocus = speechAfter([&] {
-      runOnWindow({"xdotool", "windowminimize", "--sync", "WINDOW"});
-      runOnWindow({"xdotool", "windowactivate", "--sync", "WINDOW"});
-    });
-  }
   EXPECT_TRUE(anySays(onFocus, newest) && !anySays(onFocus, first))
       << "on focus, Orca is to read the newest line; it said:\n"
       << listed(onFocus);

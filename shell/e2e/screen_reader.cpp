@@ -87,8 +87,16 @@ ScreenReader::ScreenReader(const EnvironmentChanges& environment,
              "",
              (directory_ / "orca.log").string(),
              -1});
-  if (!waitUntil([&] { return !spoken().empty(); }, StartLimit)) {
-    throw std::runtime_error("Orca said nothing at its start:\n" + logs());
+  // Orca greets, then starts taking events; a program that comes before that may go unheard.
+  const bool listening = waitUntil(
+      [&] {
+        return !spoken().empty() &&
+               contentOf(directory_ / "orca-debug.log").find("ORCA: Starting registry") !=
+                   std::string::npos;
+      },
+      StartLimit);
+  if (!listening) {
+    throw std::runtime_error("Orca did not come up:\n" + logs());
   }
 }
 

@@ -16,8 +16,8 @@ namespace e2e {
 class ScreenReader {
  public:
   /// Starts both for clients of the session bus in `environment`, keeping their files in
-  /// `directory`, and waits until Orca has greeted. Throws std::runtime_error when either doesn't
-  /// come up.
+  /// `directory`, and waits until Orca has greeted and takes events. Throws std::runtime_error
+  /// when either doesn't come up.
   ScreenReader(const EnvironmentChanges& environment, const std::filesystem::path& directory);
 
   /// Everything Orca has said so far, one entry an utterance.
