@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core locales
   weston qt6-wayland
   dbus dbus-x11 at-spi2-core python3-pyatspi
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   dpkg-dev file lintian desktop-file-utils
 )
 if [[ "${1:-}" == "--bench" ]]; then
