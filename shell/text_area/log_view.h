@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 #include <QAbstractScrollArea>
 
@@ -37,8 +39,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void setTextEvents(TextEvents* events) { events_ = events; }
 
   /// The text is about to change (call it before, then textChanged after).
-  void textAboutToChange() { control_.textAboutToChange(); }
-  /// Shows what `change` changed of the text from the top, without a selection. Throws
+  void textAboutToChange();
+  /// Shows what `change` changed of the text from the top, without a selection and with the
+  /// caret at the start of the last display line, where the view stands once it is scrolled to
+  /// its end; listeners hear of a change as at most TextEvents::MaxChangeLength characters. Throws
   /// platform::Exception(LogLayout::CapacityExceededMessage) when the text has more display
   /// lines than an int can number; a hidden view counts them when they are first asked for.
   void textChanged(text::TextChange change);
@@ -67,6 +71,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   CharacterOffsets& offsets() { return offsets_; }
   /// The characters between two places, as copy gives them.
   QString textBetween(TextPosition from, TextPosition to) const;
+  /// Where the display line that holds `position` begins and ends (the start of the next one).
+  std::pair<TextPosition, TextPosition> displayLineBounds(TextPosition position);
   /// The box of the character after `position` (its left edge is where the caret stands), in
   /// viewport coordinates, also when it is out of view.
   QRect characterRect(TextPosition position);
@@ -99,8 +105,14 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void selectionChanged(const Selection& before) override;
 
   /// Lays out again when the width or the font changed since the last layout, else counts what
-  /// is left to count.
+  /// is left to count; then puts the caret where a new text wants it, if it still waits.
   void ensureLayout();
+  /// Where the caret goes after a change of the text: the start of the last display line, or of
+  /// the last text line while the display lines aren't counted.
+  TextPosition caretAfterChange();
+  /// Tells listeners what a change replaced, from the first offset that differs, each side at
+  /// most TextEvents::MaxChangeLength characters.
+  void tellChange(CharacterOffsets::Replaced replaced);
   void relayOut();
   /// Counts the display lines not counted yet; throws when there are too many to number.
   void countRest();
@@ -114,6 +126,16 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   CharacterOffsets offsets_;
   LinePainter::Style paintStyle_;
   TextEvents* events_ = nullptr;
+  /// The end of the text before a change, while a listener knew it: a change that only appends is
+  /// told as just that.
+  struct OldEnd {
+    int start = 0;
+    int count = 0;
+    QString characters;
+  };
+  std::optional<OldEnd> oldEnd_;
+  /// A new text's caret waits for its display lines to be counted (a hidden view counts late).
+  bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
