@@ -310,7 +310,9 @@ void LogView::selectionChanged(const Selection& before) {
   viewport()->update();
   if (selection().cursor() != before.cursor())
     caretWaitsForLayout_ = false;  // moved by the user, or put in its place
-  if (!events_ || !events_->listening())
+  // A hidden view's caret is nobody's to follow; a screen reader told of it before the view has
+  // the focus takes the move for the focus and then passes over the focus itself.
+  if (!isVisible() || !events_ || !events_->listening())
     return;
   const Selection& now = selection();
   if (now.cursor() != before.cursor())
@@ -327,9 +329,12 @@ void LogView::ensureLayout() {
   } else if (layout_.countIncomplete()) {
     countRest();
   }
-  if (caretWaitsForLayout_ && !layout_.countIncomplete()) {
+  // Placed once shown, at the width the view has then. Nobody was told of the caret while the
+  // view was hidden; a screen reader reads it when the view takes the focus.
+  if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
     caretWaitsForLayout_ = false;
-    selectionChanged(control_.textChanged(caretAfterChange()));
+    control_.textChanged(caretAfterChange());
+    viewport()->update();
   }
 }
 

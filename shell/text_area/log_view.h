@@ -101,7 +101,7 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   int visibleRows() const override;
   /// The width lines wrap at: the viewport's, less the margins.
   int textWidth() const;
-  /// Repaints and tells listeners what changed since the selection was `before`.
+  /// Repaints and, while shown, tells listeners what changed since the selection was `before`.
   void selectionChanged(const Selection& before) override;
 
   /// Lays out again when the width or the font changed since the last layout, else counts what
