@@ -114,7 +114,8 @@ void LogView::tellChange(CharacterOffsets::Replaced replaced) {
   QString removed;
   if (oldEnd_ && oldEnd_->count == oldCount && oldEnd_->start <= from) {
     removed = oldEnd_->characters.mid(from - oldEnd_->start);
-    // The first changed line is counted again whole; most often it only went on.
+    // The first changed line was read again from its start, yet a log most often only went on:
+    // the change starts where the characters first differ.
     const QString now =
         textBetween(offsets_.positionAt(from), offsets_.positionAt(std::min(oldCount, newCount)));
     qsizetype same = 0;
