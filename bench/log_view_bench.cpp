@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFont>
 
@@ -11,6 +12,7 @@
 
 #include "bench/log_generator.h"
 #include "platform/testing/string_file.h"
+#include "shell/text_area/log_view_accessible.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 #include "shell/text_area/word_wrap.h"
 #include "text/line_breaks.h"
@@ -180,6 +182,46 @@ void BM_AppendAndShow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AppendAndShow)->Unit(benchmark::kMillisecond);
+
+// A rewritten log (every line new) told to a screen reader that had read the text, against the
+// same reload with nobody listening: the difference is what telling costs.
+void rewriteLog(benchmark::State& state, bool listening) {
+  StandaloneLogView view;
+  setUpLikeTheWindow(view);
+  LogViewAccessible::install();
+  LogViewAccessibleEvents events(&view);
+  if (listening) {
+    LogViewAccessible::setEventSink([](QAccessibleEvent* event) {
+      if (event->type() == QAccessible::TextUpdated)
+        benchmark::DoNotOptimize(static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted());
+    });
+    view.setTextEvents(&events);
+  }
+  const std::string other = bench::withCrLf(bench::makeLogLines(Lines, 20240502));
+  bool second = false;
+  platform::testing::StringFile first(logText(), std::size_t{256} << 10);
+  view.readLines(first, ~std::uint64_t{0});
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::testing::StringFile file(second ? logText() : other, std::size_t{256} << 10);
+    second = !second;
+    // The screen reader has read the text.
+    benchmark::DoNotOptimize(view.offsets().count());
+    state.ResumeTiming();
+    view.readLines(file, ~std::uint64_t{0});
+    view.scrollLines(view.lineCount() - 1);
+  }
+  view.setTextEvents(nullptr);
+  LogViewAccessible::setEventSink(nullptr);
+}
+void BM_RewriteTold(benchmark::State& state) {
+  rewriteLog(state, true);
+}
+BENCHMARK(BM_RewriteTold)->Unit(benchmark::kMillisecond);
+void BM_RewriteUntold(benchmark::State& state) {
+  rewriteLog(state, false);
+}
+BENCHMARK(BM_RewriteUntold)->Unit(benchmark::kMillisecond);
 
 void BM_PaintScreenful(benchmark::State& state) {
   StandaloneLogView view;

@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei locales
   weston qt6-wayland
   dbus dbus-x11 at-spi2-core python3-pyatspi
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   dpkg-dev file lintian desktop-file-utils appstream
 )
 if [[ "${1:-}" == "--bench" ]]; then

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/e2e/accessibility_buses.h"
 #include "shell/e2e/zeilwacht_fixture.h"
 
 // Readable strings in failure messages.
@@ -25,33 +26,9 @@ namespace {
 
 class AccessibilityTest : public ZeilwachtTest {
  protected:
-  // A session bus of the test's own, and the accessibility bus that at-spi-bus-launcher starts
-  // and announces on it, as a desktop session would have them.
   void startBuses() {
-    const std::filesystem::path socket = x_.directory() / "session-bus";
-    const std::string address = "unix:path=" + socket.string();
-    Launch daemon;
-    daemon.command = {"dbus-daemon", "--session", "--nofork", "--address=" + address};
-    daemon.environment = x_.environment();
-    daemon.outputFile = pathOf("dbus.log");
-    sessionBus_ = std::make_unique<Process>(daemon);
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(socket); })) << "no session bus:\n"
-                                                                            << x_.log("dbus.log");
-
-    environment_ = x_.environment();
-    environment_["DBUS_SESSION_BUS_ADDRESS"] = address;
-    Launch launcher;
-    launcher.command = {"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"};
-    launcher.environment = environment_;
-    launcher.outputFile = pathOf("at-spi.log");
-    accessibilityBus_ = std::make_unique<Process>(launcher);
-    ASSERT_TRUE(waitUntil([&] {
-      return runCommand({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
-                        environment_)
-                 .output.find("unix:") != std::string::npos;
-    })) << "no accessibility bus:\n"
-        << x_.log("at-spi.log");
+    buses_ = std::make_unique<AccessibilityBuses>(x_);
+    environment_ = buses_->environment();
   }
 
   // Runs the probe against the program; what it found, by name.
@@ -77,9 +54,8 @@ class AccessibilityTest : public ZeilwachtTest {
 
   static QString text(const QJsonValue& value) { return value.toString(); }
 
+  std::unique_ptr<AccessibilityBuses> buses_;
   EnvironmentChanges environment_;
-  std::unique_ptr<Process> sessionBus_;
-  std::unique_ptr<Process> accessibilityBus_;
 };
 
 TEST_F(AccessibilityTest, AScreenReaderReadsTheLogFollowsItAndSeesTheKeyboardSelection) {

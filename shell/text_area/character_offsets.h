@@ -23,6 +23,8 @@ class CharacterOffsets {
 
   /// Characters of the whole text.
   int count();
+  /// count() as last handed out, if it was since the last change: what a client may know.
+  std::optional<int> handedOutCount() const { return handedOutCount_; }
   int offsetOf(TextPosition position);
   /// The place at `offset`, kept within the text.
   TextPosition positionAt(int offset);

@@ -54,6 +54,13 @@ std::pair<TextPosition, TextPosition> LogLayout::displayLineBounds(TextPosition 
   return {{position.line, line.partBegin(part)}, {position.line, line.partEnd(part)}};
 }
 
+TextPosition LogLayout::displayLineStart(int displayLine) {
+  if (displayLine < 0 || displayLine >= displayLineCount())
+    return {};
+  const std::size_t line = lineOf(displayLine);
+  return {line, layout(line).partBegin(displayLine - firstDisplayLineOf(line))};
+}
+
 TextPosition LogLayout::nextPosition(TextPosition from, int direction) {
   if (direction < 0) {
     if (from.column > 0)

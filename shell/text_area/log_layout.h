@@ -60,6 +60,9 @@ class LogLayout {
   TextPosition positionAt(int displayLine, std::int64_t x);
   /// Where the display line that holds `position` begins and ends.
   std::pair<TextPosition, TextPosition> displayLineBounds(TextPosition position);
+  /// Where display line `displayLine` begins (in the text's order, whichever way it is written);
+  /// the text's start when there are none.
+  TextPosition displayLineStart(int displayLine);
   /// One character or cluster before (`direction` -1) or after (1) `from`, across line breaks.
   TextPosition nextPosition(TextPosition from, int direction);
 

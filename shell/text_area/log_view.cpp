@@ -58,30 +58,85 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
 
 LogView::~LogView() = default;
 
+void LogView::textAboutToChange() {
+  control_.textAboutToChange();
+  // What a client may know of the old end, kept for comparing once the change is known.
+  oldEnd_.reset();
+  const std::optional<int> count = offsets_.handedOutCount();
+  if (!count || !events_ || !events_->listening())
+    return;
+  const int start = std::max(*count - TextEvents::MaxChangeLength, 0);
+  oldEnd_ =
+      OldEnd{start, *count, textBetween(offsets_.positionAt(start), offsets_.positionAt(*count))};
+}
+
 void LogView::textChanged(text::TextChange change) {
   if (!change.changed)
     return;
   refused_ = refusal_ = false;
   layout_.forgetFrom(change.firstLine);
   const std::optional<CharacterOffsets::Replaced> replaced = offsets_.forgetFrom(change.firstLine);
-  const Selection before = control_.textChanged();
+  // The caret goes where the view will stand once scrolled to the end, so that the keys go on
+  // from what the user sees and a screen reader reads the newest line.
+  caretWaitsForLayout_ = false;
+  const Selection before = control_.textChanged(caretAfterChange());
   verticalScrollBar()->setValue(0);
   // A hidden view may not have the width it will be shown at yet: it counts the display lines
-  // when they are first asked for.
-  if (isVisible())
+  // when they are first asked for, and places the caret then.
+  const bool hidden = !isVisible();
+  if (!hidden) {
     ensureLayout();
+    control_.textChanged(caretAfterChange());
+  }
   // A text that lost lines (emptied, truncated) may have nothing new to count, yet its range
   // shrank.
   updateScrollRange();
   viewport()->update();
   // What was replaced is known when a client counted the old text.
-  if (replaced && events_ && events_->listening()) {
-    const int inserted = std::min(offsets_.count() - replaced->position, TextEvents::MaxTextLength);
-    events_->textReplaced(replaced->position, replaced->removed,
-                          textBetween(offsets_.positionAt(replaced->position),
-                                      offsets_.positionAt(replaced->position + inserted)));
-  }
+  if (replaced && events_ && events_->listening())
+    tellChange(*replaced);
+  oldEnd_.reset();
   selectionChanged(before);
+  caretWaitsForLayout_ = hidden;
+}
+
+TextPosition LogView::caretAfterChange() {
+  if (layout_.ready() && !layout_.countIncomplete())
+    return layout_.displayLineStart(std::max(layout_.displayLineCount() - 1, 0));
+  const std::size_t lines = text_.lineCount();
+  return {lines > 0 ? lines - 1 : 0, 0};
+}
+
+void LogView::tellChange(CharacterOffsets::Replaced replaced) {
+  const int oldCount = replaced.position + replaced.removed;
+  const int newCount = offsets_.count();
+  int from = replaced.position;
+  // The old characters from `from` on, where they are known; else they are told as spaces.
+  QString removed;
+  if (oldEnd_ && oldEnd_->count == oldCount && oldEnd_->start <= from) {
+    removed = oldEnd_->characters.mid(from - oldEnd_->start);
+    // The first changed line was read again from its start, yet a log most often only went on:
+    // the change starts where the characters first differ.
+    const QString now =
+        textBetween(offsets_.positionAt(from), offsets_.positionAt(std::min(oldCount, newCount)));
+    qsizetype same = 0;
+    while (same < now.size() && now[same] == removed[same])
+      ++same;
+    if (same > 0 && removed[same - 1].isHighSurrogate())
+      --same;
+    from += static_cast<int>(same);
+    removed.remove(0, same);
+  } else {
+    removed.fill(u' ', std::min(oldCount - from, TextEvents::MaxChangeLength));
+  }
+  removed.truncate(TextEvents::MaxChangeLength);
+  QString inserted = textBetween(
+      offsets_.positionAt(from),
+      offsets_.positionAt(from + std::min(newCount - from, TextEvents::MaxChangeLength)));
+  if (!inserted.isEmpty() && inserted.back().isHighSurrogate())
+    inserted.chop(1);
+  if (!removed.isEmpty() || !inserted.isEmpty())
+    events_->textReplaced(from, removed, inserted);
 }
 
 int LogView::lineCount() {
@@ -111,6 +166,11 @@ int LogView::visibleRows() const {
 QString LogView::textBetween(TextPosition from, TextPosition to) const {
   const TextPosition end = endOf(text_);
   return ::textBetween(text_, std::min(from, end), std::min(to, end));
+}
+
+std::pair<TextPosition, TextPosition> LogView::displayLineBounds(TextPosition position) {
+  ensureLayout();
+  return layout_.displayLineBounds(std::min(position, endOf(text_)));
 }
 
 QRect LogView::characterRect(TextPosition position) {
@@ -254,7 +314,11 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 
 void LogView::selectionChanged(const Selection& before) {
   viewport()->update();
-  if (!events_ || !events_->listening())
+  if (selection().cursor() != before.cursor())
+    caretWaitsForLayout_ = false;  // moved by the user, or put in its place
+  // A hidden view's caret is nobody's to follow; a screen reader told of it before the view has
+  // the focus takes the move for the focus and then passes over the focus itself.
+  if (!isVisible() || !events_ || !events_->listening())
     return;
   const Selection& now = selection();
   if (now.cursor() != before.cursor())
@@ -272,6 +336,13 @@ void LogView::ensureLayout() {
     relayOut();
   } else if (layout_.countIncomplete()) {
     countRest();
+  }
+  // Placed once shown, at the width the view has then. Nobody was told of the caret while the
+  // view was hidden; a screen reader reads it when the view takes the focus.
+  if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
+    caretWaitsForLayout_ = false;
+    control_.textChanged(caretAfterChange());
+    viewport()->update();
   }
 }
 

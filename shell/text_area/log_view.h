@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 #include <QAbstractScrollArea>
@@ -41,9 +42,11 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void setTextEvents(TextEvents* events) { events_ = events; }
 
   /// The text is about to change (call it before, then textChanged after).
-  void textAboutToChange() { control_.textAboutToChange(); }
-  /// Shows what `change` changed of the text from the top, without a selection. A hidden view
-  /// counts display lines when they are first asked for.
+  void textAboutToChange();
+  /// Shows what `change` changed of the text from the top, without a selection and with the
+  /// caret at the start of the last display line, where the view stands once it is scrolled to
+  /// its end; listeners hear of a change as at most TextEvents::MaxChangeLength characters. A
+  /// hidden view counts display lines when they are first asked for.
   void textChanged(text::TextChange change);
   /// Whether the text was refused since the last call: it had more display lines than can be
   /// numbered. A refused text is neither counted again nor painted until the text changes; the
@@ -75,6 +78,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   CharacterOffsets& offsets() { return offsets_; }
   /// The characters between two places, as copy gives them.
   QString textBetween(TextPosition from, TextPosition to) const;
+  /// Where the display line that holds `position` begins and ends (the start of the next one).
+  std::pair<TextPosition, TextPosition> displayLineBounds(TextPosition position);
   /// The box of the character after `position` (its left edge is where the caret stands), in
   /// viewport coordinates, also when it is out of view.
   QRect characterRect(TextPosition position);
@@ -103,12 +108,18 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   int visibleRows() const override;
   /// The width lines wrap at: the viewport's, less the margins.
   int textWidth() const;
-  /// Repaints and tells listeners what changed since the selection was `before`.
+  /// Repaints and, while shown, tells listeners what changed since the selection was `before`.
   void selectionChanged(const Selection& before) override;
 
   /// Lays out again when the width or the font changed since the last layout, else counts what
-  /// is left to count.
+  /// is left to count; then puts the caret where a new text wants it, if it still waits.
   void ensureLayout();
+  /// Where the caret goes after a change of the text: the start of the last display line, or of
+  /// the last text line while the display lines aren't counted.
+  TextPosition caretAfterChange();
+  /// Tells listeners what a change replaced, from the first offset that differs, each side at
+  /// most TextEvents::MaxChangeLength characters.
+  void tellChange(CharacterOffsets::Replaced replaced);
   void relayOut();
   /// Counts the display lines not counted yet.
   void countRest();
@@ -124,6 +135,16 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   CharacterOffsets offsets_;
   LinePainter::Style paintStyle_;
   TextEvents* events_ = nullptr;
+  /// The end of the text before a change, while a listener knew it: a change that only appends is
+  /// told as just that.
+  struct OldEnd {
+    int start = 0;
+    int count = 0;
+    QString characters;
+  };
+  std::optional<OldEnd> oldEnd_;
+  /// A new text's caret waits for its display lines to be counted (a hidden view counts late).
+  bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;
   /// The text has more display lines than can be numbered; the owner is yet to hear
   /// (refusal_) or has heard.

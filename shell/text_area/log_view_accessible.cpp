@@ -38,6 +38,42 @@ std::pair<int, int> boundariesAround(const QString& line, int column,
   return {std::max(start, 0), end < 0 ? static_cast<int>(line.size()) : end};
 }
 
+// Whether a word starts at `column` of `characters`, a place between two words (or at an end):
+// a letter or a digit follows.
+bool wordStartsAt(const QString& characters, QTextBoundaryFinder& finder, qsizetype column) {
+  if (column >= characters.size())
+    return false;
+  finder.setPosition(column);
+  if (!finder.isAtBoundary())
+    return false;
+  char32_t c = characters[column].unicode();
+  if (QChar::isHighSurrogate(c) && column + 1 < characters.size())
+    c = QChar::surrogateToUcs4(characters[column], characters[column + 1]);
+  return QChar::isLetterOrNumber(c);
+}
+
+// Around `column` of `characters`, a line without its line break: the word and the separators
+// after it, up to the next word's start (or the line's end); separators that open a line are a
+// piece of their own.
+std::pair<int, int> wordAround(const QString& characters, int column) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, characters);
+  qsizetype start = std::min<qsizetype>(column, characters.size());
+  while (start > 0 && !wordStartsAt(characters, finder, start)) {
+    finder.setPosition(start);
+    start = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+  }
+  qsizetype end = column;
+  while (end < characters.size()) {
+    finder.setPosition(end);
+    end = finder.toNextBoundary();
+    if (end < 0 || wordStartsAt(characters, finder, end))
+      break;
+  }
+  if (end < 0 || end > characters.size())
+    end = characters.size();
+  return {static_cast<int>(start), static_cast<int>(end)};
+}
+
 }  // namespace
 
 LogViewAccessible::LogViewAccessible(LogView* view)
@@ -59,8 +95,8 @@ bool LogViewAccessibleEvents::listening() const {
   return eventSink != nullptr || QAccessible::isActive();
 }
 
-void LogViewAccessibleEvents::textReplaced(int position, int removed, const QString& inserted) {
-  const QString oldText(std::min(removed, MaxTextLength), u' ');  // the old characters are gone
+void LogViewAccessibleEvents::textReplaced(int position, const QString& oldText,
+                                           const QString& inserted) {
   if (oldText.isEmpty() && inserted.isEmpty())
     return;
   if (oldText.isEmpty()) {
@@ -176,19 +212,29 @@ std::pair<int, int> LogViewAccessible::pieceAt(int offset,
           at.column + 1 < characters.size() && characters[at.column].isHighSurrogate();
       return {offset, offset + (pair ? 2 : 1)};
     }
-    case QAccessible::WordBoundary:
+    case QAccessible::WordBoundary: {
+      // A word runs to the next one's start (as AT-SPI's WORD_START has it); the last word of a
+      // line takes in the line break.
+      const auto [start, end] = wordAround(characters, at.column);
+      const int lineEnd = end == characters.size() ? static_cast<int>(line.size()) : end;
+      return {lineStart + start, lineStart + lineEnd};
+    }
     case QAccessible::SentenceBoundary: {
       if (at.column >= characters.size())  // on the line break, or at the end
         return {offset, std::min(offset + 1, count)};
       const auto [start, end] =
-          boundariesAround(characters, at.column,
-                           boundary == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                 : QTextBoundaryFinder::Sentence);
+          boundariesAround(characters, at.column, QTextBoundaryFinder::Sentence);
       return {lineStart + start, lineStart + end};
     }
-    case QAccessible::LineBoundary:
+    case QAccessible::LineBoundary: {
+      // A screen line, as Up and Down move by; the last one of a text line takes in its break.
+      const auto [begin, end] = view()->displayLineBounds(at);
+      const int lineEnd =
+          end.column >= characters.size() ? static_cast<int>(line.size()) : end.column;
+      return {lineStart + begin.column, lineStart + lineEnd};
+    }
     case QAccessible::ParagraphBoundary:
-      // A line runs to the start of the next one: its line break is part of it.
+      // A text line runs to the start of the next one: its line break is part of it.
       return {lineStart, lineStart + static_cast<int>(line.size())};
     case QAccessible::NoBoundary:
       break;

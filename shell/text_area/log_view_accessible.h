@@ -13,7 +13,7 @@ class LogViewAccessibleEvents : public TextEvents {
   explicit LogViewAccessibleEvents(QObject* view) : view_(view) {}
 
   bool listening() const override;
-  void textReplaced(int position, int removed, const QString& inserted) override;
+  void textReplaced(int position, const QString& removed, const QString& inserted) override;
   void caretMoved(int offset) override;
   void selectionChanged(int from, int to) override;
 
@@ -24,8 +24,8 @@ class LogViewAccessibleEvents : public TextEvents {
 /// The log view as accessibility clients see it: a read-only, multi-line text whose characters are
 /// the text as copy gives it (lines joined with "\n"), with the view's caret and selection. It is
 /// virtual like the view: offsets come from the view's character index, and only the characters
-/// asked for are decoded. A line, to it, is a text line of the file: word wrap changes with the
-/// width, a log is read by its lines.
+/// asked for are decoded. A line, to it, is a screen line, as the keys move by; a paragraph is a
+/// text line of the file. A word takes in the separators after it.
 class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   /// Asks for no more characters than this at once (AT-SPI's "the whole text" included), nor sends

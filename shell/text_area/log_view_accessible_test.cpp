@@ -115,6 +115,68 @@ TEST_F(LogViewAccessibleTest, LinesRunFromLineStartToLineStart) {
             QStringLiteral("t"));
 }
 
+TEST_F(LogViewAccessibleTest, LinesAreScreenLinesAndParagraphsTextLines) {
+  QString wrapped = QStringLiteral("Anfang:");
+  for (int word = 1; word <= 40; ++word)
+    wrapped += QStringLiteral(" Wort%1").arg(word);
+  view_.setText("erste\r\n" + wrapped.toStdString() + "\r\nletzte");
+  const int begin = 6;
+  const int end = begin + static_cast<int>(wrapped.size()) + 1;  // with its line break
+  int start = -1, stop = -1;
+  EXPECT_EQ(accessible_.textAtOffset(begin + 20, QAccessible::ParagraphBoundary, &start, &stop),
+            wrapped + u'\n');
+
+  // The screen lines of the wrapped line follow each other without a gap, each on a row of its
+  // own; Up and Down move by them.
+  std::vector<std::pair<int, int>> lines;
+  for (int at = begin; at < end; at = lines.back().second) {
+    accessible_.textAtOffset(at, QAccessible::LineBoundary, &start, &stop);
+    ASSERT_EQ(start, at);
+    ASSERT_GT(stop, start);
+    lines.emplace_back(start, stop);
+  }
+  ASSERT_GE(lines.size(), 3u) << "the line is to wrap at 400 px";
+  EXPECT_EQ(lines.back().second, end);
+  accessible_.setCursorPosition(begin);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto [from, to] = lines[i];
+    const int row = accessible_.characterRect(from).top();
+    EXPECT_EQ(accessible_.characterRect(to - 2).top(), row) << "screen line " << i;
+    accessible_.textAtOffset(to - 1, QAccessible::LineBoundary, &start, &stop);
+    EXPECT_EQ(start, from) << "screen line " << i;
+    EXPECT_EQ(accessible_.cursorPosition(), from) << "Down is to come to screen line " << i;
+    QTest::keyClick(&view_, Qt::Key_Down);
+  }
+  accessible_.textBeforeOffset(lines[1].first + 3, QAccessible::LineBoundary, &start, &stop);
+  EXPECT_EQ(std::pair(start, stop), lines[0]);
+  accessible_.textAfterOffset(lines[1].first + 3, QAccessible::LineBoundary, &start, &stop);
+  EXPECT_EQ(std::pair(start, stop), lines[2]);
+}
+
+TEST_F(LogViewAccessibleTest, AWordTakesInTheSeparatorsAfterIt) {
+  view_.setText(
+      "2026-12-14 14:00:01 INFO Verbindung offen (Port 8080): ok, weiter.\r\n"
+      "  (eingerückt) Grüße\r\n");
+  const QString all = copied();
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"2026", "2026-"},       {"-12", "12-"},       {"14 ", "14 "},    {":00", "00:"},
+      {"Verb", "Verbindung "}, {"(Port", "offen ("}, {"Port", "Port "}, {"): ", "8080): "},
+      {"k, ", "ok, "},         {"r.", "weiter.\n"},  {"  (", "  ("},    {"Grüße", "Grüße\n"},
+  };
+  for (const auto& [at, word] : cases) {
+    const QString where = QString::fromUtf8(at);
+    int offset = all.indexOf(where);
+    ASSERT_GE(offset, 0) << at;
+    // The place inside the piece that the case names: its first character that isn't a blank.
+    if (where.startsWith(u'-') || where.startsWith(u':'))
+      ++offset;
+    int start = -1, end = -1;
+    EXPECT_EQ(accessible_.textAtOffset(offset, QAccessible::WordBoundary, &start, &end),
+              QString::fromUtf8(word))
+        << "at " << at;
+  }
+}
+
 TEST_F(LogViewAccessibleTest, CaretAndSelectionAreTheViewsInOffsets) {
   view_.setText("alpha\r\nbeta gamma\r\n");
   EXPECT_EQ(accessible_.selectionCount(), 0);
@@ -246,6 +308,7 @@ TEST_F(LogViewEventTest, AReloadTellsWhatChangedOnceTheTextWasRead) {
 
 TEST_F(LogViewEventTest, CaretAndSelectionChangesAreTold) {
   view_.setText("alpha\r\nbeta\r\n");
+  QTest::keyClick(&view_, Qt::Key_Home, Qt::ControlModifier);
   told.clear();
   QTest::keyClick(&view_, Qt::Key_Down);
   QTest::keyClick(&view_, Qt::Key_Right, Qt::ShiftModifier);
@@ -258,7 +321,7 @@ TEST_F(LogViewEventTest, CaretAndSelectionChangesAreTold) {
   EXPECT_EQ(told[2].position, 6);
   EXPECT_EQ(told[2].removed, QStringLiteral("7"));
 
-  // A reload drops the selection and puts the caret back at the start.
+  // A reload drops the selection and puts the caret at the start of the last line.
   told.clear();
   view_.setText("alpha\r\nbeta\r\nmore\r\n");
   std::vector<QAccessible::Event> types;
@@ -266,6 +329,61 @@ TEST_F(LogViewEventTest, CaretAndSelectionChangesAreTold) {
     types.push_back(event.type);
   EXPECT_EQ(types, (std::vector<QAccessible::Event>{QAccessible::TextCaretMoved,
                                                     QAccessible::TextSelectionChanged}));
+  EXPECT_EQ(told[0].position, 11);
+}
+
+TEST_F(LogViewEventTest, AnAppendIsToldAsItsNewPartAndARewriteAtABoundedCost) {
+  std::string log;
+  for (int line = 1; line <= 3000; ++line)
+    log += "Zeile " + std::to_string(line) + "\r\n";
+  view_.setText(log);
+  ASSERT_GT(accessible_.characterCount(), 2 * TextEvents::MaxChangeLength);
+
+  // Lines appended.
+  QString before = copied();
+  told.clear();
+  platform::testing::StringFile appended(log +
+                                         "neu: Stra\xc3\x9f"
+                                         "e\r\n");
+  view_.readLines(appended, UnlimitedMemory);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front().type, QAccessible::TextInserted);
+  EXPECT_EQ(told.front().position, before.size());
+  EXPECT_EQ(told.front().inserted, QStringLiteral("neu: Straße\n"));
+  expectTextChangeFrom(before);
+
+  // Rewritten from the first line on: told from that line's start, at most a screenful each way;
+  // the text itself stays readable in full.
+  before = copied();
+  told.clear();
+  platform::testing::StringFile rewritten("Zeile 0\r\n" + log);
+  view_.readLines(rewritten, UnlimitedMemory);
+  std::vector<Told> changes;
+  for (const Told& event : told) {
+    if (event.type == QAccessible::TextUpdated)
+      changes.push_back(event);
+  }
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes.front().position, 0);
+  EXPECT_EQ(changes.front().removed.size(), TextEvents::MaxChangeLength);
+  EXPECT_EQ(changes.front().inserted, copied().left(TextEvents::MaxChangeLength));
+  EXPECT_EQ(accessible_.text(0, -1), copied());
+  told.clear();
+
+  // A last line that only goes on, and one whose last byte now ends a character: each told from
+  // where it differs.
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"erste\r\nletzte", "erste\r\nletzte Zeile"},
+      {"erste\r\nletzte \xc3", "erste\r\nletzte \xc3\xa4h"},
+  };
+  for (const auto& [old, grown] : steps) {
+    view_.setText(old);
+    before = copied();
+    ASSERT_EQ(accessible_.characterCount(), before.size());
+    told.clear();
+    view_.setText(grown);
+    expectTextChangeFrom(before);
+  }
 }
 
 }  // namespace

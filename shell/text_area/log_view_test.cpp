@@ -340,13 +340,28 @@ TEST_F(LogViewTest, AClickPlacesTheCaretWhileWheelAndScrollBarOnlyScroll) {
   EXPECT_EQ(view_.firstVisibleLine(), 2);
 }
 
-TEST_F(LogViewTest, AReloadPutsTheCaretAtTheStart) {
+TEST_F(LogViewTest, AReloadPutsTheCaretAtTheStartOfTheLastScreenLineWhereTheViewJumps) {
   view_.setText("alpha\r\nbeta\r\n");
   view_.setSelection({1, 1}, {1, 3});
   platform::testing::StringFile grown("alpha\r\nbeta\r\ngamma\r\n");
   view_.readLines(grown, UnlimitedMemory);
-  EXPECT_EQ(view_.selection().anchor(), (TextPosition{}));
-  EXPECT_EQ(view_.selection().cursor(), (TextPosition{}));
+  EXPECT_EQ(view_.selection().anchor(), (TextPosition{2, 0}));
+  EXPECT_EQ(view_.selection().cursor(), (TextPosition{2, 0}));
+
+  // The newest line wraps: the caret goes to its last screen line, which the jump to the last
+  // line brings to the top, and the keys go on from there.
+  platform::testing::StringFile wrapped("alpha\r\nbeta\r\ngamma\r\none two three four five\r\n");
+  view_.readLines(wrapped, UnlimitedMemory);
+  view_.scrollLines(view_.lineCount() - 1);
+  const TextPosition caret = view_.selection().cursor();
+  EXPECT_EQ(caret.line, 3u);
+  EXPECT_GT(caret.column, 0);
+  EXPECT_EQ(view_.displayLineBounds(caret).first, caret);
+  EXPECT_EQ(view_.characterRect(caret).top(), LogView::TopMargin);
+  const int top = view_.firstVisibleLine();
+  QTest::keyClick(&view_, Qt::Key_Up);
+  EXPECT_EQ(view_.firstVisibleLine(), top - 1);
+  EXPECT_EQ(view_.characterRect(view_.selection().cursor()).top(), LogView::TopMargin);
 }
 
 TEST_F(LogViewTest, TheCaretShowsWhileTheViewHasTheFocus) {

@@ -75,7 +75,7 @@ void Memo::setText(const std::string& text) {
     }
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
     if (!setLogViewText(text).changed && cleared)
-      showLogViewFromTheStart();
+      showLogViewAsReloaded();
     return;
   }
   if (text.size() > EditorFace::MaximumBytes)
@@ -98,7 +98,7 @@ void Memo::setLinesText(platform::OpenFile& file) {
   if (face_ == Face::LogView) {
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;
     if (!read() && cleared)
-      showLogViewFromTheStart();
+      showLogViewAsReloaded();
     return;
   }
   if (!read() && !editor_->typedInto())
@@ -106,10 +106,11 @@ void Memo::setLinesText(platform::OpenFile& file) {
   editorTextChanged();
 }
 
-void Memo::showLogViewFromTheStart() {
-  // Emptied and filled again with the same text: shown from the top without a selection and with
-  // the caret at the start, as any new text is.
-  logView_->setSelection({}, {});
+void Memo::showLogViewAsReloaded() {
+  // Emptied and filled again with the same text: shown from the top without a selection, as any
+  // new text is, but the caret stays where it was; nothing changed that a screen reader could
+  // tell the user.
+  logView_->clearSelection();
   logView_->scrollLines(-logView_->firstVisibleLine());
 }
 

@@ -23,12 +23,12 @@ class QStackedLayout;
 ///
 /// It owns the text (a text::LogText), as a document is owned apart from its views, and has two
 /// faces over it. While read-only, the LogView
-/// shows it, with a caret that a new text puts at its start: built for logs of many GB, it lays out
-/// only what changed and what is in view. While writable (before the first read of a file, or all
-/// the time when none was given) a plain editor takes the user's typing. Writable spells inside a
-/// batch update (a reload) never reach the screen, so the editor is only brought in once the text
-/// area is still writable when the batch has ended and events run again: a big text is never handed
-/// to the editor just to be taken back a moment later.
+/// shows it, with a caret that a new text puts at the start of its last line: built for logs of
+/// many GB, it lays out only what changed and what is in view. While writable (before the first
+/// read of a file, or all the time when none was given) a plain editor takes the user's typing.
+/// Writable spells inside a batch update (a reload) never reach the screen, so the editor is only
+/// brought in once the text area is still writable when the batch has ended and events run again: a
+/// big text is never handed to the editor just to be taken back a moment later.
 class Memo : public QWidget {
   Q_OBJECT
 
@@ -101,8 +101,9 @@ class Memo : public QWidget {
 
   /// Makes `bytes` the content of the text, and tells the log view.
   text::TextChange setLogViewText(std::string_view bytes);
-  /// The log view's text as if it were new: from the top, nothing selected, the caret at the start.
-  void showLogViewFromTheStart();
+  /// The log view after a reload that brought the same text: from the top, nothing selected, the
+  /// caret where it was.
+  void showLogViewAsReloaded();
   /// After the text changed while the editor is the face: fills it now, or once the batch ends.
   void editorTextChanged();
   /// Brings what was set but not yet handed to the face that shows it.

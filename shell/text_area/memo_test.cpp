@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -20,6 +21,8 @@
 
 #include "platform/exception.h"
 #include "platform/testing/string_file.h"
+#include "shell/text_area/log_view.h"
+#include "shell/text_area/log_view_accessible.h"
 
 namespace {
 
@@ -446,6 +449,7 @@ TEST_F(MemoTest, AReloadLooksTheSameAsAFreshFillWhetherTheTextGrewStayedOrChange
   ASSERT_TRUE(QTest::qWaitForWindowActive(&memo_));
 
   for (const std::string& before : {numberedLines(80), grown, numberedLines(30) + "anders\r\n"}) {
+    memo_.setFocus();
     reload(memo_, before);
     // The user scrolled up and selected something in between.
     memo_.scrollLines(-20);
@@ -455,8 +459,55 @@ TEST_F(MemoTest, AReloadLooksTheSameAsAFreshFillWhetherTheTextGrewStayedOrChange
     EXPECT_EQ(memo_.selectedText(), "") << "the selection survived the reload";
     EXPECT_EQ(memo_.firstVisibleLine(), fresh.firstVisibleLine());
     EXPECT_EQ(memo_.verticalScrollMaximum(), fresh.verticalScrollMaximum());
+    // The caret, which shows only with the focus, is compared by the keys below.
+    memo_.clearFocus();
     EXPECT_EQ(screen(), fresh.grab().toImage());
+    memo_.setFocus();
+    // A new text puts the caret on its last line; the same text leaves it where select-all put
+    // it, at the very end.
+    press(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(memo_.selectedText(), before == grown ? "" : "letzte");
   }
+}
+
+// Everything the text area tells screen readers.
+int toldEvents = 0;
+void countTold(QAccessibleEvent*) {
+  ++toldEvents;
+}
+
+TEST_F(MemoTest, TheCaretGoesToTheNewestLineAtAChangeAndStaysAtAReloadOfTheSameText) {
+  std::string longest = "die neueste Zeile:";
+  for (int word = 1; word <= 60; ++word)
+    longest += " Wort" + std::to_string(word);
+  const std::string log = numberedLines(50) + longest + "\r\n";
+  // The first reload fills the log view while it is still hidden behind the editor.
+  reload(memo_, log);
+  const int top = memo_.firstVisibleLine();
+  ASSERT_GT(top, 50) << "the newest line is to wrap";
+  // The caret stands on the newest line's last screen line, at the top of the view: the keys go
+  // on from there.
+  press(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_THAT(memo_.selectedText(), testing::EndsWith(" Wort60"));
+  EXPECT_THAT(memo_.selectedText(), testing::Not(testing::HasSubstr("Wort1 ")));
+  press(Qt::Key_Up);
+  EXPECT_EQ(memo_.firstVisibleLine(), top - 1) << "the first key threw the view elsewhere";
+
+  // A client reads the text; then the same text comes again.
+  auto* view = memo_.findChild<LogView*>();
+  ASSERT_NE(view, nullptr);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+  ASSERT_NE(accessible, nullptr);
+  ASSERT_GT(accessible->textInterface()->characterCount(), 0);
+  press(Qt::Key_Home, Qt::ControlModifier);
+  LogViewAccessible::setEventSink(countTold);
+  toldEvents = 0;
+  reload(memo_, log);
+  LogViewAccessible::setEventSink(nullptr);
+  EXPECT_EQ(toldEvents, 0) << "a reload of the same text told a screen reader something";
+  EXPECT_EQ(memo_.firstVisibleLine(), top) << "the view is to jump to the last line all the same";
+  press(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(memo_.selectedText(), "Zeile 1") << "the caret did not stay";
 }
 
 TEST_F(MemoTest, TurningWritableOutsideABatchBringsTheEditorBackWithTheText) {

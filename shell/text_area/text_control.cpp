@@ -164,9 +164,9 @@ void TextControl::textAboutToChange() {
   offeredSelection_ = nullptr;
 }
 
-Selection TextControl::textChanged() {
+Selection TextControl::textChanged(TextPosition caret) {
   const Selection before = selection_;
-  selection_.collapseTo({});
+  selection_.collapseTo(std::min(caret, endOf(text_)));
   goalX_.reset();
   return before;
 }

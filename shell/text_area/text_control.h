@@ -70,9 +70,9 @@ class TextControl {
   /// Before the text changes: a selection offered and not yet taken is made now if it is small,
   /// else withdrawn, since what it was made of is about to go.
   void textAboutToChange();
-  /// After the text changed: nothing selected, the caret at the start. Returns the selection
+  /// After the text changed: nothing selected, the caret at `caret`. Returns the selection
   /// before, for the view to tell.
-  Selection textChanged();
+  Selection textChanged(TextPosition caret);
 
  private:
   /// Moves the caret to `position`, extending the selection or dropping it.

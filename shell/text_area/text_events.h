@@ -6,15 +6,19 @@
 /// selection changed. The view is given one and knows nothing of who listens behind it.
 class TextEvents {
  public:
-  /// Most characters an event carries: a log of GB doesn't go over the bus in one piece.
+  /// Most characters a client gets in one piece when it asks: a log of GB doesn't go over the
+  /// bus at once.
   static constexpr int MaxTextLength = 1 << 22;
+  /// Most characters a change tells of what went and of what came: about a screenful. A screen
+  /// reader speaks a change, it doesn't keep a copy; the text stays there to be read in full.
+  static constexpr int MaxChangeLength = 4096;
 
   virtual ~TextEvents() = default;
   /// Whether anyone listens now; when nobody does, the view doesn't work out what changed.
   virtual bool listening() const = 0;
-  /// The text from offset `position` on, `removed` characters, was replaced by `inserted` (at
-  /// most MaxTextLength characters of what is there now).
-  virtual void textReplaced(int position, int removed, const QString& inserted) = 0;
+  /// At offset `position`, `removed` (the old characters, or spaces where they are gone) was
+  /// replaced by `inserted`; each at most MaxChangeLength characters of the change.
+  virtual void textReplaced(int position, const QString& removed, const QString& inserted) = 0;
   virtual void caretMoved(int offset) = 0;
   virtual void selectionChanged(int from, int to) = 0;
 };
