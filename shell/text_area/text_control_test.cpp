@@ -42,7 +42,7 @@ class TextControlTest : public testing::Test {
   void setText(const std::string& bytes) {
     control_.textAboutToChange();
     text_.assign(bytes);
-    control_.textChanged();
+    control_.textChanged({});
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPixelSize(13);
     const qreal advance = QFontMetricsF(font).horizontalAdvance(u'x');
