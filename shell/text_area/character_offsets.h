@@ -19,7 +19,7 @@ class CharacterOffsets {
     int removed = 0;
   };
 
-  explicit CharacterOffsets(const text::LogText& text) : text_(text) {}
+  explicit CharacterOffsets(const text::LogText& text) : text_(text), index_(text) {}
 
   /// Characters of the whole text.
   int count();

@@ -64,6 +64,10 @@ class WordWrap {
   /// `column` of `layout`, kept within the line.
   static int nextColumn(const LineLayout& layout, int column, int direction);
 
+  /// The width lines wrap at (1/64 px), and the advances they are measured with.
+  std::int64_t widthFixed() const { return widthFixed_; }
+  const GlyphAdvances& advances() const { return advances_; }
+
  private:
   /// Characters counted without decoding: Latin, Greek and Cyrillic letters with their accents,
   /// then punctuation and currency signs. Scripts written right to left or shaped are not among

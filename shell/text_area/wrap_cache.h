@@ -47,4 +47,6 @@ class WrapCache {
   /// Display lines of each line, as a running total.
   text::RunningTotals displayLines_;
   std::unordered_map<std::size_t, LineLayout> layouts_;
+  /// Bytes of ASCII without tabs that take one display line, whatever they are.
+  std::size_t alwaysFits_ = 0;
 };
