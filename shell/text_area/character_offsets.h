@@ -32,6 +32,9 @@ class CharacterOffsets {
   /// otherwise).
   std::optional<Replaced> forgetFrom(std::size_t firstLine);
 
+  /// The bytes the count of characters takes now.
+  std::uint64_t memoryUsed() const { return index_.memoryUsed(); }
+
  private:
   const CharacterIndex& counted();
 
