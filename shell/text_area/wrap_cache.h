@@ -41,6 +41,8 @@ class WrapCache {
   const LineLayout& layout(const text::LogText& text, std::size_t line);
 
   WordWrap& wrap() { return *wrap_; }
+  /// The bytes the count of display lines takes now.
+  std::uint64_t memoryUsed() const { return displayLines_.memoryUsed(); }
 
  private:
   std::unique_ptr<WordWrap> wrap_;
