@@ -38,25 +38,33 @@ void WrapCache::forgetFrom(std::size_t from) {
 bool WrapCache::countRest(const text::LogText& text, int limit) {
   const std::string_view bytes = text.bytes();
   const auto most = static_cast<std::uint64_t>(limit);
-  // The first tab or non-ASCII byte at or after the line counted, once a short line looked for
-  // it: found for many lines at once, so a short line costs a look-up and a comparison.
+  const std::size_t lines = text.lineCount();
+  std::size_t line = displayLines_.lines();
+  if (line >= lines)
+    return true;
+  // Each line's end is the next one's start, so a line costs one look-up in the index. The first
+  // tab or non-ASCII byte at or after the line, once a short line looked for it, is found for
+  // many lines at once, so a short line costs a comparison more.
+  std::size_t start = text.lineStart(line);
   std::size_t exceptional = 0;
   bool looked = false;
-  const std::size_t lines = text.lineCount();
-  for (std::size_t line = displayLines_.lines(); line < lines; ++line) {
-    const std::string_view shown = text.line(line);
+  for (; line < lines; ++line) {
+    const std::size_t next = line + 1 < lines ? text.lineStart(line + 1) : bytes.size();
+    std::size_t end = next;  // where the line's bytes end, before its line break
+    if (end > start && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
+      end -= end - 1 > start && bytes[end - 1] == '\n' && bytes[end - 2] == '\r' ? 2 : 1;
     bool measure = true;
-    if (shown.size() <= alwaysFits_) {
-      const auto start = static_cast<std::size_t>(shown.data() - bytes.data());
+    if (end - start <= alwaysFits_) {
       if (!looked || exceptional < start) {
         exceptional = byte_scan::nextExceptional(bytes, start, true);
         looked = true;
       }
-      measure = exceptional < start + shown.size();
+      measure = exceptional < end;
     }
-    const int count = measure ? wrap_->displayLines(shown) : 1;
+    const int count = measure ? wrap_->displayLines(bytes.substr(start, end - start)) : 1;
     if (!displayLines_.add(static_cast<std::uint64_t>(count), most))
       return false;
+    start = next;
   }
   return true;
 }
