@@ -1,5 +1,7 @@
-// The text view's parts one by one, on 100,000 generated log lines (about 15 MB).
+// The text view's parts one by one, on 100,000 generated log lines (about 15 MB), and the counts
+// of a log of 100 million short lines.
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,9 +14,11 @@
 
 #include "bench/log_generator.h"
 #include "platform/testing/string_file.h"
+#include "shell/text_area/character_offsets.h"
 #include "shell/text_area/log_view_accessible.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 #include "shell/text_area/word_wrap.h"
+#include "shell/text_area/wrap_cache.h"
 #include "text/line_breaks.h"
 
 namespace {
@@ -247,6 +251,54 @@ void BM_LongLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LongLines)->Unit(benchmark::kMillisecond);
+
+// 100 million two-digit lines (286 MiB), read once: counting display lines and characters of a
+// log of counters, where every line's cost is per-line work and none of it its bytes.
+const text::LogText& shortLines() {
+  static const text::LogText text = [] {
+    constexpr std::size_t ShortLines = 100000000;
+    std::string bytes;
+    bytes.reserve(3 * ShortLines);
+    for (std::size_t line = 0; line < ShortLines; ++line) {
+      bytes += static_cast<char>('1' + line % 9);
+      bytes += static_cast<char>('0' + line % 10);
+      bytes += '\n';
+    }
+    text::LogText lines;
+    platform::testing::StringFile file(bytes, std::size_t{256} << 10);
+    lines.readLines(file, {});
+    return lines;
+  }();
+  return text;
+}
+
+void BM_CountShortDisplayLines(benchmark::State& state) {
+  const text::LogText& text = shortLines();
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    WrapCache cache;
+    cache.reset(windowFont(), 770);
+    cache.countRest(text, INT_MAX);
+    bytes = cache.memoryUsed();
+    benchmark::DoNotOptimize(cache.displayLineCount());
+  }
+  state.counters["bytes_a_line"] = static_cast<double>(bytes) / text.lineCount();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.bytes().size()));
+}
+BENCHMARK(BM_CountShortDisplayLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CountShortLineCharacters(benchmark::State& state) {
+  const text::LogText& text = shortLines();
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    CharacterOffsets offsets(text);
+    benchmark::DoNotOptimize(offsets.count());
+    bytes = offsets.memoryUsed();
+  }
+  state.counters["bytes_a_line"] = static_cast<double>(bytes) / text.lineCount();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.bytes().size()));
+}
+BENCHMARK(BM_CountShortLineCharacters)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -83,8 +83,8 @@ class LogText {
   /// text holds the lines read so far.
   TextChange readLines(platform::OpenFile& file, const ReadLimits& limits);
   /// The memory a readLines of a file of `size` bytes and about `lines` lines would newly take:
-  /// the bytes it can't keep in memory already held, and MemoryPerLine for each line past those
-  /// held.
+  /// the bytes it can't keep in memory already held, and what memoryForLines gives for the lines
+  /// past those held.
   std::uint64_t memoryNeededFor(std::uint64_t size, std::uint64_t lines) const;
 
  private:

@@ -302,9 +302,11 @@ TEST(LogTextTest, MemoryCheckWeighsWhatTheReadNewlyTakesAgainstWhatIsAvailable) 
   const std::vector<Case> cases = {
       {"first load that fits", "", log, MemoryReserve + 16 * MiB, false},
       {"first load that doesn't", "", log, MemoryReserve + 4 * MiB, true},
-      {"short lines counted", "", emptyLines, MemoryReserve + 64 * MiB, true},
+      // 8 MiB of bytes and about 10.75 MiB for 8 M lines: the bytes alone would fit.
+      {"short lines counted", "", emptyLines, MemoryReserve + 16 * MiB, true},
       {"short lines that fit", "", emptyLines, MemoryReserve + 600 * MiB, false},
-      {"short lines at the end counted", "", longThenEmpty, MemoryReserve + 64 * MiB, true},
+      // 8 MiB of bytes and about 5.6 MiB for 4 M lines.
+      {"short lines at the end counted", "", longThenEmpty, MemoryReserve + 12 * MiB, true},
       {"growth into memory held", log, log + log.substr(0, MiB), MemoryReserve + 2 * MiB, false},
       {"growth past what is there", log, log + log + log, MemoryReserve + MiB, true},
       {"small growth, less than the reserve left", log, log + line, 40 * MiB, false},
@@ -348,10 +350,10 @@ TEST(LogTextTest, MemoryCheckLetsAGrowingLogOfShortLinesThroughThatFits) {
     log += std::to_string(10 + log.size() % 90) + "\n";
   LogText text;
   readLines(text, log.substr(0, 1 * MiB / 3 * 3));
-  // 8 MiB of new bytes in 2.8 M lines: about 3.6 MiB of index and display-line totals, and up to
-  // 22 MiB for a screen reader's count of characters. Twelve bytes and more a line, as the
-  // plain vectors took, would not fit.
-  EXPECT_NO_THROW(readLines(text, log, {.availableMemory = MemoryReserve + 36 * MiB}));
+  // 8 MiB of new bytes in 2.8 M lines: about 3.8 MiB of index, display-line totals and a screen
+  // reader's count of characters. Twelve bytes and more a line, as the plain vectors took, would
+  // not fit.
+  EXPECT_NO_THROW(readLines(text, log, {.availableMemory = MemoryReserve + 16 * MiB}));
   EXPECT_EQ(text.lineCount(), log.size() / 3);
 }
 

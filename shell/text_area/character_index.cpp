@@ -7,13 +7,11 @@ void CharacterIndex::forgetFrom(std::size_t from) {
   }
 }
 
-void CharacterIndex::countTo(std::size_t lineCount, const LengthOf& length) {
-  if (full_)
-    return;
-  for (std::size_t line = ends_.lines(); line < lineCount; ++line) {
-    if (!ends_.add(length(line) + 1, MaxOffset)) {
-      full_ = true;
-      return;
-    }
-  }
+void CharacterIndex::startCounting() {
+  // A log keeps to one kind of line break: with the first one as the usual, a log of ASCII lines
+  // lists none of them, whether its lines end in LF or in CR LF.
+  bool twoByteBreaks = false;
+  if (text_ != nullptr && (text_->lineCount() > 1 || text_->endsWithLineBreak()))
+    twoByteBreaks = text_->lineStart(1) - text_->line(0).size() == 2;
+  ends_ = text::BasicRunningTotals<UsualCharacters>(UsualCharacters{text_, twoByteBreaks});
 }

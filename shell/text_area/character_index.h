@@ -3,26 +3,55 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
+#include "text/log_text.h"
 #include "text/running_totals.h"
+
+/// What a text line usually counts in characters: its bytes and one line break, read from where
+/// the text's lines start, so that only lines whose characters aren't their bytes (UTF-8, or a
+/// line break of another length) are listed. Without a text, a line usually counts nothing.
+struct UsualCharacters {
+  const text::LogText* text = nullptr;
+  /// Whether line breaks are usually two bytes (CR LF), which count as one character.
+  bool twoByteBreaks = false;
+
+  /// The usual characters of lines 0 to `line` - 1 together.
+  std::uint64_t before(std::size_t line) const {
+    return text == nullptr ? 0 : text->lineStart(line) - (twoByteBreaks ? line : 0);
+  }
+};
 
 /// Where each text line starts among the characters of a text that puts one line break character
 /// after every line: a running count of UTF-16 characters over the lines, so that an offset finds
 /// its line by binary search and a changed text is counted again only from its first changed line.
-/// Offsets are ints where they are handed out, so counting stops at the first line that would
-/// reach past the largest int; the lines before it are all that offsets can name.
+/// Lines that count what UsualCharacters says take next to no memory. Offsets are ints where they
+/// are handed out, so counting stops at the first line that would reach past the largest int; the
+/// lines before it are all that offsets can name.
 class CharacterIndex {
  public:
-  /// Characters of a line, without its line break.
-  using LengthOf = std::function<std::uint64_t(std::size_t line)>;
   static constexpr std::uint64_t MaxOffset = INT_MAX;
+
+  CharacterIndex() = default;
+  /// An index of `text`'s lines; it must be told of every change of them (forgetFrom).
+  explicit CharacterIndex(const text::LogText& text) : text_(&text) {}
 
   /// Forgets what is known of lines `from` on, whose characters changed.
   void forgetFrom(std::size_t from);
   /// Counts the lines from countedLines() to `lineCount` - 1, each `length(line)` characters and
   /// a line break, up to the first that would end past MaxOffset.
-  void countTo(std::size_t lineCount, const LengthOf& length);
+  template <typename Length>
+  void countTo(std::size_t lineCount, Length&& length) {
+    if (full_)
+      return;
+    if (ends_.lines() == 0)
+      startCounting();
+    for (std::size_t line = ends_.lines(); line < lineCount; ++line) {
+      if (!ends_.add(length(line) + 1, MaxOffset)) {
+        full_ = true;
+        return;
+      }
+    }
+  }
   /// How many lines, from the first, are counted.
   std::size_t countedLines() const { return ends_.lines(); }
   /// Whether counting stopped at MaxOffset, before the lines it was given ended.
@@ -36,9 +65,15 @@ class CharacterIndex {
   std::size_t lineAt(std::uint64_t offset) const { return ends_.lineAt(offset); }
   /// Characters of the counted lines with their line breaks.
   std::uint64_t total() const { return ends_.total(); }
+  /// The bytes this index takes now.
+  std::uint64_t memoryUsed() const { return ends_.memoryUsed(); }
 
  private:
+  /// Takes the text's first line break as the usual one.
+  void startCounting();
+
+  const text::LogText* text_ = nullptr;
   /// Characters of each line with its line break, as a running total.
-  text::RunningTotals ends_;
+  text::BasicRunningTotals<UsualCharacters> ends_;
   bool full_ = false;
 };

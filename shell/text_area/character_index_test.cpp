@@ -11,7 +11,7 @@ namespace {
 struct Lines {
   std::vector<std::uint64_t> lengths;
   std::vector<std::size_t> asked;
-  CharacterIndex::LengthOf lengthOf() {
+  auto lengthOf() {
     return [this](std::size_t line) {
       asked.push_back(line);
       return lengths[line];

@@ -1,13 +1,30 @@
 #include "shell/text_area/character_offsets.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
+#include "shell/text_area/byte_scan.h"
+
 const CharacterIndex& CharacterOffsets::counted() {
-  // Counted from the decoded lines themselves, so that the count can't drift from the text. It
-  // is done once per line, and only for clients that ask.
-  index_.countTo(text_.lineCount(),
-                 [this](std::size_t line) { return decodedLine(text_, line).size(); });
+  // Counted from the decoded lines themselves, so that the count can't drift from the text; a
+  // line of ASCII decodes to one character a byte, so only the others are decoded. It is done
+  // once per line, and only for clients that ask.
+  const std::string_view bytes = text_.bytes();
+  // The first byte of 128 and up at or after the line counted, once looked for.
+  std::size_t nonAscii = 0;
+  bool looked = false;
+  index_.countTo(text_.lineCount(), [&](std::size_t line) -> std::uint64_t {
+    const std::string_view shown = text_.line(line);
+    const auto start = static_cast<std::size_t>(shown.data() - bytes.data());
+    if (!looked || nonAscii < start) {
+      nonAscii = byte_scan::nextExceptional(bytes, start, false);
+      looked = true;
+    }
+    if (nonAscii >= start + shown.size())
+      return shown.size();
+    return static_cast<std::uint64_t>(decodedLine(text_, line).size());
+  });
   return index_;
 }
 

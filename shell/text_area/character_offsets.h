@@ -19,7 +19,7 @@ class CharacterOffsets {
     int removed = 0;
   };
 
-  explicit CharacterOffsets(const text::LogText& text) : text_(text) {}
+  explicit CharacterOffsets(const text::LogText& text) : text_(text), index_(text) {}
 
   /// Characters of the whole text.
   int count();
@@ -33,6 +33,9 @@ class CharacterOffsets {
   /// the old text was replaced when its count was handed out (nobody can have read it
   /// otherwise).
   std::optional<Replaced> forgetFrom(std::size_t firstLine);
+
+  /// The bytes the count of characters takes now.
+  std::uint64_t memoryUsed() const { return index_.memoryUsed(); }
 
  private:
   const CharacterIndex& counted();

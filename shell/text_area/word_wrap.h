@@ -72,6 +72,10 @@ class WordWrap {
   /// `column` of `layout`, kept within the line.
   static int nextColumn(const LineLayout& layout, int column, int direction);
 
+  /// The width lines wrap at (1/64 px), and the advances they are measured with.
+  std::int64_t widthFixed() const { return widthFixed_; }
+  const GlyphAdvances& advances() const { return advances_; }
+
  private:
   /// Advances of code points below this are kept in a table, measured on first use.
   static constexpr char32_t TableEnd = 0x10000;

@@ -41,10 +41,14 @@ class WrapCache {
   const LineLayout& layout(const text::LogText& text, std::size_t line);
 
   WordWrap& wrap() { return *wrap_; }
+  /// The bytes the count of display lines takes now.
+  std::uint64_t memoryUsed() const { return displayLines_.memoryUsed(); }
 
  private:
   std::unique_ptr<WordWrap> wrap_;
   /// Display lines of each line, as a running total.
   text::RunningTotals displayLines_;
   std::unordered_map<std::size_t, LineLayout> layouts_;
+  /// Bytes of ASCII without tabs that take one display line, whatever they are.
+  std::size_t alwaysFits_ = 0;
 };

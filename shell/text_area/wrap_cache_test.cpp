@@ -75,4 +75,46 @@ TEST(WrapCacheTest, BigTextsCountAsLineByLine) {
   expectCounts(cache, counts);
 }
 
+// Short lines of wide and narrow ASCII, tabs, controls and UTF-8, at every length near what
+// surely fits on a display line, with now and then a long one.
+std::string shortLines(std::mt19937& random, std::size_t lines) {
+  const std::vector<std::string> pieces = {
+      "W", "M", "@", "%", "m", "_", "i", " ", "\t", "\x01", "\xc3\xa4", "\xe2\x80\x94", "\x81"};
+  std::string text;
+  for (std::size_t line = 0; line < lines; ++line) {
+    const std::size_t length = random() % 16 == 0 ? random() % 2000 : random() % 40;
+    // Most lines of one wide letter, the way a line that only just fits looks.
+    const bool mixed = random() % 3 == 0;
+    const std::string& only = pieces[random() % 6];
+    std::string bytes;
+    while (bytes.size() < length)
+      bytes += mixed ? pieces[random() % pieces.size()] : only;
+    text += bytes + (random() % 4 == 0 ? "\r\n" : "\n");
+  }
+  return text;
+}
+
+TEST(WrapCacheTest, ShortLinesCountAsMeasuredAtAnyWidthThroughAppendsShrinksAndRewrites) {
+  std::mt19937 random(20);
+  for (const int width : {1, 40, 123, 300}) {
+    SCOPED_TRACE(width);
+    std::string bytes = shortLines(random, 1500);
+    text::LogText text;
+    text.assign(bytes);
+    WrapCache cache;
+    cache.reset(windowFont(), width);
+    EXPECT_TRUE(cache.countRest(text, INT_MAX));
+    expectCounts(cache, countsLineByLine(text, width));
+    for (int step = 0; step < 6; ++step) {
+      const std::size_t keep = step % 3 == 0 ? bytes.size() : random() % (bytes.size() + 1);
+      bytes = bytes.substr(0, keep) + (step % 3 == 1 ? "" : shortLines(random, 400));
+      const text::TextChange change = text.assign(bytes);
+      if (change.changed)
+        cache.forgetFrom(change.firstLine);
+      EXPECT_TRUE(cache.countRest(text, INT_MAX));
+      expectCounts(cache, countsLineByLine(text, width));
+    }
+  }
+}
+
 }  // namespace
