@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -18,6 +19,21 @@ qreal toPixels(std::int64_t fixed) {
 }
 
 }  // namespace
+
+LinePainter::Style LinePainter::styleFor(const QFont& font, int left) {
+  // Kerning and ligatures would make drawn text narrower or wider than its measured advances.
+  QFont plain = font;
+  plain.setKerning(false);
+  plain.setStyleStrategy(QFont::PreferNoShaping);
+  const QFontMetrics metrics(plain);
+  Style style;
+  style.plainFont = plain;
+  style.shapedFont = font;
+  style.left = left;
+  style.rowHeight = std::max(metrics.height(), 1);
+  style.ascent = metrics.ascent();
+  return style;
+}
 
 void LinePainter::paint(QPainter& painter, int firstDisplayLine, int top, const QRect& area,
                         const Selection& selection, std::size_t lineCount) {

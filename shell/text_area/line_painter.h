@@ -30,6 +30,9 @@ class LinePainter {
     int rowWidth = 0;
   };
 
+  /// The style for text in `font`, its pen starting `left` pixels in.
+  static Style styleFor(const QFont& font, int left);
+
   LinePainter(LogLayout& layout, const Style& style) : layout_(layout), style_(style) {}
 
   /// Draws the display lines from `firstDisplayLine` on, the first at y = `top`, until past

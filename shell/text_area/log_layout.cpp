@@ -76,3 +76,20 @@ TextPosition LogLayout::nextPosition(TextPosition from, int direction) {
   }
   return from;
 }
+
+std::pair<std::int64_t, std::int64_t> LogLayout::characterSpan(TextPosition position) {
+  if (position.line >= text_.lineCount())
+    return {0, 0};
+  const LineLayout& line = layout(position.line);
+  const int part = displayLineOf(position) - firstDisplayLineOf(position.line);
+  const std::int64_t left = wrap().xOf(line, part, position.column);
+  return {left, position.column < line.partEnd(part) ? wrap().xOf(line, part, position.column + 1)
+                                                     : left};
+}
+
+TextPosition LogLayout::endViewStart() {
+  if (ready() && !countIncomplete())
+    return displayLineStart(std::max(displayLineCount() - 1, 0));
+  const std::size_t lines = text_.lineCount();
+  return {lines > 0 ? lines - 1 : 0, 0};
+}

@@ -58,6 +58,12 @@ class LogLayout {
   /// The place on display line `displayLine` nearest to pen position `x`: the text's start
   /// before the first display line, its end after the last.
   TextPosition positionAt(int displayLine, std::int64_t x);
+  /// Pen positions (1/64 px) of the left and right edges of the character after `position` on
+  /// its display line; both the same at the end of a display line or of the text.
+  std::pair<std::int64_t, std::int64_t> characterSpan(TextPosition position);
+  /// Where a view scrolled to its end stands: the start of the last display line, or of the last
+  /// text line while the display lines aren't counted.
+  TextPosition endViewStart();
   /// Where the display line that holds `position` begins and ends.
   std::pair<TextPosition, TextPosition> displayLineBounds(TextPosition position);
   /// Where display line `displayLine` begins (in the text's order, whichever way it is written);

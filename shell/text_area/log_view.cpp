@@ -36,6 +36,7 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
       layout_(text, maxDisplayLines),
       control_(text, layout_, *this),
       offsets_(text),
+      changeTeller_(text, offsets_),
       dragScrollTimer_(new QTimer(this)) {
   QPalette whiteOnNavy = palette();
   whiteOnNavy.setColor(QPalette::Base, colours::Navy);
@@ -61,13 +62,9 @@ LogView::~LogView() = default;
 void LogView::textAboutToChange() {
   control_.textAboutToChange();
   // What a client may know of the old end, kept for comparing once the change is known.
-  oldEnd_.reset();
-  const std::optional<int> count = offsets_.handedOutCount();
-  if (!count || !events_ || !events_->listening())
-    return;
-  const int start = std::max(*count - TextEvents::MaxChangeLength, 0);
-  oldEnd_ =
-      OldEnd{start, *count, textBetween(offsets_.positionAt(start), offsets_.positionAt(*count))};
+  changeTeller_.forgetOldEnd();
+  if (events_ && events_->listening())
+    changeTeller_.keepOldEnd();
 }
 
 void LogView::textChanged(text::TextChange change) {
@@ -79,14 +76,14 @@ void LogView::textChanged(text::TextChange change) {
   // The caret goes where the view will stand once scrolled to the end, so that the keys go on
   // from what the user sees and a screen reader reads the newest line.
   caretWaitsForLayout_ = false;
-  const Selection before = control_.textChanged(caretAfterChange());
+  const Selection before = control_.textChanged(layout_.endViewStart());
   verticalScrollBar()->setValue(0);
   // A hidden view may not have the width it will be shown at yet: it counts the display lines
   // when they are first asked for, and places the caret then.
   const bool hidden = !isVisible();
   if (!hidden) {
     ensureLayout();
-    control_.textChanged(caretAfterChange());
+    control_.textChanged(layout_.endViewStart());
   }
   // A text that lost lines (emptied, truncated) may have nothing new to count, yet its range
   // shrank.
@@ -94,49 +91,10 @@ void LogView::textChanged(text::TextChange change) {
   viewport()->update();
   // What was replaced is known when a client counted the old text.
   if (replaced && events_ && events_->listening())
-    tellChange(*replaced);
-  oldEnd_.reset();
+    changeTeller_.tell(*replaced, *events_);
+  changeTeller_.forgetOldEnd();
   selectionChanged(before);
   caretWaitsForLayout_ = hidden;
-}
-
-TextPosition LogView::caretAfterChange() {
-  if (layout_.ready() && !layout_.countIncomplete())
-    return layout_.displayLineStart(std::max(layout_.displayLineCount() - 1, 0));
-  const std::size_t lines = text_.lineCount();
-  return {lines > 0 ? lines - 1 : 0, 0};
-}
-
-void LogView::tellChange(CharacterOffsets::Replaced replaced) {
-  const int oldCount = replaced.position + replaced.removed;
-  const int newCount = offsets_.count();
-  int from = replaced.position;
-  // The old characters from `from` on, where they are known; else they are told as spaces.
-  QString removed;
-  if (oldEnd_ && oldEnd_->count == oldCount && oldEnd_->start <= from) {
-    removed = oldEnd_->characters.mid(from - oldEnd_->start);
-    // The first changed line was read again from its start, yet a log most often only went on:
-    // the change starts where the characters first differ.
-    const QString now =
-        textBetween(offsets_.positionAt(from), offsets_.positionAt(std::min(oldCount, newCount)));
-    qsizetype same = 0;
-    while (same < now.size() && now[same] == removed[same])
-      ++same;
-    if (same > 0 && removed[same - 1].isHighSurrogate())
-      --same;
-    from += static_cast<int>(same);
-    removed.remove(0, same);
-  } else {
-    removed.fill(u' ', std::min(oldCount - from, TextEvents::MaxChangeLength));
-  }
-  removed.truncate(TextEvents::MaxChangeLength);
-  QString inserted = textBetween(
-      offsets_.positionAt(from),
-      offsets_.positionAt(from + std::min(newCount - from, TextEvents::MaxChangeLength)));
-  if (!inserted.isEmpty() && inserted.back().isHighSurrogate())
-    inserted.chop(1);
-  if (!removed.isEmpty() || !inserted.isEmpty())
-    events_->textReplaced(from, removed, inserted);
 }
 
 int LogView::lineCount() {
@@ -175,23 +133,14 @@ std::pair<TextPosition, TextPosition> LogView::displayLineBounds(TextPosition po
 
 QRect LogView::characterRect(TextPosition position) {
   ensureLayout();
-  if (refused_)
-    return QRect(LeftMargin, TopMargin, 1, paintStyle_.rowHeight);
   const int rowHeight = paintStyle_.rowHeight;
-  const int displayLine = layout_.displayLineOf(position);
-  const int top = TopMargin + (displayLine - firstVisibleLine()) * rowHeight;
-  int left = 0;
-  int right = 0;
-  if (position.line < text_.lineCount()) {
-    const LineLayout& line = layout_.layout(position.line);
-    const int part = displayLine - layout_.firstDisplayLineOf(position.line);
-    WordWrap& wrap = layout_.wrap();
-    left = static_cast<int>(toPixels(wrap.xOf(line, part, position.column)));
-    right = position.column < line.partEnd(part)
-                ? static_cast<int>(toPixels(wrap.xOf(line, part, position.column + 1)))
-                : left;
-  }
-  return QRect(LeftMargin + left, top, std::max(right - left, 1), rowHeight);
+  if (refused_)
+    return QRect(LeftMargin, TopMargin, 1, rowHeight);
+  const int top = TopMargin + (layout_.displayLineOf(position) - firstVisibleLine()) * rowHeight;
+  const auto [left, right] = layout_.characterSpan(position);
+  const int leftPixels = static_cast<int>(toPixels(left));
+  return QRect(LeftMargin + leftPixels, top,
+               std::max(static_cast<int>(toPixels(right)) - leftPixels, 1), rowHeight);
 }
 
 TextPosition LogView::positionAt(QPoint point) {
@@ -341,7 +290,7 @@ void LogView::ensureLayout() {
   // view was hidden; a screen reader reads it when the view takes the focus.
   if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
     caretWaitsForLayout_ = false;
-    control_.textChanged(caretAfterChange());
+    control_.textChanged(layout_.endViewStart());
     viewport()->update();
   }
 }
@@ -374,14 +323,5 @@ void LogView::updateScrollRange() {
 }
 
 void LogView::updatePaintStyle() {
-  // Kerning and ligatures would make drawn text narrower or wider than its measured advances.
-  QFont plain = font();
-  plain.setKerning(false);
-  plain.setStyleStrategy(QFont::PreferNoShaping);
-  const QFontMetrics metrics(plain);
-  paintStyle_.plainFont = plain;
-  paintStyle_.shapedFont = font();
-  paintStyle_.left = LeftMargin;
-  paintStyle_.rowHeight = std::max(metrics.height(), 1);
-  paintStyle_.ascent = metrics.ascent();
+  paintStyle_ = LinePainter::styleFor(font(), LeftMargin);
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 
+#include "shell/text_area/change_teller.h"
 #include "shell/text_area/character_offsets.h"
 #include "shell/text_area/line_painter.h"
 #include "shell/text_area/log_layout.h"
@@ -114,12 +115,6 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// Lays out again when the width or the font changed since the last layout, else counts what
   /// is left to count; then puts the caret where a new text wants it, if it still waits.
   void ensureLayout();
-  /// Where the caret goes after a change of the text: the start of the last display line, or of
-  /// the last text line while the display lines aren't counted.
-  TextPosition caretAfterChange();
-  /// Tells listeners what a change replaced, from the first offset that differs, each side at
-  /// most TextEvents::MaxChangeLength characters.
-  void tellChange(CharacterOffsets::Replaced replaced);
   void relayOut();
   /// Counts the display lines not counted yet.
   void countRest();
@@ -135,14 +130,7 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   CharacterOffsets offsets_;
   LinePainter::Style paintStyle_;
   TextEvents* events_ = nullptr;
-  /// The end of the text before a change, while a listener knew it: a change that only appends is
-  /// told as just that.
-  struct OldEnd {
-    int start = 0;
-    int count = 0;
-    QString characters;
-  };
-  std::optional<OldEnd> oldEnd_;
+  ChangeTeller changeTeller_;
   /// A new text's caret waits for its display lines to be counted (a hidden view counts late).
   bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;

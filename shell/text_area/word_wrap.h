@@ -38,20 +38,12 @@ struct LineLayout {
 /// spaces at the end of a display line may stand past the edge. Counting and laying out use the
 /// same code, so the lines counted are the lines painted. Bytes are decoded with decodeLogBytes,
 /// and controls measured as their pictures. Lines with characters outside the common ones below
-/// are shaped by Qt and wrapped as an editor wraps them (at word boundaries, else anywhere).
+/// are shaped by Qt and wrapped as an editor wraps them (at word boundaries, else anywhere). Which
+/// characters are common, and where they may break, is in character_classes.h.
 class WordWrap {
  public:
   /// `width` in pixels; at least one character stands on every display line.
   WordWrap(const QFont& font, int width);
-
-  /// Whether `c` is drawn and measured character by character, without shaping: Latin, Greek and
-  /// Cyrillic letters with their accents, punctuation, currency, arrows, mathematical and
-  /// technical signs, box drawing and shapes, CJK ideographs, kana, Hangul syllables and
-  /// fullwidth forms. Scripts written right to left or shaped are not among them, nor are
-  /// combining marks, joiners and direction controls.
-  static bool isCommon(char32_t c);
-  /// Whether a display line may begin at a character `after` that follows `before`.
-  static bool breaksBetween(char32_t before, char32_t after);
 
   /// How many display lines the line `bytes` takes.
   int displayLines(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "shell/text_area/word_wrap.h"
 
+#include "shell/text_area/character_classes.h"
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -144,7 +146,7 @@ TEST(WordWrapTest, BreakOpportunitiesBesideCjkAgreeWithQtsLineBreaking) {
       finder.setPosition(1);
       const bool blank = before == u' ' || before == u'\t';
       const bool expected = finder.isAtBoundary() && (blank || !strict.contains(after));
-      if (WordWrap::breaksBetween(before.unicode(), after.unicode()) != expected)
+      if (breaksBetween(before.unicode(), after.unicode()) != expected)
         differ << pair + (expected ? QStringLiteral(" breaks") : QStringLiteral(" keeps"));
     }
   }
