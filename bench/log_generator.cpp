@@ -34,20 +34,25 @@ void appendChineseWord(std::mt19937& random, std::string& out) {
     appendThreeByteUtf8(0x4e00 + below(random, 3000), out);
 }
 
+/// Appends line `line`'s time (a line every 37 ms from midnight on) and a level drawn at random.
+void appendStampAndLevel(std::size_t line, std::mt19937& random, std::string& text) {
+  static const char* const levels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};
+  const std::size_t millis = line * 37;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "2024-05-01 %02zu:%02zu:%02zu.%03zu ", millis / 3600000 % 24,
+                millis / 60000 % 60, millis / 1000 % 60, millis % 1000);
+  text += stamp;
+  text += levels[below(random, 6)];
+}
+
 }  // namespace
 
 std::string makeChineseLogLines(std::size_t lines, std::uint32_t seed) {
-  static const char* const levels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};
   std::mt19937 random(seed);
   std::string text;
   text.reserve(lines * 100);
-  char stamp[32];
   for (std::size_t line = 0; line < lines; ++line) {
-    const std::size_t millis = line * 37;
-    std::snprintf(stamp, sizeof stamp, "2024-05-01 %02zu:%02zu:%02zu.%03zu ", millis / 3600000 % 24,
-                  millis / 60000 % 60, millis / 1000 % 60, millis % 1000);
-    text += stamp;
-    text += levels[below(random, 6)];
+    appendStampAndLevel(line, random, text);
     text += ' ';
     const std::uint32_t words = 3 + below(random, 28);
     for (std::uint32_t word = 0; word < words; ++word) {
@@ -62,17 +67,11 @@ std::string makeChineseLogLines(std::size_t lines, std::uint32_t seed) {
 }
 
 std::string makeLogLines(std::size_t lines, std::uint32_t seed) {
-  static const char* const levels[] = {"INFO ", "INFO ", "INFO ", "DEBUG", "WARN ", "ERROR"};
   std::mt19937 random(seed);
   std::string text;
   text.reserve(lines * 152);
-  char stamp[32];
   for (std::size_t line = 0; line < lines; ++line) {
-    const std::size_t millis = line * 37;  // a line every 37 ms from midnight on
-    std::snprintf(stamp, sizeof stamp, "2024-05-01 %02zu:%02zu:%02zu.%03zu ", millis / 3600000 % 24,
-                  millis / 60000 % 60, millis / 1000 % 60, millis % 1000);
-    text += stamp;
-    text += levels[below(random, 6)];
+    appendStampAndLevel(line, random, text);
     const std::uint32_t words = 3 + below(random, 28);
     for (std::uint32_t word = 0; word < words; ++word) {
       text += ' ';

@@ -1,4 +1,4 @@
-// The read ahead keeps the event loop from running, so the pointer must reach the display before
+// The work ahead keeps the event loop from running, so the pointer must reach the display before
 // it. But running the event loop here would handle the user's input in the middle of a reload,
 // against the old text: the request for the pointer is only flushed to the X server, and nothing
 // is dispatched. Where there is no X connection to flush (Wayland), the pointer goes out with the

@@ -540,14 +540,8 @@ class BoxCounter {
 
 // The watcher's reload, with its handling of errors: the error line in place of the text.
 std::string reloadShowingErrors(Memo& memo, const std::string& text) {
-  memo.beginUpdate();
   try {
-    memo.setReadOnly(false);
-    memo.clear();
-    setLines(memo, text);
-    memo.setReadOnly(true);
-    memo.scrollLines(memo.lineCount() - 1);
-    memo.endUpdate();
+    reload(memo, text);
     return {};
   } catch (const platform::Exception& error) {
     memo.endUpdate();
