@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-qpa-plugins libxcb1-dev qt6-translations-l10n
   xvfb xauth xdotool xclip x11-utils x11-apps openbox wmctrl
-  fonts-dejavu-core fonts-wqy-microhei locales
+  fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf fonts-noto-color-emoji locales
   weston qt6-wayland
   dbus dbus-x11 at-spi2-core python3-pyatspi
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng

@@ -22,13 +22,11 @@ qreal toPixels(std::int64_t fixed) {
 
 LinePainter::Style LinePainter::styleFor(const QFont& font, int left) {
   // Kerning and ligatures would make drawn text narrower or wider than its measured advances.
-  QFont plain = font;
-  plain.setKerning(false);
+  QFont plain = measuredFont(font);
   plain.setStyleStrategy(QFont::PreferNoShaping);
   const QFontMetrics metrics(plain);
   Style style;
   style.plainFont = plain;
-  style.shapedFont = font;
   style.left = left;
   style.rowHeight = std::max(metrics.height(), 1);
   style.ascent = metrics.ascent();
@@ -121,30 +119,32 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
 
 void LinePainter::paintShapedPart(QPainter& painter, const LineLayout& layout, int part, int top,
                                   SelectedSpan selected) {
-  QTextLayout& shaped = *layout.shaped;
-  const QTextLine textLine = shaped.lineAt(part);
-  const int end = layout.partEnd(part);
+  const QTextLayout& shaped = layout_.wrap().shapedPart(layout, part);
+  const QTextLine textLine = shaped.lineAt(0);
+  const int begin = layout.partBegin(part);
 
   // The layout draws the selection itself: in mixed directions one range of characters can be
   // several stretches on screen.
   QList<QTextLayout::FormatRange> selections;
   if (selected.begin < selected.end) {
-    QTextLayout::FormatRange range{selected.begin, selected.end - selected.begin, {}};
+    QTextLayout::FormatRange range{
+        selected.begin - begin,
+        std::min(selected.end - begin, textLine.textLength()) - (selected.begin - begin),
+        {}};
     range.format.setBackground(style_.highlight);
     selections.push_back(range);
   }
   if (selected.lineBreak) {
     // The selected line break: a space's width after the line's end, on its reading side.
-    const qreal space = QFontMetricsF(style_.shapedFont).horizontalAdvance(u' ');
-    const qreal x = textLine.cursorToX(end);
-    const qreal left = layout.text.isRightToLeft() ? x - space : x;
+    const qreal space = QFontMetricsF(style_.plainFont).horizontalAdvance(u' ');
+    const qreal x = textLine.cursorToX(textLine.textLength());
+    const qreal left = layout.rightToLeft ? x - space : x;
     painter.fillRect(QRectF(style_.left + left, top, space, style_.rowHeight), style_.highlight);
   }
-  // Only this display line: the others have rows of their own, and glyphs of a taller fallback
-  // font must not reach into them.
+  // Glyphs of a taller fallback font must not reach into the rows above and below.
   const QRectF row(0, top, style_.rowWidth, style_.rowHeight);
   painter.save();
   painter.setClipRect(row);
-  shaped.draw(&painter, QPointF(style_.left, top - part * style_.rowHeight), selections, row);
+  shaped.draw(&painter, QPointF(style_.left, top), selections, row);
   painter.restore();
 }

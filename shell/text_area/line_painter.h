@@ -13,14 +13,12 @@ class QRect;
 
 /// Draws display lines of a laid-out text, with the selection highlighted and controls as their
 /// pictures. Lines of common characters are drawn character by character, each advancing exactly
-/// as it was measured; shaped lines are drawn from the QTextLayout that wrapped them.
+/// as it was measured; each display line of a shaped line is drawn from Qt's layout of it alone.
 class LinePainter {
  public:
   struct Style {
-    /// Common characters: no kerning or ligatures, so drawn text is as wide as it was measured.
+    /// No kerning or ligatures, so drawn text is as wide as it was measured.
     QFont plainFont;
-    /// Shaped lines: the font as it is.
-    QFont shapedFont;
     QColor highlight;
     /// Where a display line's pen starts, and the height and baseline of a row, in pixels.
     int left = 0;

@@ -27,8 +27,11 @@ double expectedRatio = 1;
 const QColor Navy(0, 0, 128);
 
 // Lines of German words with umlauts and ß, of many lengths, one word too long for any of the
-// widths below, which has to break inside, and lines of Chinese and Japanese, which break between
-// characters and take their glyphs from another font.
+// widths below, which has to break inside; lines of Chinese and Japanese, which break between
+// characters and take their glyphs from another font; and lines Qt shapes, each display line on its
+// own: Arabic (joined, right to left, once with a control inside and once as one word too long for
+// any width), Hebrew in a German line, Devanagari, Thai without spaces, combining marks and emoji
+// sequences.
 std::string wrappedText() {
   const std::vector<std::string> words = {
       "Überprüfung", "der",     "Größe:", "Bäume,",   "Flüsse", "und",   "Ölfässer",
@@ -44,7 +47,17 @@ std::string wrappedText() {
   }
   return text + "Donaudampfschifffahrtsgesellschaftskapitänsmützenträgerüberprüfungsausschuss\r\n" +
          "日志文件已更新：服务器连接超时（三十秒），正在重试。请检查网络设置和防火墙规则。\r\n" +
-         "サーバーがちょっと遅いです。再起動しますか？ログを確認してください。\r\n";
+         "サーバーがちょっと遅いです。再起動しますか？ログを確認してください。\r\n" +
+         "تم الاتصال بالخادم بنجاح وبدأت المزامنة مع قاعدة البيانات الرئيسية للنظام\r\n" +
+         "خطأ: انتهت\x1bمهلة الاتصال، إعادة المحاولة بعد ثلاثين ثانية من الآن\r\n" +
+         "الاتصالبالخادمبنجاحوبدأتالمزامنةمعقاعدةالبياناتالرئيسيةللنظامالآن\r\n" +
+         "Fehler beim Lesen: שגיאה בקריאת הקובץ 42 מתוך 100 Versuchen, bitte prüfen\r\n" +
+         "सर्वर से कनेक्शन सफलतापूर्वक स्थापित हुआ और डेटाबेस का सिंक्रनाइज़ेशन शुरू\r\n" +
+         "การเชื่อมต่อกับเซิร์ฟเวอร์สำเร็จแล้วและเริ่มซิงโครไนซ์ฐานข้อมูล\r\n" +
+         "Cafe\u0301 n\u0303o x\u0323\u0301yz Ångström e\u0301te\u0301 dejà vu "
+         "re\u0301sume\u0301\r\n" +
+         "Bereit 👩‍💻 ok 🇩🇪 Deutschland 👍🏽 erledigt 🎉 weiter so 👨‍👩‍👧 "
+         "Familie\r\n";
 }
 
 struct Painted {

@@ -11,56 +11,88 @@
 #include "shell/text_area/character_classes.h"
 
 // Lines of ASCII and of the common UTF-8 characters are counted straight from the bytes, with
-// advances from tables; only lines with other bytes are decoded. Painting lays out the decoded text
-// with wrapUnits, which takes the same decisions with the same advances, so the lines counted are
-// the lines painted. A decoded line that still holds only common characters (bytes that weren't
-// UTF-8 become Windows-1252 letters) is wrapped the same way; any other line is shaped as a whole
-// by QTextLayout, which joins, reorders and clusters as an editor does, and its QTextLines are
-// both what is counted and what is painted. Counting a big log stays on the byte path: shaping
-// costs a hundred times more per line.
+// advances from tables; only lines with other bytes are decoded. Laying out for painting breaks the
+// decoded text with DisplayLineBreaker, which takes the same decisions with the same advances, so
+// the lines counted are the lines painted. A line that holds other characters is cut into runs
+// between break opportunities; a run of common characters is measured character by character, any
+// other run is shaped by Qt as a whole, once for all the times a log repeats it. Such a line is
+// counted by laying it out, and each of its display lines is shaped and reordered on its own,
+// from the breaks chosen here: the picture can't have another number of rows than the count.
 
 namespace {
 
+/// A piece of a line the breaker places: a character, or a run shaped as a whole, or a cluster of
+/// a shaped run too wide for any display line.
 struct WrapUnit {
-  std::int32_t advance;
-  bool blank;        // a space or tab: the line may break after it, and it may hang past the edge
-  bool breakBefore;  // a display line may begin here
+  int begin;             // column where it begins
+  std::int64_t advance;  // how far it moves the pen; a tab's depends on where the pen is
+  bool tab = false;
+  bool blank = false;  // a space or tab: the line may break after it and it may hang past the edge
+  bool breakBefore = false;  // a display line may begin here
 };
 
-/// Calls `onBreak(i)` for every display line after the first, with the unit it begins at.
-template <typename UnitAt, typename OnBreak>
-void wrapUnits(std::size_t count, std::int64_t width, UnitAt unitAt, OnBreak onBreak) {
-  std::size_t start = 0;      // first unit of the current display line
-  std::size_t wordStart = 0;  // its last break opportunity; start when it has none
-  std::int64_t x = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const WrapUnit unit = unitAt(i, x);
+/// Breaks a line into display lines as its units come, and tells where each after the first
+/// begins. Keeps only the units since the last break opportunity.
+template <typename OnBreak>
+class DisplayLineBreaker {
+ public:
+  DisplayLineBreaker(std::int64_t width, const GlyphAdvances& advances, OnBreak onBreak)
+      : width_(width), advances_(advances), onBreak_(onBreak) {}
+
+  void add(const WrapUnit& unit) {
     if (unit.blank) {
-      x += unit.advance;
-      continue;
+      x_ += advanceOf(unit);
+      place(unit);
+      return;
     }
-    if (unit.breakBefore)
-      wordStart = i;
-    if (unit.advance > 0 && x + unit.advance > width && i > start) {
-      if (wordStart > start) {
+    if (unit.breakBefore) {
+      word_.clear();
+      wordStartsLine_ = unitsOnLine_ == 0;
+    }
+    if (unit.advance > 0 && x_ + unit.advance > width_ && unitsOnLine_ > 0) {
+      if (!wordStartsLine_) {
         // Move the word begun at the last break opportunity down to a display line of its own.
-        start = wordStart;
-        onBreak(start);
-        x = 0;
-        for (std::size_t j = start; j < i; ++j)
-          x += unitAt(j, x).advance;
+        onBreak_(word_.empty() ? unit.begin : word_.front().begin);
+        x_ = 0;
+        for (const WrapUnit& placed : word_)
+          x_ += advanceOf(placed);
+        unitsOnLine_ = word_.size();
+        wordStartsLine_ = true;
       }
-      if (x + unit.advance > width && i > start) {
+      if (x_ + unit.advance > width_ && unitsOnLine_ > 0) {
         // The word alone is wider than the line: break inside it.
-        start = i;
-        onBreak(start);
-        x = 0;
+        onBreak_(unit.begin);
+        x_ = 0;
+        unitsOnLine_ = 0;
+        word_.clear();
       }
-      wordStart = start;
     }
-    x += unit.advance;
+    x_ += unit.advance;
+    place(unit);
   }
-}
+
+ private:
+  std::int64_t advanceOf(const WrapUnit& unit) const {
+    return unit.tab ? advances_.tabAdvance(x_) : unit.advance;
+  }
+  void place(const WrapUnit& unit) {
+    // Only where the word begins and the pen after it matter, and a tab's advance: untabbed units
+    // in a row are kept as one, so a word of any length holds a unit per tab.
+    if (!unit.tab && !word_.empty() && !word_.back().tab)
+      word_.back().advance += unit.advance;
+    else
+      word_.push_back(unit);
+    ++unitsOnLine_;
+  }
+
+  const std::int64_t width_;
+  const GlyphAdvances& advances_;
+  OnBreak onBreak_;
+  std::vector<WrapUnit> word_;  // what stands since the last break opportunity on the display line
+  std::size_t unitsOnLine_ = 0;
+  bool wordStartsLine_ = true;  // the display line has no break opportunity after its start
+  std::int64_t x_ = 0;
+};
 
 /// The code point of the well-formed character at `p[at]`, of the `n` bytes at `p`.
 char32_t codePointAt(const unsigned char* p, std::size_t at, std::size_t n) {
@@ -82,13 +114,39 @@ char32_t codePointBefore(const QString& text, qsizetype i) {
              : text[i - 1].unicode();
 }
 
+bool isBlankUnit(QChar c) {
+  return c == u' ' || c == u'\t';
+}
+
+/// Runs longer than this (in UTF-16 units) are measured cluster by cluster, never shaped whole.
+constexpr qsizetype MaxShapedRun = 256;
+/// Spaces, digits and punctuation this far from a shaped run's last letter are measured as common
+/// characters, one by one.
+constexpr qsizetype MaxContext = 64;
+
+/// How much of display line `part` of a shaped line Qt lays out: all but the blanks that end it.
+int shapedLength(const LineLayout& layout, int part) {
+  const int begin = layout.partBegin(part);
+  int end = layout.partEnd(part);
+  while (end > begin && isBlankUnit(layout.text[end - 1]))
+    --end;
+  return end - begin;
+}
+
 }  // namespace
+
+QFont measuredFont(const QFont& font) {
+  QFont measured = font;
+  measured.setKerning(false);
+  return measured;
+}
 
 WordWrap::WordWrap(const QFont& font, int width)
     : widthFixed_(std::int64_t{std::clamp(width, 1, MaxWidth)} * 64),
-      font_(font),
-      rowHeight_(std::max(QFontMetrics(font).height(), 1)),
+      font_(measuredFont(font)),
+      ascent_(QFontMetrics(font).ascent()),
       advances_(font),
+      shapedWidths_(font_),
       commonAdvances_(TableEnd - 0x80, Unmeasured) {
   for (int byte = 0; byte < 256; ++byte)
     scanAdvance_[byte] = byte == '\t' || byte >= 0x80 ? PastAnyEdge : advances_.ofAscii(byte);
@@ -198,28 +256,124 @@ LineLayout WordWrap::layOut(std::string_view bytes) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char32_t c = codePointAt(text, i);
     if (!isCommonCharacter(c)) {
-      shape(layout);
-      return layout;
+      layout.shaped = true;
+      layout.rightToLeft = text.isRightToLeft();
+      break;
     }
     if (c >= 0x10000)
       ++i;
   }
-  layout.starts.push_back(0);
-  const auto unitAt = [&](std::size_t i, std::int64_t x) {
-    const auto at = static_cast<qsizetype>(i);
-    const char16_t c = text[at].unicode();
-    const bool breakBefore = at > 0 && !text[at].isLowSurrogate() &&
-                             breaksBetween(codePointBefore(text, at), codePointAt(text, at));
-    return WrapUnit{advanceAt(text, static_cast<int>(i), x), c == ' ' || c == '\t', breakBefore};
-  };
-  wrapUnits(static_cast<std::size_t>(layout.text.size()), widthFixed_, unitAt,
-            [&](std::size_t i) { layout.starts.push_back(static_cast<int>(i)); });
+  breakLine(layout);
   return layout;
 }
 
-void WordWrap::shape(LineLayout& layout) const {
-  // Controls are laid out as their pictures, in their own colour.
-  QString shown = layout.text;
+void WordWrap::breakLine(LineLayout& layout) {
+  const QString& text = layout.text;
+  layout.starts.push_back(0);
+  DisplayLineBreaker breaker(widthFixed_, advances_,
+                             [&](int column) { layout.starts.push_back(column); });
+  const auto addCharacter = [&](qsizetype i, bool breakBefore) {
+    const QChar c = text[i];
+    breaker.add(WrapUnit{static_cast<int>(i), advanceAt(text, static_cast<int>(i), 0), c == u'\t',
+                         isBlankUnit(c), breakBefore});
+  };
+  const auto breaksBefore = [&](qsizetype i) {
+    return i > 0 && !text[i].isLowSurrogate() &&
+           breaksBetween(codePointBefore(text, i), codePointAt(text, i));
+  };
+  if (!layout.shaped) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+      addCharacter(i, breaksBefore(i));
+    return;
+  }
+
+  // Runs between break opportunities: common ones character by character as above, others shaped
+  // as a whole, or cluster by cluster where they are too long or too wide for that. Qt sets spaces,
+  // digits and punctuation that follow a letter in the font it took for that letter's script, which
+  // may not be the font common characters are measured in; so after a shaped run they are measured
+  // in place, as how much wider the text from the run's last letter on gets with them.
+  const qsizetype size = text.size();
+  qsizetype context = -1;  // that letter, while no letter of another script has come since
+  const auto widthInContext = [&](qsizetype from, qsizetype to) -> std::int64_t {
+    const QStringView span = QStringView(text).mid(context, to - context);
+    return shapedWidths_.of(span) - shapedWidths_.of(span.first(from - context));
+  };
+  for (qsizetype begin = 0; begin < size;) {
+    if (text[begin] == u' ' && context >= 0 && begin - context < MaxContext) {
+      qsizetype end = begin;
+      while (end < size && text[end] == u' ')
+        ++end;
+      breaker.add(
+          WrapUnit{static_cast<int>(begin), widthInContext(begin, end), false, true, false});
+      begin = end;
+      continue;
+    }
+    if (isBlankUnit(text[begin])) {
+      addCharacter(begin, false);
+      ++begin;
+      continue;
+    }
+    bool common = true;
+    qsizetype end = begin;
+    qsizetype lastLetter = -1;
+    char32_t previous = 0;
+    while (end < size && !isBlankUnit(text[end])) {
+      const char32_t c = codePointAt(text, end);
+      if (end > begin && breaksBetween(previous, c))
+        break;
+      common = common && isCommonCharacter(c);
+      if (const QChar::Script script = QChar::script(c);
+          script != QChar::Script_Common && script != QChar::Script_Inherited)
+        lastLetter = end;
+      previous = c;
+      end += c >= 0x10000 ? 2 : 1;
+    }
+    const bool breakBefore = breaksBefore(begin);
+    if (common) {
+      std::int64_t width = PastAnyEdge;
+      if (lastLetter < 0 && context >= 0 && end - context < MaxContext)
+        width = widthInContext(begin, end);
+      if (width <= widthFixed_) {
+        breaker.add(WrapUnit{static_cast<int>(begin), width, false, false, breakBefore});
+      } else {
+        for (qsizetype i = begin; i < end; ++i)
+          addCharacter(i, i == begin && breakBefore);
+      }
+      if (lastLetter >= 0)
+        context = -1;
+    } else {
+      const QStringView run = QStringView(text).mid(begin, end - begin);
+      const std::int32_t width = run.size() <= MaxShapedRun ? shapedWidths_.of(run) : PastAnyEdge;
+      if (width <= widthFixed_) {
+        breaker.add(WrapUnit{static_cast<int>(begin), width, false, false, breakBefore});
+      } else {
+        forEachCluster(text, begin, end, [&](qsizetype from, qsizetype to) {
+          const QStringView cluster = QStringView(text).mid(from, to - from);
+          breaker.add(WrapUnit{static_cast<int>(from), shapedWidths_.of(cluster), false, false,
+                               from == begin && breakBefore});
+        });
+      }
+      if (lastLetter >= 0)
+        context = lastLetter;
+    }
+    begin = end;
+  }
+}
+
+const QTextLayout& WordWrap::shapedPart(const LineLayout& layout, int part) {
+  std::shared_ptr<QTextLayout>& known = layout.shapedParts[part];
+  if (known)
+    return *known;
+  // A screenful of display lines is a few dozen; paging through a huge line must not keep them all.
+  constexpr std::size_t MaxParts = 512;
+  if (layout.shapedParts.size() > MaxParts) {
+    layout.shapedParts.clear();
+    return shapedPart(layout, part);
+  }
+  // Controls are laid out as their pictures, in their own colour. Blanks that end a display line
+  // hang past its edge: left out, so that they can't push a line that reads right to left past it.
+  const int begin = layout.partBegin(part);
+  QString shown = layout.text.mid(begin, shapedLength(layout, part));
   QList<QTextLayout::FormatRange> controls;
   for (qsizetype i = 0; i < shown.size(); ++i) {
     if (!isPicturedControl(shown[i].unicode()))
@@ -231,26 +385,21 @@ void WordWrap::shape(LineLayout& layout) const {
   }
   auto shaped = std::make_shared<QTextLayout>(shown, font_);
   QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(QTextOption::NoWrap);
   option.setTabStopDistance(static_cast<qreal>(advances_.tabAdvance(0)) / 64);
+  // Every display line reads in the direction of its line, whatever it begins with.
+  option.setTextDirection(layout.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   shaped->setTextOption(option);
   shaped->setFormats(controls);
   shaped->setCacheEnabled(true);
-  const QFontMetrics metrics(font_);
   shaped->beginLayout();
-  for (int part = 0;; ++part) {
-    QTextLine line = shaped->createLine();
-    if (!line.isValid())
-      break;
-    line.setLineWidth(static_cast<qreal>(widthFixed_) / 64);
-    // Every display line on the font's baseline, whatever fallback font a glyph came from.
-    line.setPosition(QPointF(0, part * rowHeight_ + metrics.ascent() - line.ascent()));
-    layout.starts.push_back(line.textStart());
-  }
+  QTextLine line = shaped->createLine();
+  line.setLineWidth(static_cast<qreal>(widthFixed_) / 64);
+  // On the font's baseline, whatever fallback font a glyph came from.
+  line.setPosition(QPointF(0, ascent_ - line.ascent()));
   shaped->endLayout();
-  if (layout.starts.empty())
-    layout.starts.push_back(0);
-  layout.shaped = std::move(shaped);
+  known = std::move(shaped);
+  return *known;
 }
 
 std::int32_t WordWrap::advanceAt(const QString& text, int index, std::int64_t x) {
@@ -266,25 +415,28 @@ std::int32_t WordWrap::advanceAt(const QString& text, int index, std::int64_t x)
 }
 
 std::int64_t WordWrap::xOf(const LineLayout& layout, int part, int column) {
+  const int begin = layout.partBegin(part);
   if (layout.shaped) {
-    const int at = std::clamp(column, layout.partBegin(part), layout.partEnd(part));
-    return std::llround(layout.shaped->lineAt(part).cursorToX(at) * 64);
+    const int at = std::clamp(column - begin, 0, shapedLength(layout, part));
+    return std::llround(shapedPart(layout, part).lineAt(0).cursorToX(at) * 64);
   }
   std::int64_t x = 0;
   const int end = std::min(column, layout.partEnd(part));
-  for (int i = layout.partBegin(part); i < end; ++i)
+  for (int i = begin; i < end; ++i)
     x += advanceAt(layout.text, i, x);
   return x;
 }
 
 int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
+  const int begin = layout.partBegin(part);
+  const int end = layout.partEnd(part);
   if (layout.shaped) {
-    const int at = layout.shaped->lineAt(part).xToCursor(static_cast<qreal>(x) / 64);
-    return std::clamp(at, layout.partBegin(part), layout.partEnd(part));
+    const int at = shapedPart(layout, part).lineAt(0).xToCursor(static_cast<qreal>(x) / 64);
+    // Past the drawn text: after the blanks that end the display line too.
+    return at >= shapedLength(layout, part) ? end : begin + at;
   }
   std::int64_t pen = 0;
-  const int end = layout.partEnd(part);
-  for (int i = layout.partBegin(part); i < end; ++i) {
+  for (int i = begin; i < end; ++i) {
     const std::int32_t advance = advanceAt(layout.text, i, pen);
     if (advance > 0 && x < pen + advance / 2)
       return i;
@@ -295,10 +447,8 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
 }
 
 int WordWrap::nextColumn(const LineLayout& layout, int column, int direction) {
-  if (layout.shaped) {
-    return direction < 0 ? layout.shaped->previousCursorPosition(column)
-                         : layout.shaped->nextCursorPosition(column);
-  }
+  if (layout.shaped)
+    return static_cast<int>(clusterStep(layout.text, column, direction));
   const int size = static_cast<int>(layout.text.size());
   int next = std::clamp(column + direction, 0, size);
   // Never stop between the halves of a surrogate pair.

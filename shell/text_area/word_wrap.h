@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QFont>
 #include <QString>
 
 #include "shell/text_area/glyph_advances.h"
+#include "shell/text_area/shaped_widths.h"
 
 class QTextLayout;
 
@@ -18,10 +20,14 @@ class QTextLayout;
 struct LineLayout {
   QString text;
   std::vector<int> starts;
-  /// Lines in scripts that need shaping or bidi: Qt's layout of the text with control pictures,
-  /// one QTextLine per display line, line i at y = i * the font's height. Null for lines drawn
-  /// character by character.
-  std::shared_ptr<QTextLayout> shaped;
+  /// Whether the line holds characters Qt must shape or reorder (right-to-left, joined or
+  /// clustered scripts, emoji sequences). Each of its display lines is then set by Qt on its own,
+  /// from the breaks the word wrap chose: see WordWrap::shapedPart.
+  bool shaped = false;
+  /// Whether the line reads right to left (its first strong character does).
+  bool rightToLeft = false;
+  /// Qt's layouts of the display lines of a shaped line painted or hit lately, by display line.
+  mutable std::unordered_map<int, std::shared_ptr<QTextLayout>> shapedParts;
 
   int partCount() const { return static_cast<int>(starts.size()); }
   int partBegin(int part) const { return starts[part]; }
@@ -30,16 +36,20 @@ struct LineLayout {
   }
 };
 
+/// The font shaped text is measured and drawn in: without kerning, so a display line drawn is as
+/// wide as its runs measured one by one.
+QFont measuredFont(const QFont& font);
+
 /// Our word wrap at one font and width. A display line breaks at the last break opportunity that
 /// lets the next word fit: after a space or tab (unless CJK closing punctuation follows), and
 /// before or after a CJK character (an ideograph, kana, Hangul syllable or fullwidth form) unless
 /// closing punctuation or a nonstarter (small kana, the prolonged sound mark) follows or opening
-/// punctuation precedes; a word wider than the width breaks where it reaches the edge;
-/// spaces at the end of a display line may stand past the edge. Counting and laying out use the
-/// same code, so the lines counted are the lines painted. Bytes are decoded with decodeLogBytes,
-/// and controls measured as their pictures. Lines with characters outside the common ones below
-/// are shaped by Qt and wrapped as an editor wraps them (at word boundaries, else anywhere). Which
-/// characters are common, and where they may break, is in character_classes.h.
+/// punctuation precedes; a word wider than the width breaks where it reaches the edge, between
+/// grapheme clusters; spaces at the end of a display line may stand past the edge. Counting and
+/// laying out use the same code, so the lines counted are the lines painted. Bytes are decoded
+/// with decodeLogBytes, and controls measured as their pictures. Common characters (see
+/// character_classes.h) are measured one by one; a word that holds others is shaped by Qt as a
+/// whole and its width remembered, and the display lines of such a line are shaped one by one.
 class WordWrap {
  public:
   /// `width` in pixels; at least one character stands on every display line.
@@ -63,6 +73,9 @@ class WordWrap {
   /// The column one step (a whole character or cluster) before (`direction` -1) or after (1)
   /// `column` of `layout`, kept within the line.
   static int nextColumn(const LineLayout& layout, int column, int direction);
+  /// Qt's layout of display line `part` of a shaped line: one QTextLine at y 0 whose baseline is
+  /// the font's, made on first use and kept with `layout` while few are asked for.
+  const QTextLayout& shapedPart(const LineLayout& layout, int part);
 
   /// The width lines wrap at (1/64 px), and the advances they are measured with.
   std::int64_t widthFixed() const { return widthFixed_; }
@@ -84,13 +97,14 @@ class WordWrap {
                              std::size_t& length);
   /// The advance of a common code point of 128 and up, -1 for one that isn't common.
   std::int32_t commonAdvanceOf(char32_t codePoint);
-  /// Lays out `layout.text` with Qt's shaper.
-  void shape(LineLayout& layout) const;
+  /// Finds where the display lines of `layout.text` begin; `shaped` as LineLayout's.
+  void breakLine(LineLayout& layout);
 
   std::int64_t widthFixed_;
   QFont font_;
-  int rowHeight_ = 1;
+  int ascent_ = 0;
   GlyphAdvances advances_;
+  ShapedWidths shapedWidths_;
   /// ASCII advances for counting; tabs and bytes of 128 and up take PastAnyEdge.
   std::array<std::int32_t, 256> scanAdvance_{};
   /// Advances of the code points below TableEnd, from 128 on: Unmeasured until first met, -1 for

@@ -57,7 +57,7 @@ TEST(WordWrapTest, CountingAgreesWithLayingOut) {
       EXPECT_EQ(wrap.displayLines(line), layout.partCount())
           << "width " << width << ": " << testing::PrintToString(line);
       if (kinds <= common) {
-        EXPECT_EQ(layout.shaped, nullptr) << testing::PrintToString(line);
+        EXPECT_FALSE(layout.shaped) << testing::PrintToString(line);
         EXPECT_GT(wrap.countCommonLine(line), 0) << testing::PrintToString(line);
       }
     }
@@ -110,7 +110,7 @@ TEST(WordWrapTest, CjkBreaksBetweenCharactersButNotAtPunctuation) {
        }) {
     WordWrap wrap(font, c.ems * em / 64);
     const LineLayout layout = wrap.layOut(c.bytes);
-    EXPECT_EQ(layout.shaped, nullptr) << c.name;
+    EXPECT_FALSE(layout.shaped) << c.name;
     QStringList parts;
     for (int part = 0; part < layout.partCount(); ++part)
       parts << layout.text.mid(layout.partBegin(part),
@@ -195,13 +195,14 @@ TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
            Sample{"emoji sequence", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", false},
        }) {
     const LineLayout layout = wrap.layOut(sample.bytes);
-    ASSERT_NE(layout.shaped, nullptr) << sample.name;
+    ASSERT_TRUE(layout.shaped) << sample.name;
     ASSERT_EQ(layout.partCount(), 1) << sample.name;
     std::int64_t oneByOne = 0;
     const QList<uint> codePoints = layout.text.toUcs4();
     for (const uint c : codePoints)
       oneByOne += advances.of(c);
-    EXPECT_LE(layout.shaped->lineAt(0).naturalTextWidth() * 64, oneByOne + 64) << sample.name;
+    EXPECT_LE(wrap.shapedPart(layout, 0).lineAt(0).naturalTextWidth() * 64, oneByOne + 64)
+        << sample.name;
     if (!sample.joins)
       continue;
     // The joined forms are other glyphs than the letters' own.
@@ -219,7 +220,7 @@ TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
       alone.endLayout();
       isolated += glyphsOf(alone);
     }
-    QList<quint32> shaped = glyphsOf(*layout.shaped);
+    QList<quint32> shaped = glyphsOf(wrap.shapedPart(layout, 0));
     std::sort(shaped.begin(), shaped.end());
     std::sort(isolated.begin(), isolated.end());
     EXPECT_NE(shaped, isolated) << sample.name << ": the letters are not joined";
