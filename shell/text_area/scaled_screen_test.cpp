@@ -56,7 +56,8 @@ std::string wrappedText() {
          "การเชื่อมต่อกับเซิร์ฟเวอร์สำเร็จแล้วและเริ่มซิงโครไนซ์ฐานข้อมูล\r\n" +
          "Cafe\u0301 n\u0303o x\u0323\u0301yz Ångström e\u0301te\u0301 dejà vu "
          "re\u0301sume\u0301\r\n" +
-         "Bereit 👩‍💻 ok 🇩🇪 Deutschland 👍🏽 erledigt 🎉 weiter so 👨‍👩‍👧 "
+         "Bereit 👩‍💻 ok 🇩🇪 Deutschland 👍🏽 erledigt 🎉 weiter so "
+         "👨‍👩‍👧 "
          "Familie\r\n";
 }
 

@@ -10,9 +10,10 @@
 
 namespace {
 
-/// Distinct runs remembered at most; past this the cache starts over, so a log of ever new words
-/// (ids, hashes) costs a shaping each but no more memory.
-constexpr std::size_t MaxRuns = 1 << 16;
+/// Distinct runs remembered at most, and UTF-16 units of their texts; past either the cache starts
+/// over, so a log of ever new words (ids, hashes) costs a shaping each but no more memory.
+constexpr std::size_t MaxRuns = 1 << 14;
+constexpr std::size_t MaxKeyUnits = std::size_t{1} << 20;
 
 /// Clusters are found in pieces of about this many UTF-16 units, so a run of any length costs
 /// memory in proportion to the piece, not to the run.
@@ -29,21 +30,59 @@ bool joinsThePrevious(QStringView text, qsizetype at) {
 
 }  // namespace
 
+ShapedWidths::ShapedWidths(const QFont& font) : metrics_(font) {
+  forgetAll();
+}
+
 std::int32_t ShapedWidths::of(QStringView run) {
-  const std::u16string_view key(run.utf16(), static_cast<std::size_t>(run.size()));
-  const auto known = widths_.find(key);
-  if (known != widths_.end())
-    return known->second;
+  // FNV-1a over the UTF-16 units; never 0, which marks a free slot.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const QChar c : run)
+    hash = (hash ^ c.unicode()) * 0x100000001b3u;
+  hash |= 1;
+  const std::size_t mask = slots_.size() - 1;
+  const auto length = static_cast<std::uint32_t>(run.size());
+  std::size_t slot = hash & mask;
+  for (; slots_[slot].hash != 0; slot = (slot + 1) & mask) {
+    const Entry& entry = slots_[slot];
+    if (entry.hash == hash && entry.length == length &&
+        std::u16string_view(keys_).substr(entry.offset, length) ==
+            std::u16string_view(run.utf16(), length))
+      return entry.width;
+  }
+  const std::int32_t width = measure(run);
+  if (taken_ >= MaxRuns || keys_.size() + length > MaxKeyUnits) {
+    forgetAll();
+    slot = hash & mask;
+  }
+  slots_[slot] = {hash, static_cast<std::uint32_t>(keys_.size()), length, width};
+  keys_.append(run.utf16(), length);
+  ++taken_;
+  return width;
+}
+
+std::int32_t ShapedWidths::measure(QStringView run) const {
   QString shown = run.toString();
   for (QChar& c : shown) {
     if (isPicturedControl(c.unicode()))
       c = controlPicture(c.unicode());
   }
-  const auto width = static_cast<std::int32_t>(std::lround(metrics_.horizontalAdvance(shown) * 64));
-  if (widths_.size() >= MaxRuns)
-    widths_.clear();
-  widths_.emplace(key, width);
-  return width;
+  return static_cast<std::int32_t>(std::lround(metrics_.horizontalAdvance(shown) * 64));
+}
+
+void ShapedWidths::forgetAll() {
+  slots_.assign(2 * MaxRuns, Entry{});
+  taken_ = 0;
+  keys_.clear();
+}
+
+std::int32_t ShapedWidths::spaceAfter(QStringView letter) {
+  const char32_t key =
+      letter.size() == 2 ? QChar::surrogateToUcs4(letter[0], letter[1]) : letter[0].unicode();
+  SpaceAfter& known = spacesAfter_[key % spacesAfter_.size()];
+  if (known.letter != key)
+    known = {key, of(letter.toString() + u' ') - of(letter)};
+  return known.width;
 }
 
 void forEachCluster(QStringView text, qsizetype begin, qsizetype end,

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include <QFontMetricsF>
 #include <QStringView>
@@ -16,21 +16,37 @@ class QFont;
 /// endlessly, so each distinct run is shaped once and remembered.
 class ShapedWidths {
  public:
-  explicit ShapedWidths(const QFont& font) : metrics_(font) {}
+  explicit ShapedWidths(const QFont& font);
 
   /// The width of `run`, controls measured as their pictures. `run` holds no tab.
   std::int32_t of(QStringView run);
+  /// The width of a space that follows `letter` (one character), in the font Qt takes for it.
+  std::int32_t spaceAfter(QStringView letter);
 
  private:
-  struct RunHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view run) const {
-      return std::hash<std::u16string_view>{}(run);
-    }
+  /// A remembered run: its text is `length` units of keys_ from `offset`.
+  struct Entry {
+    std::uint64_t hash = 0;  // 0: the slot is free
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    std::int32_t width = 0;
   };
 
+  std::int32_t measure(QStringView run) const;
+  void forgetAll();
+
   QFontMetricsF metrics_;
-  std::unordered_map<std::u16string, std::int32_t, RunHash, std::equal_to<>> widths_;
+  /// Open addressing over a power of two of slots, at most half of them taken.
+  std::vector<Entry> slots_;
+  std::size_t taken_ = 0;
+  std::u16string keys_;
+  /// Widths of a space after letters, by the letter's code point: direct-mapped, the last letter
+  /// with the same low bits wins.
+  struct SpaceAfter {
+    char32_t letter = 0;  // 0: none yet
+    std::int32_t width = 0;
+  };
+  std::array<SpaceAfter, 1024> spacesAfter_{};
 };
 
 /// Calls `onCluster(begin, end)` for each grapheme cluster of `text` from `begin` to `end`, in

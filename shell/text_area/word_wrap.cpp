@@ -114,6 +114,17 @@ char32_t codePointBefore(const QString& text, qsizetype i) {
              : text[i - 1].unicode();
 }
 
+/// No code point below this breaks like an ideograph.
+constexpr char32_t FirstIdeographic = 0x2e80;
+
+/// Whether `c` belongs to a script, not to all (as digits, punctuation and spaces do).
+bool isLetter(char32_t c) {
+  if (c < 0x80)
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  const QChar::Script script = QChar::script(c);
+  return script != QChar::Script_Common && script != QChar::Script_Inherited;
+}
+
 bool isBlankUnit(QChar c) {
   return c == u' ' || c == u'\t';
 }
@@ -154,7 +165,13 @@ WordWrap::WordWrap(const QFont& font, int width)
 
 int WordWrap::displayLines(std::string_view bytes) {
   const int lines = countCommonLine(bytes);
-  return lines > 0 ? lines : layOut(bytes).partCount();
+  if (lines > 0)
+    return lines;
+  // Laid out without the parts painting needs, in a buffer used again for every line.
+  counted_.text.truncate(0);
+  counted_.starts.clear();
+  decodeAndBreak(bytes, counted_);
+  return counted_.partCount();
 }
 
 int WordWrap::countCommonLine(std::string_view bytes) {
@@ -251,20 +268,25 @@ std::int32_t WordWrap::commonAdvanceOf(char32_t codePoint) {
 
 LineLayout WordWrap::layOut(std::string_view bytes) {
   LineLayout layout;
+  decodeAndBreak(bytes, layout);
+  layout.rightToLeft = layout.shaped && layout.text.isRightToLeft();
+  return layout;
+}
+
+void WordWrap::decodeAndBreak(std::string_view bytes, LineLayout& layout) {
   appendDecodedLogBytes(bytes, layout.text);
   const QString& text = layout.text;
+  layout.shaped = false;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char32_t c = codePointAt(text, i);
     if (!isCommonCharacter(c)) {
       layout.shaped = true;
-      layout.rightToLeft = text.isRightToLeft();
       break;
     }
     if (c >= 0x10000)
       ++i;
   }
   breakLine(layout);
-  return layout;
 }
 
 void WordWrap::breakLine(LineLayout& layout) {
@@ -303,8 +325,14 @@ void WordWrap::breakLine(LineLayout& layout) {
       qsizetype end = begin;
       while (end < size && text[end] == u' ')
         ++end;
-      breaker.add(
-          WrapUnit{static_cast<int>(begin), widthInContext(begin, end), false, true, false});
+      // Most often right after the letter: then as many spaces as that letter's script has.
+      const qsizetype letterLength = text[context].isHighSurrogate() ? 2 : 1;
+      const std::int64_t width =
+          context + letterLength == begin
+              ? (end - begin) * std::int64_t{shapedWidths_.spaceAfter(
+                                    QStringView(text).mid(context, letterLength))}
+              : widthInContext(begin, end);
+      breaker.add(WrapUnit{static_cast<int>(begin), width, false, true, false});
       begin = end;
       continue;
     }
@@ -315,24 +343,36 @@ void WordWrap::breakLine(LineLayout& layout) {
     }
     bool common = true;
     qsizetype end = begin;
-    qsizetype lastLetter = -1;
     char32_t previous = 0;
     while (end < size && !isBlankUnit(text[end])) {
       const char32_t c = codePointAt(text, end);
-      if (end > begin && breaksBetween(previous, c))
+      // Only blanks and CJK characters break between them, and blanks end the run anyway.
+      if (end > begin && (c >= FirstIdeographic || previous >= FirstIdeographic) &&
+          breaksBetween(previous, c))
         break;
-      common = common && isCommonCharacter(c);
-      if (const QChar::Script script = QChar::script(c);
-          script != QChar::Script_Common && script != QChar::Script_Inherited)
-        lastLetter = end;
+      if (common && !isCommonCharacter(c))
+        common = false;
       previous = c;
       end += c >= 0x10000 ? 2 : 1;
     }
+    qsizetype lastLetter = end;
+    do {
+      --lastLetter;
+      if (text[lastLetter].isLowSurrogate() && lastLetter > begin)
+        --lastLetter;
+    } while (lastLetter >= begin && !isLetter(codePointAt(text, lastLetter)));
+    if (lastLetter < begin)
+      lastLetter = -1;
     const bool breakBefore = breaksBefore(begin);
     if (common) {
-      std::int64_t width = PastAnyEdge;
-      if (lastLetter < 0 && context >= 0 && end - context < MaxContext)
+      // As one unit where it fits on a display line: nothing may break inside it then.
+      std::int64_t width = 0;
+      if (lastLetter < 0 && context >= 0 && end - context < MaxContext) {
         width = widthInContext(begin, end);
+      } else {
+        for (qsizetype i = begin; i < end; ++i)
+          width += advanceAt(text, static_cast<int>(i), 0);
+      }
       if (width <= widthFixed_) {
         breaker.add(WrapUnit{static_cast<int>(begin), width, false, false, breakBefore});
       } else {

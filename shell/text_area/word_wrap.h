@@ -97,6 +97,8 @@ class WordWrap {
                              std::size_t& length);
   /// The advance of a common code point of 128 and up, -1 for one that isn't common.
   std::int32_t commonAdvanceOf(char32_t codePoint);
+  /// Decodes `bytes` into `layout.text` (empty before) and finds where its display lines begin.
+  void decodeAndBreak(std::string_view bytes, LineLayout& layout);
   /// Finds where the display lines of `layout.text` begin; `shaped` as LineLayout's.
   void breakLine(LineLayout& layout);
 
@@ -110,4 +112,6 @@ class WordWrap {
   /// Advances of the code points below TableEnd, from 128 on: Unmeasured until first met, -1 for
   /// those that aren't common.
   std::vector<std::int32_t> commonAdvances_;
+  /// Lines counted by laying them out are laid out here.
+  LineLayout counted_;
 };
