@@ -363,12 +363,15 @@ void WordWrap::breakLine(LineLayout& layout) {
     } while (lastLetter >= begin && !isLetter(codePointAt(text, lastLetter)));
     if (lastLetter < begin)
       lastLetter = -1;
-    const bool breakBefore = breaksBefore(begin);
+    bool breakBefore = breaksBefore(begin);
     if (common) {
       // As one unit where it fits on a display line: nothing may break inside it then.
       std::int64_t width = 0;
       if (lastLetter < 0 && context >= 0 && end - context < MaxContext) {
+        // Measured after the letter, so it must stay on the letter's display line: Qt shapes
+        // each display line alone, and at the start of one it would take the common font.
         width = widthInContext(begin, end);
+        breakBefore = false;
       } else {
         for (qsizetype i = begin; i < end; ++i)
           width += advanceAt(text, static_cast<int>(i), 0);
