@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -23,8 +24,16 @@ class WrapCache {
   /// How many lines, from the first, have their display lines counted.
   std::size_t countedLines() const { return displayLines_.lines(); }
   /// Counts the display lines of the lines of `text` not counted yet. Returns false, counting no
-  /// further, once they would be more than `limit`.
+  /// further, once they would be more than `limit`. Many lines are counted by several threads at
+  /// once, and the call returns when all are counted.
   bool countRest(const text::LogText& text, int limit);
+  /// Counts with up to `threads` threads, `sliceLines` lines at a time each, when at least
+  /// `bytes` are left to count (for tests).
+  void spreadCount(unsigned threads, std::size_t bytes, std::size_t sliceLines) {
+    threads_ = std::max(threads, 1u);
+    parallelFrom_ = bytes;
+    sliceLines_ = std::max<std::size_t>(sliceLines, 1);
+  }
 
   /// Display lines of all lines counted.
   int displayLineCount() const { return static_cast<int>(displayLines_.total()); }
@@ -46,6 +55,12 @@ class WrapCache {
 
  private:
   std::unique_ptr<WordWrap> wrap_;
+  QFont font_;
+  int width_ = 0;
+  /// The threads a big count is spread over, and from how many bytes on.
+  unsigned threads_ = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::size_t parallelFrom_ = std::size_t{8} << 20;
+  std::size_t sliceLines_ = std::size_t{1} << 15;
   /// Display lines of each line, as a running total.
   text::RunningTotals displayLines_;
   std::unordered_map<std::size_t, LineLayout> layouts_;

@@ -1,6 +1,7 @@
 #include "shell/text_area/wrap_cache.h"
 
 #include <climits>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -26,7 +27,9 @@ std::string bigText() {
                                           "gr\xc3\xb6\xc3\x9f"
                                           "er",
                                           "2024-05-01",
-                                          "Wolkenkratzerfensterputzer"};
+                                          "Wolkenkratzerfensterputzer",
+                                          "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7",
+                                          "\xe6\x97\xa5\xe5\xbf\x97\xe6\x96\x87\xe4\xbb\xb6"};
   std::mt19937 random(3);
   std::string text;
   while (text.size() < (std::size_t{10} << 20)) {
@@ -58,21 +61,40 @@ void expectCounts(const WrapCache& cache, const std::vector<int>& counts) {
   EXPECT_EQ(cache.displayLineCount(), first);
 }
 
-TEST(WrapCacheTest, BigTextsCountAsLineByLine) {
+// A big count is spread over threads; whichever way it is spread, and wherever it stops at the
+// limit, it gives what counting line by line gives.
+TEST(WrapCacheTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
   text::LogText text;
   text.assign(bigText());
   const std::vector<int> counts = countsLineByLine(text, 300);
+  const int half = std::accumulate(counts.begin(), counts.end(), 0) / 2;
+  std::size_t linesInHalf = 0;
+  for (int sum = 0; sum + counts[linesInHalf] <= half; ++linesInHalf)
+    sum += counts[linesInHalf];
 
-  WrapCache cache;
-  cache.reset(windowFont(), 300);
-  EXPECT_TRUE(cache.countRest(text, INT_MAX));
-  expectCounts(cache, counts);
+  struct Spread {
+    unsigned threads;
+    std::size_t sliceLines;
+  };
+  for (const Spread spread : {Spread{1, 1}, Spread{2, 1u << 15}, Spread{3, 997}}) {
+    SCOPED_TRACE(testing::Message() << spread.threads << " threads, " << spread.sliceLines);
+    WrapCache cache;
+    cache.reset(windowFont(), 300);
+    cache.spreadCount(spread.threads, 0, spread.sliceLines);
+    EXPECT_TRUE(cache.countRest(text, INT_MAX));
+    expectCounts(cache, counts);
 
-  // Counting again from a line on keeps what came before it.
-  cache.forgetFrom(text.lineCount() / 3);
-  EXPECT_EQ(cache.countedLines(), text.lineCount() / 3);
-  EXPECT_TRUE(cache.countRest(text, INT_MAX));
-  expectCounts(cache, counts);
+    // Counting again from a line on keeps what came before it.
+    cache.forgetFrom(text.lineCount() / 3);
+    EXPECT_EQ(cache.countedLines(), text.lineCount() / 3);
+    EXPECT_TRUE(cache.countRest(text, INT_MAX));
+    expectCounts(cache, counts);
+
+    // A limit stops the count at the line that would pass it.
+    cache.forgetFrom(0);
+    EXPECT_FALSE(cache.countRest(text, half));
+    EXPECT_EQ(cache.countedLines(), linesInHalf);
+  }
 }
 
 // Short lines of wide and narrow ASCII, tabs, controls and UTF-8, at every length near what
