@@ -182,6 +182,16 @@ glogg_first_view() {
   if [[ -n "$other_idle" ]]; then echo $((other_idle - other_start)); fi
 }
 
+# The program's peak resident memory, held to its file of BYTES.
+peak_memory_row() {
+  local peak_kb limit_kb
+  peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+  limit_kb=$(awk -v b="$1" 'BEGIN { printf "%.0f", 1.1 * b / 1024 + 80 * 1024 }')
+  printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
+    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(verdict "$peak_kb" "$limit_kb" "<= 1.1 x file + 80 MB = $((limit_kb / 1024)) MB")"
+}
+
 # CPU (ns, all threads) of the reload, or other work, that CHANGE (a command) sets off; prints
 # nothing when the program did not go idle again.
 reload_cpu() {
@@ -287,12 +297,8 @@ for lines in "${sizes[@]}"; do
     printf "  %-52s %8s s %7s x cat    %s\n" "CPU per reload of the unchanged file (median of 3)" \
       "$(seconds "$m")" "$(ratio "$m" "$cat_ns")" "$(verdict "$m" "$limit" "<= 2 x cat")"
   fi
-  peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+  peak_memory_row "$file_bytes"
   rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status")
-  limit_kb=$(awk -v b="$file_bytes" 'BEGIN { printf "%.0f", 1.1 * b / 1024 + 80 * 1024 }')
-  printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
-    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(verdict "$peak_kb" "$limit_kb" "<= 1.1 x file + 80 MB = $((limit_kb / 1024)) MB")"
   printf "  %-52s %8s MB\n" "  resident now" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
   stop_program
   rm -f "$copy"
@@ -404,6 +410,7 @@ if $script_logs; then
       else
         printf "  %-52s %s\n" "CPU per reload after a 1 KB append" "not idle again within 120 s"
       fi
+      peak_memory_row "$(stat -c %s "$copy")"
     fi
     stop_program
     rm -f "$copy"
@@ -438,6 +445,7 @@ if $script_logs; then
     fi
     if [[ -n "$first_view_ns" ]]; then
       printf "  %-52s %8s s %s\n" "$title" "$(seconds "$first_view_ns")" "$twin_against"
+      peak_memory_row "$(stat -c %s "$file")"
     fi
     stop_program
   done
@@ -500,6 +508,7 @@ if $script_logs; then
         action_row "$where: PageDown" "press Page_Down" "press Page_Down" "press Page_Down"
         action_row "$where: caret move (Left, Right, Left)" "press Left" "press Right" "press Left"
       done
+      peak_memory_row "$(stat -c %s "$file")"
     fi
     stop_program
   done
