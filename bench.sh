@@ -3,25 +3,60 @@
 # makes two logs (1,000,000 lines, about 151 MB, and 16,500,000 lines, about 2.5 GB; the same bytes
 # every time, kept between runs in ${TMPDIR:-/tmp}/zeilwacht-bench) and prints every figure beside
 # `wc -l` or `cat` on the same file, measured in the same run, with the targets it is held to.
-# Usage: ./bench.sh [--small]     (--small: the 151 MB log only)
+# Then the same for logs in other scripts and for huge single lines, beside the ASCII ones.
+# Usage: ./bench.sh [--small | --scripts]
+#   --small:   the 151 MB log only, no other scripts
+#   --scripts: only the logs in other scripts and the huge lines
 set -euo pipefail
 cd "$(dirname "$0")"
 
 data="${TMPDIR:-/tmp}/zeilwacht-bench"
 sizes=(1000000 16500000)
-if [[ "${1:-}" == "--small" ]]; then sizes=(1000000); fi
+ascii_logs=true
+script_logs=true
+case "${1:-}" in
+  "") ;;
+  --small) sizes=(1000000) script_logs=false ;;
+  --scripts) sizes=(1000000) ascii_logs=false ;;  # the 151 MB log is the Chinese one's twin
+  *)
+    echo "Usage: ./bench.sh [--small | --scripts]" >&2
+    exit 2
+    ;;
+esac
 
 scripts/install-deps.sh --bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench zeilwacht
 
+# Writes FILE with `make_log FILE COUNT KIND` unless it is there already from the same make_log.
+make_data() {
+  if [[ ! -s "$1" || build-bench/bench/make_log -nt "$1" ]]; then
+    build-bench/bench/make_log "$@"
+  fi
+}
+
 mkdir -p "$data"
 for lines in "${sizes[@]}"; do
-  log="$data/log-$lines.txt"
-  if [[ ! -s "$log" || build-bench/bench/make_log -nt "$log" ]]; then
-    build-bench/bench/make_log "$log" "$lines"
-  fi
+  make_data "$data/log-$lines.txt" "$lines"
 done
+
+# About 30 MB of each script: the line counts are what make each log that size.
+script_names=(ascii arabic hebrew devanagari chinese arabic-tenth emoji)
+declare -A script_lines=([ascii]=208000 [arabic]=151000 [hebrew]=157000 [devanagari]=106000
+  [chinese]=187500 [arabic-tenth]=200500 [emoji]=173000)
+declare -A script_titles=([ascii]="ASCII" [arabic]="Arabic" [hebrew]="Hebrew"
+  [devanagari]="Devanagari" [chinese]="Chinese" [arabic-tenth]="every tenth line Arabic"
+  [emoji]="ASCII with emoji")
+huge_lines=(line-ascii-20MB line-arabic-20MB line-ascii-200MB)  # the twin before the Arabic
+if $script_logs; then
+  for name in "${script_names[@]}"; do
+    make_data "$data/script-$name.txt" "${script_lines[$name]}" "$name"
+  done
+  make_data "$data/chinese-1000000.txt" 1000000 chinese
+  make_data "$data/line-ascii-200MB.txt" 209715200 line-ascii
+  make_data "$data/line-arabic-20MB.txt" 20971520 line-arabic
+  make_data "$data/line-ascii-20MB.txt" 20971520 line-ascii
+fi
 
 now() { date +%s%N; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
@@ -52,6 +87,7 @@ cpu_of_cat() {
 }
 
 for lines in "${sizes[@]}"; do
+  $ascii_logs || break
   echo
   echo "== Text view and reading, in one process (Qt offscreen), $lines lines"
   build-bench/bench/follow_bench "$data/log-$lines.txt" "$data" 2>/dev/null ||
@@ -146,8 +182,18 @@ glogg_first_view() {
   if [[ -n "$other_idle" ]]; then echo $((other_idle - other_start)); fi
 }
 
-# CPU (ns, all threads) of the reload that CHANGE (a command) sets off; prints nothing when the
-# program did not go idle again.
+# The program's peak resident memory, held to its file of BYTES.
+peak_memory_row() {
+  local peak_kb limit_kb
+  peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+  limit_kb=$(awk -v b="$1" 'BEGIN { printf "%.0f", 1.1 * b / 1024 + 80 * 1024 }')
+  printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
+    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(verdict "$peak_kb" "$limit_kb" "<= 1.1 x file + 80 MB = $((limit_kb / 1024)) MB")"
+}
+
+# CPU (ns, all threads) of the reload, or other work, that CHANGE (a command) sets off; prints
+# nothing when the program did not go idle again.
 reload_cpu() {
   local before after
   before=$(all_threads_ns "$program_pid")
@@ -179,6 +225,7 @@ stop_program
 rm -f "$empty"
 
 for lines in "${sizes[@]}"; do
+  $ascii_logs || break
   copy="$data/follow-program.log"
   cp "$data/log-$lines.txt" "$copy"
   file_bytes=$(stat -c %s "$copy")
@@ -250,23 +297,21 @@ for lines in "${sizes[@]}"; do
     printf "  %-52s %8s s %7s x cat    %s\n" "CPU per reload of the unchanged file (median of 3)" \
       "$(seconds "$m")" "$(ratio "$m" "$cat_ns")" "$(verdict "$m" "$limit" "<= 2 x cat")"
   fi
-  peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+  peak_memory_row "$file_bytes"
   rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status")
-  limit_kb=$(awk -v b="$file_bytes" 'BEGIN { printf "%.0f", 1.1 * b / 1024 + 80 * 1024 }')
-  printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
-    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(verdict "$peak_kb" "$limit_kb" "<= 1.1 x file + 80 MB = $((limit_kb / 1024)) MB")"
   printf "  %-52s %8s MB\n" "  resident now" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
   stop_program
   rm -f "$copy"
 done
 
 # A log growing fast from empty, followed all the while.
-echo
 growing="$data/growing.log"
-: >"$growing"
-start_program "$growing"
-if [[ -n "$shown" ]]; then
+if $ascii_logs; then
+  echo
+  : >"$growing"
+  start_program "$growing"
+fi
+if $ascii_logs && [[ -n "$shown" ]]; then
   wait_idle "$shown" >/dev/null
   before=$(all_threads_ns "$program_pid")
   build-bench/bench/grow_log "$growing" 20000000 20 >/dev/null
@@ -276,13 +321,205 @@ if [[ -n "$shown" ]]; then
   printf "  %-52s %8s %%                  %s\n" "log growing at 20 MB/s for 20 s: CPU ($grown_mb MB)" \
     "$share" "$(verdict "$share" 30 "<= 30 % of a core")"
 fi
-stop_program
+if $ascii_logs; then stop_program; fi
 rm -f "$growing"
+
+if $script_logs; then
+  # ---------------------------------------------------------------------------------------------
+  # Logs in other scripts, each beside the ASCII log of the same size in the same run.
+
+  # The first view of FILE, as above: sets first_view_ns, or leaves it empty and says why after
+  # TITLE. The program keeps running either way.
+  program_first_view() {
+    first_view_ns=""
+    start_program "$1"
+    if [[ -z "$shown" ]]; then
+      printf "  %-52s %s\n" "$2" "the caption did not show the file within 120 s"
+      return
+    fi
+    local idle_since
+    idle_since=$(wait_idle "$shown")
+    if [[ -z "$idle_since" ]]; then
+      printf "  %-52s %s\n" "$2" "caption set, but still working 120 s later"
+      return
+    fi
+    first_view_ns=$((idle_since - start - 200000000))
+  }
+
+  # "RATIO x WHAT   ok/MISS <= LIMIT x WHAT" for VALUE against BASE, or less when either is missing.
+  # Usage: against VALUE BASE WHAT [LIMIT]
+  against() {
+    [[ -n "$1" && -n "$2" ]] || return 0
+    printf "%7s x %-7s" "$(ratio "$1" "$2")" "$3"
+    if [[ -n "${4:-}" ]]; then
+      printf "  %s" "$(verdict "$1" "$(awk -v b="$2" -v l="$4" 'BEGIN { printf "%.0f", l * b }')" \
+        "<= $4 x $3")"
+    fi
+  }
+
+  seconds_or_dash() { if [[ -n "$1" ]]; then seconds "$1"; else echo "-"; fi; }
+  ratio_or_dash() { if [[ -n "$1" && -n "$2" ]]; then ratio "$1" "$2"; else echo "-"; fi; }
+
+  # Lines of FILE, ending with its tenth, about 1 KB of them: what a service of that script adds.
+  kilobyte_of_lines() {
+    head -n 10 "$1" | tac |
+      LC_ALL=C awk '{ n += length($0) + 1; if (n > 1100 && NR > 1) exit; print }' | tac
+  }
+
+  echo
+  echo "== Scripts, 30 MB each: the whole program beside the ASCII log and glogg"
+  declare -A view_ns=() glogg_view_ns=() reload_ns=()
+  for name in "${script_names[@]}"; do
+    copy="$data/follow-program.log"
+    cp "$data/script-$name.txt" "$copy"
+    echo
+    echo "  -- ${script_titles[$name]}: ${script_lines[$name]} lines," \
+      "$(awk -v b="$(stat -c %s "$copy")" 'BEGIN { printf "%.1f", b / 1048576 }') MB"
+    glogg_view_ns[$name]=$(glogg_first_view "$copy")
+    program_first_view "$copy" "first view, start to caption and idle, less 200 ms"
+    view_ns[$name]=$first_view_ns
+    reload_ns[$name]=""
+    # The scripts are held to the ASCII log and glogg, the log with every tenth line Arabic to
+    # the ASCII log only; the ASCII log itself and the one with emoji are only shown.
+    ascii_view=${view_ns[ascii]} ascii_reload=${reload_ns[ascii]:-}
+    if [[ "$name" == ascii ]]; then ascii_view="" ascii_reload=""; fi
+    view_limit="" glogg_limit="" reload_limit=""
+    case "$name" in
+      arabic | hebrew | devanagari | chinese) view_limit=1.5 glogg_limit=1.5 reload_limit=1.5 ;;
+      arabic-tenth) view_limit=1.2 reload_limit=1.5 ;;
+    esac
+    if [[ -n "$first_view_ns" ]]; then
+      printf "  %-52s %8s s %s\n" "first view, start to caption and idle, less 200 ms" \
+        "$(seconds "$first_view_ns")" "$(against "$first_view_ns" "$ascii_view" ASCII "$view_limit")"
+      printf "  %-52s %8s s %s\n" "  glogg: open, index, first screen and idle" \
+        "$(seconds_or_dash "${glogg_view_ns[$name]}")" \
+        "$(against "$first_view_ns" "${glogg_view_ns[$name]}" glogg "$glogg_limit")"
+
+      chunk=$(kilobyte_of_lines "$copy")
+      append_chunk() { printf '%s\n' "$chunk" >>"$copy"; }
+      appends=()
+      for _ in 1 2 3 4 5; do
+        cpu=$(reload_cpu append_chunk)
+        if [[ -n "$cpu" ]]; then appends+=("$cpu"); fi
+      done
+      if ((${#appends[@]} > 0)); then
+        reload_ns[$name]=$(median_of "${appends[@]}")
+        printf "  %-52s %8s s %s\n" "CPU per reload after a 1 KB append (median of 5)" \
+          "$(seconds "${reload_ns[$name]}")" \
+          "$(against "${reload_ns[$name]}" "$ascii_reload" ASCII "$reload_limit")"
+      else
+        printf "  %-52s %s\n" "CPU per reload after a 1 KB append" "not idle again within 120 s"
+      fi
+      peak_memory_row "$(stat -c %s "$copy")"
+    fi
+    stop_program
+    rm -f "$copy"
+  done
+
+  echo
+  echo "  -- in short (s, and against the ASCII log and glogg)"
+  row="  %-26s %10s %9s %9s %12s %9s\n"
+  # shellcheck disable=SC2059  # the row's format, kept in one place
+  printf "$row" "log" "first view" "x ASCII" "x glogg" "reload CPU" "x ASCII"
+  for name in "${script_names[@]}"; do
+    v=${view_ns[$name]} r=${reload_ns[$name]}
+    # shellcheck disable=SC2059
+    printf "$row" "${script_titles[$name]}" "$(seconds_or_dash "$v")" \
+      "$(ratio_or_dash "$v" "${view_ns[ascii]}")" "$(ratio_or_dash "$v" "${glogg_view_ns[$name]}")" \
+      "$(seconds_or_dash "$r")" "$(ratio_or_dash "$r" "${reload_ns[ascii]}")"
+  done
+
+  echo
+  echo "== A big Chinese log beside its ASCII twin, 1,000,000 lines each"
+  declare -A twin_ns=()
+  for log in log-1000000 chinese-1000000; do
+    file="$data/$log.txt"
+    cat "$file" >/dev/null  # both from the page cache
+    title="$log: $(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", b / 1048576 }') MB,"
+    title+=" first view"
+    program_first_view "$file" "$title"
+    twin_ns[$log]=$first_view_ns
+    twin_against=""
+    if [[ $log == chinese-1000000 ]]; then
+      twin_against=$(against "$first_view_ns" "${twin_ns[log-1000000]}" ASCII 1.5)
+    fi
+    if [[ -n "$first_view_ns" ]]; then
+      printf "  %-52s %8s s %s\n" "$title" "$(seconds "$first_view_ns")" "$twin_against"
+      peak_memory_row "$(stat -c %s "$file")"
+    fi
+    stop_program
+  done
+
+  echo
+  echo "== Huge lines: the whole program on one line, and CPU per key or click (median of 3)"
+  # Sends one click at X Y in the text area, or one key, to the program's window.
+  click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+  press() { xdotool key --clearmodifiers "$1"; }
+  # Prints "TITLE  MEDIAN s  verdict" for the CPU each COMMAND (a command and its words in one
+  # argument) sets off. Usage: action_row TITLE COMMAND...
+  action_row() {
+    local title=$1 cpus=() cpu command
+    shift
+    for command in "$@"; do
+      # shellcheck disable=SC2086  # each is a command and its words
+      cpu=$(reload_cpu $command)
+      if [[ -n "$cpu" ]]; then cpus+=("$cpu"); fi
+    done
+    if ((${#cpus[@]} == 0)); then
+      printf "  %-52s %s\n" "$title" "not idle again within 120 s"
+      return
+    fi
+    local m
+    m=$(median_of "${cpus[@]}")
+    printf "  %-52s %8s s %17s  %s\n" "$title" "$(seconds "$m")" "" \
+      "$(verdict "$m" 25000000 "<= 0.025 s")"
+  }
+  declare -A huge_ns=()
+  for log in "${huge_lines[@]}"; do
+    file="$data/$log.txt"
+    cat "$file" >/dev/null
+    echo
+    echo "  -- $log: one line of" \
+      "$(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", b / 1048576 }') MB"
+    program_first_view "$file" "first view, start to caption and idle, less 200 ms"
+    huge_ns[$log]=$first_view_ns
+    if [[ -n "$first_view_ns" ]]; then
+      twin_against=""
+      if [[ $log == line-arabic-20MB ]]; then
+        twin_against=$(against "$first_view_ns" "${huge_ns[line-ascii-20MB]:-}" twin 2)
+      fi
+      printf "  %-52s %8s s %s\n" "first view, start to caption and idle, less 200 ms" \
+        "$(seconds "$first_view_ns")" "$twin_against"
+      window=$(xdotool search --pid "$program_pid" --name ' -> ' 2>/dev/null | head -n 1)
+      timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+      # At the line's end, where the first view leaves it; then in its middle, where a middle
+      # click in the scroll bar's trough takes the view.
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      for where in "at the end" "in the middle"; do
+        if [[ "$where" == "in the middle" ]]; then
+          cpu=$(reload_cpu xdotool mousemove --window "$window" $((WIDTH - 8)) $((HEIGHT / 2 - 20)) \
+            click 2)
+          printf "  %-52s %8s s\n" "jump to the middle (middle click in the scroll bar)" \
+            "$(seconds_or_dash "$cpu")"
+        fi
+        action_row "$where: click in the text" \
+          "click_at 300 150" "click_at 450 250" "click_at 200 350"
+        action_row "$where: PageUp" "press Page_Up" "press Page_Up" "press Page_Up"
+        action_row "$where: PageDown" "press Page_Down" "press Page_Down" "press Page_Down"
+        action_row "$where: caret move (Left, Right, Left)" "press Left" "press Right" "press Left"
+      done
+      peak_memory_row "$(stat -c %s "$file")"
+    fi
+    stop_program
+  done
+fi
 
 kill "$xvfb_pid" 2>/dev/null || true
 wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
 
-echo
-echo "== The text view's parts on 100,000 lines (Google Benchmark)"
-build-bench/bench/log_view_bench 2>/dev/null
+if $ascii_logs; then
+  echo
+  echo "== The text view's parts on 100,000 lines (Google Benchmark)"
+  build-bench/bench/log_view_bench 2>/dev/null
+fi
