@@ -38,6 +38,8 @@ bool countLines(const text::LogText& text, std::size_t from, std::size_t to, Wor
   // tab or non-ASCII byte at or after the line, once a short line looked for it, is found for
   // many lines at once, so a short line costs a comparison more.
   std::size_t start = text.lineStart(from);
+  // Looked for only up to these lines' end: another thread may count the lines after them.
+  const std::string_view scanned = bytes.substr(0, to < lines ? text.lineStart(to) : bytes.size());
   std::size_t exceptional = 0;
   bool looked = false;
   for (std::size_t line = from; line < to; ++line) {
@@ -48,7 +50,7 @@ bool countLines(const text::LogText& text, std::size_t from, std::size_t to, Wor
     bool measure = true;
     if (end - start <= alwaysFits) {
       if (!looked || exceptional < start) {
-        exceptional = byte_scan::nextExceptional(bytes, start, true);
+        exceptional = byte_scan::nextExceptional(scanned, start, true);
         looked = true;
       }
       measure = exceptional < end;
@@ -101,7 +103,8 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
   const std::size_t sliceCount = (lines - from + sliceLines_ - 1) / sliceLines_;
   const unsigned workerCount = static_cast<unsigned>(std::min<std::size_t>(threads_, sliceCount));
   constexpr std::size_t Failed = SIZE_MAX - 1;
-  struct Slot {
+  // Each on cache lines of its own, so that a worker filling one doesn't slow the others.
+  struct alignas(64) Slot {
     std::vector<int> counts;
     std::atomic<std::size_t> filled{SIZE_MAX};  // which slice the counts are of; or Failed
   };
@@ -120,6 +123,7 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
     std::size_t slice = worker;
     try {
       WordWrap wrap(fonts[worker], width);
+      std::vector<int> counts;
       for (; slice < sliceCount && !stop; slice += workerCount) {
         Slot& slot = ring[slice % ring.size()];
         // The slot is free once the slice it held before has been added.
@@ -127,13 +131,14 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
           added.wait(done);
         if (stop)
           return;
-        slot.counts.clear();
+        counts.clear();
         const std::size_t begin = from + slice * sliceLines_;
         countLines(text, begin, std::min(lines, begin + sliceLines_), wrap, alwaysFits,
                    [&](int count) {
-                     slot.counts.push_back(count);
+                     counts.push_back(count);
                      return true;
                    });
+        slot.counts.swap(counts);
         slot.filled = slice;
         slot.filled.notify_all();
       }
