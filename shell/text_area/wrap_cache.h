@@ -59,7 +59,7 @@ class WrapCache {
   int width_ = 0;
   /// The threads a big count is spread over, and from how many bytes on.
   unsigned threads_ = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  std::size_t parallelFrom_ = std::size_t{8} << 20;
+  std::size_t parallelFrom_ = std::size_t{64} << 20;
   std::size_t sliceLines_ = std::size_t{1} << 15;
   /// Display lines of each line, as a running total.
   text::RunningTotals displayLines_;
