@@ -375,8 +375,25 @@ if $script_logs; then
     echo
     echo "  -- ${script_titles[$name]}: ${script_lines[$name]} lines," \
       "$(awk -v b="$(stat -c %s "$copy")" 'BEGIN { printf "%.1f", b / 1048576 }') MB"
-    glogg_view_ns[$name]=$(glogg_first_view "$copy")
-    program_first_view "$copy" "first view, start to caption and idle, less 200 ms"
+    # The fastest of three starts, of both programs: these take a second or less, where the
+    # machine's other work moves a single figure by half.
+    glogg_view_ns[$name]=""
+    for _ in 1 2 3; do
+      other=$(glogg_first_view "$copy")
+      if [[ -n "$other" ]] && [[ -z "${glogg_view_ns[$name]}" || $other -lt ${glogg_view_ns[$name]} ]]; then
+        glogg_view_ns[$name]=$other
+      fi
+    done
+    best=""
+    for attempt in 1 2 3; do
+      program_first_view "$copy" "first view, start to caption and idle, less 200 ms"
+      if [[ -z "$first_view_ns" ]]; then break; fi
+      if [[ -z "$best" ]] || ((first_view_ns < best)); then best=$first_view_ns; fi
+      # A slow one is not started again; the last start is kept for the reloads.
+      if ((attempt == 3 || first_view_ns > 10000000000)); then break; fi
+      stop_program
+    done
+    first_view_ns=$best
     view_ns[$name]=$first_view_ns
     reload_ns[$name]=""
     # The scripts are held to the ASCII log and glogg, the log with every tenth line Arabic to
@@ -389,9 +406,9 @@ if $script_logs; then
       arabic-tenth) view_limit=1.2 reload_limit=1.5 ;;
     esac
     if [[ -n "$first_view_ns" ]]; then
-      printf "  %-52s %8s s %s\n" "first view, start to caption and idle, less 200 ms" \
+      printf "  %-52s %8s s %s\n" "first view, to caption and idle, fastest of 3" \
         "$(seconds "$first_view_ns")" "$(against "$first_view_ns" "$ascii_view" ASCII "$view_limit")"
-      printf "  %-52s %8s s %s\n" "  glogg: open, index, first screen and idle" \
+      printf "  %-52s %8s s %s\n" "  glogg: open to first screen and idle, fastest of 3" \
         "$(seconds_or_dash "${glogg_view_ns[$name]}")" \
         "$(against "$first_view_ns" "${glogg_view_ns[$name]}" glogg "$glogg_limit")"
 

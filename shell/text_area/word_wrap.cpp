@@ -119,10 +119,18 @@ constexpr char32_t FirstIdeographic = 0x2e80;
 
 /// Whether `c` belongs to a script, not to all (as digits, punctuation and spaces do).
 bool isLetter(char32_t c) {
-  if (c < 0x80)
-    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-  const QChar::Script script = QChar::script(c);
-  return script != QChar::Script_Common && script != QChar::Script_Inherited;
+  const auto ofScript = [](char32_t codePoint) {
+    const QChar::Script script = QChar::script(codePoint);
+    return script != QChar::Script_Common && script != QChar::Script_Inherited;
+  };
+  // Asked for every run of a shaped line: a table for the 16-bit code points, made once.
+  static const std::vector<bool> Letters = [&] {
+    std::vector<bool> letters(0x10000);
+    for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint)
+      letters[codePoint] = ofScript(codePoint);
+    return letters;
+  }();
+  return c < 0x10000 ? Letters[c] : ofScript(c);
 }
 
 bool isBlankUnit(QChar c) {
