@@ -22,6 +22,13 @@ class ShapedWidths {
   std::int32_t of(QStringView run);
   /// The width of a space that follows `letter` (one character), in the font Qt takes for it.
   std::int32_t spaceAfter(QStringView letter);
+  /// Takes over what `other` measured, in the same font.
+  void takeMeasuresOf(const ShapedWidths& other) {
+    slots_ = other.slots_;
+    taken_ = other.taken_;
+    keys_ = other.keys_;
+    spacesAfter_ = other.spacesAfter_;
+  }
 
  private:
   /// A remembered run: its text is `length` units of keys_ from `offset`.

@@ -77,6 +77,9 @@ class WordWrap {
   /// the font's, made on first use and kept with `layout` while few are asked for.
   const QTextLayout& shapedPart(const LineLayout& layout, int part);
 
+  /// Takes over the widths of shaped runs `other` measured (in the same font).
+  void takeMeasuresOf(const WordWrap& other) { shapedWidths_.takeMeasuresOf(other.shapedWidths_); }
+
   /// The width lines wrap at (1/64 px), and the advances they are measured with.
   std::int64_t widthFixed() const { return widthFixed_; }
   const GlyphAdvances& advances() const { return advances_; }

@@ -96,6 +96,19 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
   };
   if (threads_ < 2 || text.bytes().size() - text.lineStart(from) < parallelFrom_)
     return countLines(text, from, lines, *wrap_, alwaysFits_, add);
+  return countSpread(text, from, add);
+}
+
+template <typename Add>
+bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add) {
+  // The first slice here: the words it shapes are the ones the workers start with.
+  const std::size_t lines = text.lineCount();
+  const std::size_t warm = std::min(lines, from + sliceLines_);
+  if (!countLines(text, from, warm, *wrap_, alwaysFits_, add))
+    return false;
+  from = warm;
+  if (from == lines)
+    return true;
 
   // Many lines: worker threads count slices of them in turn, each with a word wrap of its own
   // (the same font and width give the same breaks), and this thread adds the counts in order as
@@ -123,6 +136,7 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
     std::size_t slice = worker;
     try {
       WordWrap wrap(fonts[worker], width);
+      wrap.takeMeasuresOf(*wrap_);  // only read meanwhile: this thread just adds counts
       std::vector<int> counts;
       for (; slice < sliceCount && !stop; slice += workerCount) {
         Slot& slot = ring[slice % ring.size()];

@@ -54,13 +54,17 @@ class WrapCache {
   std::uint64_t memoryUsed() const { return displayLines_.memoryUsed(); }
 
  private:
+  /// countRest for many lines: spread over threads, the counts handed to `add` in order.
+  template <typename Add>
+  bool countSpread(const text::LogText& text, std::size_t from, Add add);
+
   std::unique_ptr<WordWrap> wrap_;
   QFont font_;
   int width_ = 0;
   /// The threads a big count is spread over, and from how many bytes on.
   unsigned threads_ = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  std::size_t parallelFrom_ = std::size_t{64} << 20;
-  std::size_t sliceLines_ = std::size_t{1} << 15;
+  std::size_t parallelFrom_ = std::size_t{8} << 20;
+  std::size_t sliceLines_ = std::size_t{1} << 12;
   /// Display lines of each line, as a running total.
   text::RunningTotals displayLines_;
   std::unordered_map<std::size_t, LineLayout> layouts_;
