@@ -20,6 +20,8 @@ class GlyphAdvances {
   std::int32_t ofAscii(unsigned char byte) const { return ascii_[byte]; }
   /// Advance of any code point; measures it the first time.
   std::int32_t of(char32_t codePoint);
+  /// Takes over what `other` measured, in the same font.
+  void takeMeasuresOf(const GlyphAdvances& other) { others_ = other.others_; }
   /// Distance between tab stops; a tab moves the pen to the next multiple of it.
   /// Where the pen goes from `x` on a tab.
   std::int32_t tabAdvance(std::int64_t x) const {

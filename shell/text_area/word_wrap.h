@@ -77,8 +77,13 @@ class WordWrap {
   /// the font's, made on first use and kept with `layout` while few are asked for.
   const QTextLayout& shapedPart(const LineLayout& layout, int part);
 
-  /// Takes over the widths of shaped runs `other` measured (in the same font).
-  void takeMeasuresOf(const WordWrap& other) { shapedWidths_.takeMeasuresOf(other.shapedWidths_); }
+  /// Takes over the advances and widths `other` measured (in the same font), so that text it
+  /// has met is not measured again.
+  void takeMeasuresOf(const WordWrap& other) {
+    advances_.takeMeasuresOf(other.advances_);
+    commonAdvances_ = other.commonAdvances_;
+    shapedWidths_.takeMeasuresOf(other.shapedWidths_);
+  }
 
   /// The width lines wrap at (1/64 px), and the advances they are measured with.
   std::int64_t widthFixed() const { return widthFixed_; }
