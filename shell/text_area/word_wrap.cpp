@@ -363,14 +363,16 @@ void WordWrap::breakLine(LineLayout& layout) {
       previous = c;
       end += c >= 0x10000 ? 2 : 1;
     }
-    qsizetype lastLetter = end;
-    do {
-      --lastLetter;
-      if (text[lastLetter].isLowSurrogate() && lastLetter > begin)
-        --lastLetter;
-    } while (lastLetter >= begin && !isLetter(codePointAt(text, lastLetter)));
-    if (lastLetter < begin)
-      lastLetter = -1;
+    qsizetype lastLetter = -1;
+    for (qsizetype i = end; i > begin;) {
+      --i;
+      if (text[i].isLowSurrogate() && i > begin)
+        --i;
+      if (isLetter(codePointAt(text, i))) {
+        lastLetter = i;
+        break;
+      }
+    }
     bool breakBefore = breaksBefore(begin);
     if (common) {
       // As one unit where it fits on a display line: nothing may break inside it then.
