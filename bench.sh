@@ -204,6 +204,18 @@ reload_cpu() {
   echo $((after - before))
 }
 
+# The median CPU of five reloads, each after the lines LINES are appended to $copy; nothing when
+# the program never went idle again. Usage: append_reload_median LINES
+append_reload_median() {
+  local chunk=$1 cpu samples=()
+  append_lines() { printf '%s\n' "$chunk" >>"$copy"; }
+  for _ in 1 2 3 4 5; do
+    cpu=$(reload_cpu append_lines)
+    if [[ -n "$cpu" ]]; then samples+=("$cpu"); fi
+  done
+  if ((${#samples[@]} > 0)); then median_of "${samples[@]}"; fi
+}
+
 echo
 echo "== The whole program ($program under Xvfb)"
 if [[ ! -x "$program" ]]; then
@@ -272,13 +284,7 @@ for lines in "${sizes[@]}"; do
   printf "  %-52s %8s %%                  %s\n" "idle CPU over 10 s, file unchanged" "$idle" \
     "$(verdict "$idle" 0.2 "<= 0.2 % of a core")"
 
-  chunk=$(head -c 1100 "$data/log-$lines.txt" | head -n 7)
-  append_chunk() { printf '%s\n' "$chunk" >>"$copy"; }
-  appends=()
-  for _ in 1 2 3 4 5; do
-    cpu=$(reload_cpu append_chunk)
-    if [[ -n "$cpu" ]]; then appends+=("$cpu"); fi
-  done
+  appended=$(append_reload_median "$(head -c 1100 "$data/log-$lines.txt" | head -n 7)")
   # The same read as a forced reload of an unchanged file, without waiting 30 s for each.
   touch_copy() { touch "$copy"; }
   unchanged=()
@@ -287,10 +293,10 @@ for lines in "${sizes[@]}"; do
     if [[ -n "$cpu" ]]; then unchanged+=("$cpu"); fi
   done
   limit=$((2 * cat_ns))
-  if ((${#appends[@]} > 0)); then
-    m=$(median_of "${appends[@]}")
+  if [[ -n "$appended" ]]; then
     printf "  %-52s %8s s %7s x cat    %s\n" "CPU per reload after a 1 KB append (median of 5)" \
-      "$(seconds "$m")" "$(ratio "$m" "$cat_ns")" "$(verdict "$m" "$limit" "<= 2 x cat")"
+      "$(seconds "$appended")" "$(ratio "$appended" "$cat_ns")" \
+      "$(verdict "$appended" "$limit" "<= 2 x cat")"
   fi
   if ((${#unchanged[@]} > 0)); then
     m=$(median_of "${unchanged[@]}")
@@ -412,15 +418,8 @@ if $script_logs; then
         "$(seconds_or_dash "${glogg_view_ns[$name]}")" \
         "$(against "$first_view_ns" "${glogg_view_ns[$name]}" glogg "$glogg_limit")"
 
-      chunk=$(kilobyte_of_lines "$copy")
-      append_chunk() { printf '%s\n' "$chunk" >>"$copy"; }
-      appends=()
-      for _ in 1 2 3 4 5; do
-        cpu=$(reload_cpu append_chunk)
-        if [[ -n "$cpu" ]]; then appends+=("$cpu"); fi
-      done
-      if ((${#appends[@]} > 0)); then
-        reload_ns[$name]=$(median_of "${appends[@]}")
+      reload_ns[$name]=$(append_reload_median "$(kilobyte_of_lines "$copy")")
+      if [[ -n "${reload_ns[$name]}" ]]; then
         printf "  %-52s %8s s %s\n" "CPU per reload after a 1 KB append (median of 5)" \
           "$(seconds "${reload_ns[$name]}")" \
           "$(against "${reload_ns[$name]}" "$ascii_reload" ASCII "$reload_limit")"
