@@ -133,10 +133,6 @@ bool isLetter(char32_t c) {
   return c < 0x10000 ? Letters[c] : ofScript(c);
 }
 
-bool isBlankUnit(QChar c) {
-  return c == u' ' || c == u'\t';
-}
-
 /// Runs longer than this (in UTF-16 units) are measured cluster by cluster, never shaped whole.
 constexpr qsizetype MaxShapedRun = 256;
 /// Spaces, digits and punctuation this far from a shaped run's last letter are measured as common
@@ -147,7 +143,7 @@ constexpr qsizetype MaxContext = 64;
 int shapedLength(const LineLayout& layout, int part) {
   const int begin = layout.partBegin(part);
   int end = layout.partEnd(part);
-  while (end > begin && isBlankUnit(layout.text[end - 1]))
+  while (end > begin && isBlank(layout.text[end - 1].unicode()))
     --end;
   return end - begin;
 }
@@ -305,7 +301,7 @@ void WordWrap::breakLine(LineLayout& layout) {
   const auto addCharacter = [&](qsizetype i, bool breakBefore) {
     const QChar c = text[i];
     breaker.add(WrapUnit{static_cast<int>(i), advanceAt(text, static_cast<int>(i), 0), c == u'\t',
-                         isBlankUnit(c), breakBefore});
+                         isBlank(c.unicode()), breakBefore});
   };
   const auto breaksBefore = [&](qsizetype i) {
     return i > 0 && !text[i].isLowSurrogate() &&
@@ -344,7 +340,7 @@ void WordWrap::breakLine(LineLayout& layout) {
       begin = end;
       continue;
     }
-    if (isBlankUnit(text[begin])) {
+    if (isBlank(text[begin].unicode())) {
       addCharacter(begin, false);
       ++begin;
       continue;
@@ -352,7 +348,7 @@ void WordWrap::breakLine(LineLayout& layout) {
     bool common = true;
     qsizetype end = begin;
     char32_t previous = 0;
-    while (end < size && !isBlankUnit(text[end])) {
+    while (end < size && !isBlank(text[end].unicode())) {
       const char32_t c = codePointAt(text, end);
       // Only blanks and CJK characters break between them, and blanks end the run anyway.
       if (end > begin && (c >= FirstIdeographic || previous >= FirstIdeographic) &&
@@ -414,15 +410,12 @@ void WordWrap::breakLine(LineLayout& layout) {
 }
 
 const QTextLayout& WordWrap::shapedPart(const LineLayout& layout, int part) {
-  std::shared_ptr<QTextLayout>& known = layout.shapedParts[part];
-  if (known)
-    return *known;
+  if (const auto known = layout.shapedParts.find(part); known != layout.shapedParts.end())
+    return *known->second;
   // A screenful of display lines is a few dozen; paging through a huge line must not keep them all.
   constexpr std::size_t MaxParts = 512;
-  if (layout.shapedParts.size() > MaxParts) {
+  if (layout.shapedParts.size() >= MaxParts)
     layout.shapedParts.clear();
-    return shapedPart(layout, part);
-  }
   // Controls are laid out as their pictures, in their own colour. Blanks that end a display line
   // hang past its edge: left out, so that they can't push a line that reads right to left past it.
   const int begin = layout.partBegin(part);
@@ -451,8 +444,7 @@ const QTextLayout& WordWrap::shapedPart(const LineLayout& layout, int part) {
   // On the font's baseline, whatever fallback font a glyph came from.
   line.setPosition(QPointF(0, ascent_ - line.ascent()));
   shaped->endLayout();
-  known = std::move(shaped);
-  return *known;
+  return *layout.shapedParts.emplace(part, std::move(shaped)).first->second;
 }
 
 std::int32_t WordWrap::advanceAt(const QString& text, int index, std::int64_t x) {

@@ -128,14 +128,12 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add
   std::vector<QFont> fonts;
   for (unsigned worker = 0; worker < workerCount; ++worker)
     fonts.push_back(unsharedCopy(font_));
-  const int width = width_;
-  const std::size_t alwaysFits = alwaysFits_;
   std::exception_ptr failure;  // what a worker threw, if one did
   std::mutex failureMutex;
   const auto work = [&](unsigned worker) {
     std::size_t slice = worker;
     try {
-      WordWrap wrap(fonts[worker], width);
+      WordWrap wrap(fonts[worker], width_);
       wrap.takeMeasuresOf(*wrap_);  // only read meanwhile: this thread just adds counts
       std::vector<int> counts;
       for (; slice < sliceCount && !stop; slice += workerCount) {
@@ -147,7 +145,7 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add
           return;
         counts.clear();
         const std::size_t begin = from + slice * sliceLines_;
-        countLines(text, begin, std::min(lines, begin + sliceLines_), wrap, alwaysFits,
+        countLines(text, begin, std::min(lines, begin + sliceLines_), wrap, alwaysFits_,
                    [&](int count) {
                      counts.push_back(count);
                      return true;
