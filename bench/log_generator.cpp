@@ -207,57 +207,64 @@ std::string makeChineseLogLines(std::size_t lines, std::uint32_t seed) {
   return text;
 }
 
-std::string makeLogLines(std::size_t lines, std::uint32_t seed) {
+namespace {
+
+/// `lines` log lines of a timestamp, a level and 3 to 30 words, each word after a space put there
+/// by `appendWord(line, random, text)`, and `ending` before the line break; about `bytesPerLine`
+/// bytes a line.
+template <typename AppendWord>
+std::string makeWordLines(std::size_t lines, std::uint32_t seed, std::size_t bytesPerLine,
+                          AppendWord appendWord, std::u32string_view ending = {}) {
   std::mt19937 random(seed);
   std::string text;
-  text.reserve(lines * 152);
+  text.reserve(lines * bytesPerLine);
   for (std::size_t line = 0; line < lines; ++line) {
     appendStampAndLevel(line, random, text);
     const std::uint32_t words = 3 + below(random, 28);
     for (std::uint32_t word = 0; word < words; ++word) {
       text += ' ';
-      appendWord(random, text);
+      appendWord(line, random, text);
     }
+    appendUtf8(ending, text);
     text += '\n';
   }
   return text;
 }
 
+}  // namespace
+
+std::string makeLogLines(std::size_t lines, std::uint32_t seed) {
+  return makeWordLines(lines, seed, 152, [](std::size_t, std::mt19937& random, std::string& text) {
+    appendWord(random, text);
+  });
+}
+
 std::string makeScriptLogLines(Words words, std::size_t lines, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string text;
-  text.reserve(lines * 270);
-  for (std::size_t line = 0; line < lines; ++line) {
-    appendStampAndLevel(line, random, text);
-    const std::uint32_t count = 3 + below(random, 28);
-    for (std::uint32_t word = 0; word < count; ++word) {
-      text += ' ';
-      switch (words) {
-        case Words::arabic:
-        case Words::hebrew:
-        case Words::devanagari:
-          appendFrom(vocabulary(words), random, text);
-          break;
-        case Words::emoji:
+  const auto appendScriptWord = [words](std::size_t line, std::mt19937& random, std::string& text) {
+    switch (words) {
+      case Words::arabic:
+      case Words::hebrew:
+      case Words::devanagari:
+        appendFrom(vocabulary(words), random, text);
+        break;
+      case Words::emoji:
+        appendWord(random, text);
+        if (below(random, 5) == 0) {
+          text += ' ';
+          appendUtf8(Emoji[below(random, static_cast<std::uint32_t>(std::size(Emoji)))], text);
+        }
+        break;
+      case Words::arabicEveryTenth:
+        if (line % 10 == 9)
+          appendFrom(vocabulary(Words::arabic), random, text);
+        else
           appendWord(random, text);
-          if (below(random, 5) == 0) {
-            text += ' ';
-            appendUtf8(Emoji[below(random, static_cast<std::uint32_t>(std::size(Emoji)))], text);
-          }
-          break;
-        case Words::arabicEveryTenth:
-          if (line % 10 == 9)
-            appendFrom(vocabulary(Words::arabic), random, text);
-          else
-            appendWord(random, text);
-          break;
-      }
+        break;
     }
-    if (words == Words::devanagari)
-      appendUtf8(U" \u0964", text);  // a danda ends the sentence
-    text += '\n';
-  }
-  return text;
+  };
+  // A danda ends a Devanagari sentence.
+  return makeWordLines(lines, seed, 270, appendScriptWord,
+                       words == Words::devanagari ? U" \u0964" : U"");
 }
 
 std::string makeLineOfWords(bool arabic, std::size_t bytes, std::uint32_t seed) {
