@@ -69,7 +69,6 @@ LinePainter::SelectedSpan LinePainter::selectedIn(const LineLayout& layout, std:
 void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int part, int top,
                             SelectedSpan selected) {
   WordWrap& wrap = layout_.wrap();
-  const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
 
   if (selected.begin < selected.end || (selected.lineBreak && selected.begin <= end)) {
@@ -84,22 +83,21 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
 
   // Tabs are not drawn but jump to the next stop, and controls are drawn as their pictures in
   // their own colour, so text is drawn run by run between them.
-  const QStringView text(layout.text);
+  const QStringView text = layout.partText(part);
   const int baseline = top + style_.ascent;
   std::int64_t x = 0;
-  int runBegin = begin;
+  qsizetype runBegin = 0;
   std::int64_t runX = 0;
-  const auto drawRun = [&](int runEnd) {
+  const auto drawRun = [&](qsizetype runEnd) {
     if (runEnd > runBegin)
       painter.drawText(QPointF(style_.left + toPixels(runX), baseline),
                        text.mid(runBegin, runEnd - runBegin).toString());
   };
   const auto isSpecial = [](QChar c) { return c == u'\t' || isPicturedControl(c.unicode()); };
-  const QStringView partText = text.mid(begin, end - begin);
-  if (std::any_of(partText.begin(), partText.end(), isSpecial)) {
-    for (int i = begin; i < end; ++i) {
+  if (std::any_of(text.begin(), text.end(), isSpecial)) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
       const std::int64_t before = x;
-      x += wrap.advanceAt(layout.text, i, x);
+      x += wrap.advanceAt(text, i, x);
       if (!isSpecial(text[i]))
         continue;
       drawRun(i);
@@ -114,7 +112,7 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
       runX = x;
     }
   }
-  drawRun(end);
+  drawRun(text.size());
 }
 
 void LinePainter::paintShapedPart(QPainter& painter, const LineLayout& layout, int part, int top,

@@ -16,16 +16,11 @@ bool LogLayout::countRest() {
 int LogLayout::displayLineOf(TextPosition position) {
   if (position.line >= text_.lineCount())
     return wrap_.displayLineCount();  // the empty place after a final line break
-  const LineLayout& line = layout(position.line);
-  int part = 0;
-  // A position where a display line wraps belongs to the later one, except at the line's end.
-  while (part + 1 < line.partCount() && position.column >= line.partBegin(part + 1))
-    ++part;
-  return wrap_.firstDisplayLineOf(position.line) + part;
+  return wrap_.firstDisplayLineOf(position.line) + layout(position.line).partOf(position.column);
 }
 
-QString LogLayout::lineText(std::size_t line) {
-  return line < text_.lineCount() ? layout(line).text : QString();
+int LogLayout::lineLength(std::size_t line) {
+  return line < text_.lineCount() ? layout(line).length : 0;
 }
 
 std::int64_t LogLayout::xOf(TextPosition position) {
@@ -66,10 +61,10 @@ TextPosition LogLayout::nextPosition(TextPosition from, int direction) {
     if (from.column > 0)
       return {from.line, WordWrap::nextColumn(layout(from.line), from.column, -1)};
     if (from.line > 0)
-      return {from.line - 1, static_cast<int>(lineText(from.line - 1).size())};
+      return {from.line - 1, lineLength(from.line - 1)};
   } else if (from.line < text_.lineCount()) {
     const LineLayout& line = layout(from.line);
-    if (from.column < line.text.size())
+    if (from.column < line.length)
       return {from.line, WordWrap::nextColumn(line, from.column, 1)};
     if (TextPosition{from.line + 1, 0} <= endOf(text_))
       return {from.line + 1, 0};

@@ -51,8 +51,8 @@ class LogLayout {
 
   /// Text line `line` decoded and broken into display lines; kept while few are asked for.
   const LineLayout& layout(std::size_t line) { return wrap_.layout(text_, line); }
-  /// The characters of text line `line`; empty for the place after a final line break.
-  QString lineText(std::size_t line);
+  /// How many UTF-16 units text line `line` has; 0 for the place after a final line break.
+  int lineLength(std::size_t line);
   /// Pen position (1/64 px from the display line's left) of `position` on its display line.
   std::int64_t xOf(TextPosition position);
   /// The place on display line `displayLine` nearest to pen position `x`: the text's start

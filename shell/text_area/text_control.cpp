@@ -120,14 +120,14 @@ void TextControl::press(TextPosition position, QPoint point, bool extend) {
 void TextControl::doubleClick(TextPosition position, QPoint point) {
   if (text_.lineCount() == 0)
     return;
-  const QString line = layout_.lineText(position.line);
-  int begin = std::min(position.column, static_cast<int>(line.size()));
+  const LineLayout& line = layout_.layout(position.line);
+  int begin = std::min(position.column, line.length);
   int end = begin;
-  while (end < line.size() && isWordCharacter(line[end]))
+  while (end < line.length && isWordCharacter(line.at(end)))
     ++end;
-  while (begin > 0 && isWordCharacter(line[begin - 1]))
+  while (begin > 0 && isWordCharacter(line.at(begin - 1)))
     --begin;
-  if (begin == end && end < line.size())
+  if (begin == end && end < line.length)
     ++end;
   setSelection({position.line, begin}, {position.line, end});
   dragging_ = false;
@@ -210,9 +210,7 @@ void TextControl::selectLine(std::size_t line) {
   const TextPosition next{line + 1, 0};
   const TextPosition end = endOf(text_);
   const Selection before = selection_;
-  selection_.select(
-      {line, 0},
-      next <= end ? next : TextPosition{line, static_cast<int>(layout_.lineText(line).size())});
+  selection_.select({line, 0}, next <= end ? next : TextPosition{line, layout_.lineLength(line)});
   dragging_ = false;
   view_.selectionChanged(before);
   offerSelection();

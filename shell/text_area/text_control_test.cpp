@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/string_file.h"
 
 namespace {
 
@@ -230,6 +233,45 @@ TEST_F(TextControlTest, KeysMoveTheCaretAndShiftExtendsTheSelectionFromIt) {
     EXPECT_EQ(control_.selection().cursor(), caretCase.expectedCursor) << caretCase.name;
     EXPECT_EQ(view_.firstVisibleLine(), caretCase.expectedFirstVisible) << caretCase.name;
   }
+}
+
+// A line of more than a MiB is decoded a window of display lines at a time. Words of ten
+// characters, one to a display line, so display line k begins at column 10 k. Its layout is kept
+// when more text comes and the bytes move in memory; windows decoded after that must come from
+// where the bytes are then.
+TEST_F(TextControlTest, AHugeLineIsHitSteppedAndSelectedWhereverItsBytesMove) {
+  std::string huge;
+  char word[16];
+  for (int index = 0; index < 120000; ++index) {
+    std::snprintf(word, sizeof word, "w%08d ", index);
+    huge += word;
+  }
+  setText("");
+  platform::testing::StringFile first(huge + "\r\nx\r\n", 1 << 20);
+  text_.readLines(first, {});
+  layout_.forgetFrom(0);
+  layout_.countRest();
+  ASSERT_FALSE(layout_.layout(0).windowStarts.empty()) << "not held a window at a time";
+  EXPECT_EQ(layout_.displayLineCount(), 120001);
+  EXPECT_EQ(layout_.lineLength(0), 1200000);
+
+  control_.doubleClick({0, 5}, {});
+  EXPECT_EQ(control_.selectedText(), QStringLiteral("w00000000"));
+  platform::testing::StringFile grown(huge + "\r\nx\r\n" + std::string(1 << 22, 'z'), 1 << 20);
+  const text::TextChange change = text_.readLines(grown, {});
+  ASSERT_EQ(change.firstLine, 1u);
+  layout_.forgetFrom(change.firstLine);
+  layout_.countRest();
+
+  EXPECT_EQ(layout_.positionAt(100000, layout_.xOf({0, 3})), (TextPosition{0, 1000003}));
+  control_.doubleClick({0, 1000003}, {});
+  EXPECT_EQ(control_.selectedText(), QStringLiteral("w00100000"));
+  control_.setSelection({0, 1000009}, {0, 1000009});
+  EXPECT_TRUE(control_.keyPress(QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier)));
+  EXPECT_TRUE(control_.keyPress(QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier)));
+  EXPECT_EQ(control_.selection().cursor(), (TextPosition{0, 1000011}));
+  EXPECT_EQ(control_.selectedText(), QStringLiteral(" w"));
+  EXPECT_EQ(layout_.displayLineOf({0, 1000010}), 100001);
 }
 
 }  // namespace

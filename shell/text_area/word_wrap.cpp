@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QFontMetrics>
 #include <QTextLayout>
@@ -141,14 +142,72 @@ constexpr qsizetype MaxContext = 64;
 
 /// How much of display line `part` of a shaped line Qt lays out: all but the blanks that end it.
 int shapedLength(const LineLayout& layout, int part) {
-  const int begin = layout.partBegin(part);
-  int end = layout.partEnd(part);
-  while (end > begin && isBlank(layout.text[end - 1].unicode()))
+  const QStringView text = layout.partText(part);
+  qsizetype end = text.size();
+  while (end > 0 && isBlank(text[end - 1].unicode()))
     --end;
-  return end - begin;
+  return static_cast<int>(end);
+}
+
+/// Where `bytes` may be cut near `at`, at or before it: not inside a well-formed UTF-8 sequence.
+/// One can't begin at a continuation byte, so where one begins the decoder takes it whole.
+std::size_t characterBoundaryBefore(std::string_view bytes, std::size_t at) {
+  const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (at >= n)
+    return n;
+  for (std::size_t lead = at; lead > 0 && at - lead < 3;) {
+    --lead;
+    if (static_cast<std::size_t>(utf8SequenceLength(p + lead, p + n)) > at - lead)
+      return lead;
+  }
+  return at;
+}
+
+/// Moves `byte` on through `bytes` until `column` (UTF-16 units decoded from them) reaches
+/// `target`, which must be where a character begins.
+void advanceToColumn(std::string_view bytes, int target, std::size_t& byte, int& column) {
+  const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  while (column < target) {
+    std::uint64_t eight;
+    if (target - column >= 8 && n - byte >= 8 &&
+        (std::memcpy(&eight, p + byte, 8), (eight & 0x8080808080808080ULL) == 0)) {
+      byte += 8;
+      column += 8;
+      continue;
+    }
+    const int sequence = p[byte] < 0x80 ? 1 : utf8SequenceLength(p + byte, p + n);
+    column += sequence == 4 ? 2 : 1;  // a malformed byte stands for one character
+    byte += sequence > 0 ? static_cast<std::size_t>(sequence) : 1;
+  }
 }
 
 }  // namespace
+
+QStringView LineLayout::partText(int part) const {
+  const int begin = partBegin(part);
+  const int size = partEnd(part) - begin;
+  if (windowStarts.empty())
+    return QStringView(text).mid(begin, size);
+  const int window = part / PartsPerWindow;
+  auto known = windows.find(window);
+  if (known == windows.end()) {
+    // A screenful takes a window or two; paging through the line must not keep them all.
+    constexpr std::size_t MaxWindows = 8;
+    if (windows.size() >= MaxWindows)
+      windows.clear();
+    const std::string_view line = bytes();
+    const std::size_t from = windowStarts[window];
+    const std::size_t to = static_cast<std::size_t>(window) + 1 < windowStarts.size()
+                               ? windowStarts[window + 1]
+                               : line.size();
+    QString decoded;
+    appendDecodedLogBytes(line.substr(from, to - from), decoded);
+    known = windows.emplace(window, std::move(decoded)).first;
+  }
+  return QStringView(known->second).mid(begin - partBegin(window * PartsPerWindow), size);
+}
 
 QFont measuredFont(const QFont& font) {
   QFont measured = font;
@@ -168,14 +227,19 @@ WordWrap::WordWrap(const QFont& font, int width)
 }
 
 int WordWrap::displayLines(std::string_view bytes) {
-  const int lines = countCommonLine(bytes);
-  if (lines > 0)
+  if (const int lines = countCommonLine(bytes); lines > 0)
     return lines;
   // Laid out without the parts painting needs, in a buffer used again for every line.
   counted_.text.truncate(0);
   counted_.starts.clear();
+  if (bytes.size() > hugeLine_ && breakHugeLine(bytes, counted_, false))
+    return counted_.partCount();
+  counted_.starts.clear();
   decodeAndBreak(bytes, counted_);
-  return counted_.partCount();
+  const int lines = counted_.partCount();
+  if (counted_.text.capacity() > static_cast<qsizetype>(hugeLine_))
+    counted_.text = QString();  // a huge shaped line must not stay held after it is counted
+  return lines;
 }
 
 int WordWrap::countCommonLine(std::string_view bytes) {
@@ -270,8 +334,15 @@ std::int32_t WordWrap::commonAdvanceOf(char32_t codePoint) {
   return advance;
 }
 
-LineLayout WordWrap::layOut(std::string_view bytes) {
+LineLayout WordWrap::layOut(std::string_view bytes, std::function<std::string_view()> source) {
   LineLayout layout;
+  if (bytes.size() > hugeLine_) {
+    if (breakHugeLine(bytes, layout, true)) {
+      layout.bytes = source ? std::move(source) : [bytes] { return bytes; };
+      return layout;
+    }
+    layout = LineLayout{};
+  }
   decodeAndBreak(bytes, layout);
   layout.rightToLeft = layout.shaped && layout.text.isRightToLeft();
   return layout;
@@ -280,6 +351,7 @@ LineLayout WordWrap::layOut(std::string_view bytes) {
 void WordWrap::decodeAndBreak(std::string_view bytes, LineLayout& layout) {
   appendDecodedLogBytes(bytes, layout.text);
   const QString& text = layout.text;
+  layout.length = static_cast<int>(text.size());
   layout.shaped = false;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char32_t c = codePointAt(text, i);
@@ -291,6 +363,50 @@ void WordWrap::decodeAndBreak(std::string_view bytes, LineLayout& layout) {
       ++i;
   }
   breakLine(layout);
+}
+
+bool WordWrap::breakHugeLine(std::string_view bytes, LineLayout& layout, bool windows) {
+  // The same decisions as breakLine for a line of common characters, on pieces of the line decoded
+  // one after the other, so that it is never held as UTF-16 whole.
+  constexpr std::size_t PieceBytes = std::size_t{1} << 18;
+  layout.starts.assign(1, 0);
+  layout.windowStarts.clear();
+  DisplayLineBreaker breaker(widthFixed_, advances_,
+                             [&](int column) { layout.starts.push_back(column); });
+  QString piece;
+  int column = 0;
+  char32_t previous = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = characterBoundaryBefore(bytes, at + PieceBytes);
+    piece.truncate(0);
+    appendDecodedLogBytes(bytes.substr(at, end - at), piece);
+    for (qsizetype i = 0; i < piece.size(); ++i, ++column) {
+      const char32_t c = codePointAt(piece, i);
+      if (!isCommonCharacter(c))
+        return false;
+      const char16_t unit = piece[i].unicode();
+      breaker.add(WrapUnit{column, advanceAt(piece, i, 0), unit == u'\t', isBlank(unit),
+                           column > 0 && breaksBetween(previous, c)});
+      if (c >= 0x10000) {
+        // The second half of the pair: it takes no room, and nothing breaks before it.
+        breaker.add(WrapUnit{++column, 0});
+        ++i;
+      }
+      previous = c;
+    }
+    at = end;
+  }
+  layout.length = column;
+  layout.shaped = false;
+  if (windows) {
+    std::size_t byte = 0;
+    int reached = 0;
+    for (std::size_t part = 0; part < layout.starts.size(); part += LineLayout::PartsPerWindow) {
+      advanceToColumn(bytes, layout.starts[part], byte, reached);
+      layout.windowStarts.push_back(byte);
+    }
+  }
+  return true;
 }
 
 void WordWrap::breakLine(LineLayout& layout) {
@@ -418,8 +534,7 @@ const QTextLayout& WordWrap::shapedPart(const LineLayout& layout, int part) {
     layout.shapedParts.clear();
   // Controls are laid out as their pictures, in their own colour. Blanks that end a display line
   // hang past its edge: left out, so that they can't push a line that reads right to left past it.
-  const int begin = layout.partBegin(part);
-  QString shown = layout.text.mid(begin, shapedLength(layout, part));
+  QString shown = layout.partText(part).first(shapedLength(layout, part)).toString();
   QList<QTextLayout::FormatRange> controls;
   for (qsizetype i = 0; i < shown.size(); ++i) {
     if (!isPicturedControl(shown[i].unicode()))
@@ -447,7 +562,7 @@ const QTextLayout& WordWrap::shapedPart(const LineLayout& layout, int part) {
   return *layout.shapedParts.emplace(part, std::move(shaped)).first->second;
 }
 
-std::int32_t WordWrap::advanceAt(const QString& text, int index, std::int64_t x) {
+std::int32_t WordWrap::advanceAt(QStringView text, qsizetype index, std::int64_t x) {
   const char16_t c = text[index].unicode();
   if (c < 128)
     return c == '\t' ? advances_.tabAdvance(x) : advances_.ofAscii(static_cast<unsigned char>(c));
@@ -465,10 +580,11 @@ std::int64_t WordWrap::xOf(const LineLayout& layout, int part, int column) {
     const int at = std::clamp(column - begin, 0, shapedLength(layout, part));
     return std::llround(shapedPart(layout, part).lineAt(0).cursorToX(at) * 64);
   }
+  const QStringView text = layout.partText(part);
+  const qsizetype end = std::clamp<qsizetype>(column - begin, 0, text.size());
   std::int64_t x = 0;
-  const int end = std::min(column, layout.partEnd(part));
-  for (int i = begin; i < end; ++i)
-    x += advanceAt(layout.text, i, x);
+  for (qsizetype i = 0; i < end; ++i)
+    x += advanceAt(text, i, x);
   return x;
 }
 
@@ -480,11 +596,12 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
     // Past the drawn text: after the blanks that end the display line too.
     return at >= shapedLength(layout, part) ? end : begin + at;
   }
+  const QStringView text = layout.partText(part);
   std::int64_t pen = 0;
-  for (int i = begin; i < end; ++i) {
-    const std::int32_t advance = advanceAt(layout.text, i, pen);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const std::int32_t advance = advanceAt(text, i, pen);
     if (advance > 0 && x < pen + advance / 2)
-      return i;
+      return begin + static_cast<int>(i);
     pen += advance;
   }
   // Past the text of a display line that wraps: stay on it, before the next display line.
@@ -494,10 +611,10 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
 int WordWrap::nextColumn(const LineLayout& layout, int column, int direction) {
   if (layout.shaped)
     return static_cast<int>(clusterStep(layout.text, column, direction));
-  const int size = static_cast<int>(layout.text.size());
+  const int size = layout.length;
   int next = std::clamp(column + direction, 0, size);
   // Never stop between the halves of a surrogate pair.
-  if (next > 0 && next < size && layout.text[next].isLowSurrogate())
+  if (next > 0 && next < size && layout.at(next).isLowSurrogate())
     next += direction;
   return next;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -18,8 +20,15 @@ class QTextLayout;
 /// One text line laid out for painting: its characters (controls as they are, not as their
 /// pictures) and where each of its display lines begins (starts.front() is 0).
 struct LineLayout {
+  /// Display lines a huge line decodes at a time.
+  static constexpr int PartsPerWindow = 64;
+
+  /// The line's characters; empty for a huge line, whose characters are decoded a window of
+  /// display lines at a time, from `bytes`, when they are asked for.
   QString text;
   std::vector<int> starts;
+  /// How many UTF-16 units the whole line has.
+  int length = 0;
   /// Whether the line holds characters Qt must shape or reorder (right-to-left, joined or
   /// clustered scripts, emoji sequences). Each of its display lines is then set by Qt on its own,
   /// from the breaks the word wrap chose: see WordWrap::shapedPart.
@@ -29,10 +38,29 @@ struct LineLayout {
   /// Qt's layouts of the display lines of a shaped line painted or hit lately, by display line.
   mutable std::unordered_map<int, std::shared_ptr<QTextLayout>> shapedParts;
 
+  /// A huge line's bytes, asked for whenever a window is decoded: they may have moved since.
+  std::function<std::string_view()> bytes;
+  /// For a huge line, where display line k * PartsPerWindow begins in bytes(), for each k; empty
+  /// for a line held in `text`.
+  std::vector<std::size_t> windowStarts;
+  /// The windows of a huge line decoded lately, by k.
+  mutable std::unordered_map<int, QString> windows;
+
   int partCount() const { return static_cast<int>(starts.size()); }
   int partBegin(int part) const { return starts[part]; }
-  int partEnd(int part) const {
-    return part + 1 < partCount() ? starts[part + 1] : static_cast<int>(text.size());
+  int partEnd(int part) const { return part + 1 < partCount() ? starts[part + 1] : length; }
+  /// The display line that holds `column`; where the line wraps belongs to the later one.
+  int partOf(int column) const {
+    return static_cast<int>(std::upper_bound(starts.begin() + 1, starts.end(), column) -
+                            starts.begin()) -
+           1;
+  }
+  /// The characters of display line `part`; good until another display line's are asked for.
+  QStringView partText(int part) const;
+  /// The UTF-16 unit at `column`.
+  QChar at(int column) const {
+    const int part = partOf(column);
+    return partText(part)[column - partBegin(part)];
   }
 };
 
@@ -60,12 +88,16 @@ class WordWrap {
   /// The same, counted from the bytes without decoding them, for lines of ASCII and of the
   /// common characters below; 0 for other lines.
   int countCommonLine(std::string_view bytes);
-  /// The line `bytes` decoded and broken into display lines.
-  LineLayout layOut(std::string_view bytes);
+  /// The line `bytes` decoded and broken into display lines. A huge line keeps only where its
+  /// display lines begin, and decodes its characters from `bytes` when they are asked for: the
+  /// view given here by default, which must then outlive the layout.
+  LineLayout layOut(std::string_view bytes, std::function<std::string_view()> source = {});
+  /// Lines of more bytes than this are huge (for tests; 1 MiB by default).
+  void setHugeLine(std::size_t bytes) { hugeLine_ = bytes; }
 
   /// How far the character at `index` of `text` moves the pen from `x` (1/64 px): tabs go to
   /// the next stop, the second half of a surrogate pair takes nothing.
-  std::int32_t advanceAt(const QString& text, int index, std::int64_t x);
+  std::int32_t advanceAt(QStringView text, qsizetype index, std::int64_t x);
   /// Pen position (1/64 px from the display line's left) before `column` of display line `part`.
   std::int64_t xOf(const LineLayout& layout, int part, int column);
   /// The column of display line `part` nearest to pen position `x` (1/64 px).
@@ -107,6 +139,10 @@ class WordWrap {
   std::int32_t commonAdvanceOf(char32_t codePoint);
   /// Decodes `bytes` into `layout.text` (empty before) and finds where its display lines begin.
   void decodeAndBreak(std::string_view bytes, LineLayout& layout);
+  /// For a huge line of common characters: finds where its display lines begin, decoding
+  /// `bytes` a piece at a time, and where its windows begin when `windows` is set. False, with
+  /// `layout` to be made again, for a line that holds other characters.
+  bool breakHugeLine(std::string_view bytes, LineLayout& layout, bool windows);
   /// Finds where the display lines of `layout.text` begin; `shaped` as LineLayout's.
   void breakLine(LineLayout& layout);
 
@@ -122,4 +158,5 @@ class WordWrap {
   std::vector<std::int32_t> commonAdvances_;
   /// Lines counted by laying them out are laid out here.
   LineLayout counted_;
+  std::size_t hugeLine_ = std::size_t{1} << 20;
 };

@@ -65,6 +65,80 @@ TEST(WordWrapTest, CountingAgreesWithLayingOut) {
   }
 }
 
+// A huge line is broken a piece of its bytes at a time and keeps only where its display lines
+// begin, decoding a window of them when they are asked for. It must break, measure, hit and step
+// exactly as the same line held whole: across the pieces' edges (here a four-byte character
+// straddles the first edge at each of its bytes), with tabs, controls, CJK, characters beyond 16
+// bits and bytes that aren't UTF-8. A line that holds a shaped character is held whole.
+TEST(WordWrapTest, HugeLinesDecodedAWindowAtATimeWrapAsWhole) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  const std::vector<std::string> alphabet = {"a",
+                                             "e",
+                                             "W",
+                                             "5",
+                                             ".",
+                                             " ",
+                                             " ",
+                                             " ",
+                                             "\t",
+                                             "\x01",
+                                             "\xc3\xa4",
+                                             "\xe2\x82\xac",
+                                             "\xe6\x97\xa5",
+                                             "\xe3\x80\x82",
+                                             "\xf0\xa0\x80\x80",
+                                             "\xe4",
+                                             "\x80"};
+  constexpr std::size_t PieceEdge = std::size_t{1} << 18;
+  std::mt19937 random(5);
+  const auto randomText = [&](std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes)
+      text += alphabet[random() % alphabet.size()];
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (std::size_t before : {1, 2, 3})
+    lines.emplace_back(
+        "4-byte character straddling the edge after " + std::to_string(before),
+        std::string(PieceEdge - before, 'x') + "\xf0\xa0\x80\x80 " + randomText(5000));
+  lines.emplace_back("random", randomText(600000));
+  lines.emplace_back("shaped at the end", randomText(300000) + " \xd8\xa8");
+
+  for (const int width : {40, 613}) {
+    WordWrap whole(font, width);
+    WordWrap windowed(font, width);
+    windowed.setHugeLine(1000);
+    for (const auto& [name, line] : lines) {
+      SCOPED_TRACE(name + ", width " + std::to_string(width));
+      const LineLayout expected = whole.layOut(line);
+      const LineLayout layout = windowed.layOut(line);
+      ASSERT_EQ(layout.starts, expected.starts);
+      ASSERT_EQ(layout.length, expected.length);
+      EXPECT_EQ(windowed.displayLines(line), expected.partCount());
+      EXPECT_EQ(layout.windowStarts.empty(), expected.shaped);
+      for (int part = 0; part < layout.partCount(); ++part)
+        ASSERT_EQ(
+            layout.partText(part),
+            QStringView(expected.text)
+                .mid(expected.partBegin(part), expected.partEnd(part) - expected.partBegin(part)))
+            << "display line " << part;
+      for (int sample = 0; sample < 200; ++sample) {
+        const int column = static_cast<int>(random() % (expected.length + 1));
+        const int part = layout.partOf(column);
+        EXPECT_EQ(part, expected.partOf(column));
+        EXPECT_EQ(windowed.xOf(layout, part, column), whole.xOf(expected, part, column));
+        const std::int64_t x = static_cast<std::int64_t>(random() % (width * 64 + 640));
+        EXPECT_EQ(windowed.columnAt(layout, part, x), whole.columnAt(expected, part, x));
+        for (const int direction : {-1, 1})
+          EXPECT_EQ(WordWrap::nextColumn(layout, column, direction),
+                    WordWrap::nextColumn(expected, column, direction));
+      }
+    }
+  }
+}
+
 // A line Qt must shape is measured run by run, each run's width remembered; the breaks must be
 // where a straightforward wrap puts them, one that shapes each candidate display line whole, in the
 // line's direction, and takes the most words that fit. Lines of words of many scripts, some with

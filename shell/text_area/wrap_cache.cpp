@@ -210,5 +210,8 @@ const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line)
     return known->second;
   if (layouts_.size() >= MaxLayouts)
     layouts_.clear();
-  return layouts_.emplace(line, wrap_->layOut(text.line(line))).first->second;
+  // A huge line decodes its characters when they are asked for, from where its bytes are then.
+  return layouts_
+      .emplace(line, wrap_->layOut(text.line(line), [&text, line] { return text.line(line); }))
+      .first->second;
 }
