@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::size_t HugePageWorthy = std::size_t{64} << 20;
 constexpr std::size_t HugePage = std::size_t{2} << 20;
+/// Room for this many bytes in fresh pages has its pages taken ahead of the appends.
+constexpr std::size_t PopulateWorthy = std::size_t{256} << 20;
 
 std::size_t pageSize() {
   static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -54,6 +56,7 @@ void* alignedAddressSpace(std::size_t bytes) {
 }  // namespace
 
 ByteBuffer::~ByteBuffer() {
+  stopPopulating();
   if (data_ != nullptr)
     ::munmap(data_, capacity_);
 }
@@ -62,7 +65,8 @@ ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      touched_(std::exchange(other.touched_, 0)) {}
+      touched_(std::exchange(other.touched_, 0)),
+      populator_(std::move(other.populator_)) {}
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
   if (this != &other) {
@@ -71,6 +75,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     touched_ = std::exchange(other.touched_, 0);
+    populator_ = std::move(other.populator_);
   }
   return *this;
 }
@@ -78,6 +83,7 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
 void ByteBuffer::reserve(std::size_t bytes) {
   if (bytes <= capacity_)
     return;
+  stopPopulating();  // the pages are about to move
   const std::size_t capacity = roundUpToPage(std::max(bytes, capacity_ + capacity_ / 2));
   const bool huge = capacity >= HugePageWorthy;
   void* mapped = MAP_FAILED;
@@ -101,6 +107,9 @@ void ByteBuffer::reserve(std::size_t bytes) {
   // Only advice: without it the pages come 4 KiB at a time.
   if (huge)
     ::madvise(data_, capacity_, MADV_HUGEPAGE);
+  if (capacity_ - touched_ >= PopulateWorthy)
+    populator_ = std::make_unique<PagePopulator>(data_, touched_ / pageSize() * pageSize(),
+                                                 capacity_, size_);
 }
 
 void ByteBuffer::append(const char* bytes, std::size_t count) {
@@ -110,13 +119,24 @@ void ByteBuffer::append(const char* bytes, std::size_t count) {
   std::memcpy(data_ + size_, bytes, count);
   size_ += count;
   touched_ = std::max(touched_, size_);
+  if (populator_)
+    populator_->written(size_);
 }
 
 void ByteBuffer::truncate(std::size_t size) {
   size_ = std::min(size, size_);
 }
 
+void ByteBuffer::stopPopulating() {
+  if (!populator_)
+    return;
+  populator_->stop();
+  touched_ = std::max(touched_, populator_->populatedTo());
+  populator_.reset();
+}
+
 void ByteBuffer::releaseUnused(std::size_t worth) {
+  stopPopulating();  // no page past the end may be taken after they are given back
   const std::size_t keep = roundUpToPage(size_);
   if (touched_ <= keep || touched_ - keep < worth)
     return;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+#include "platform/page_populator.h"
 
 namespace platform {
 
 /// A growable run of bytes in memory of its own, for texts of many GB. Growing never copies the
-/// bytes (the pages are moved), pages are only taken when first written, and shrinking gives the
-/// pages past the end back at once. Throws std::bad_alloc when memory can't be had.
+/// bytes (the pages are moved), pages are only taken when first written (when much fresh room is
+/// made, a thread takes them a little ahead of the appends), and shrinking gives the pages past the
+/// end back at once. Throws std::bad_alloc when memory can't be had.
 class ByteBuffer {
  public:
   ByteBuffer() = default;
@@ -33,10 +37,15 @@ class ByteBuffer {
   void releaseUnused(std::size_t worth);
 
  private:
+  /// Stops taking pages ahead; those taken count as touched.
+  void stopPopulating();
+
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t touched_ = 0;
+  /// Takes the pages ahead of the appends after room for much was made.
+  std::unique_ptr<PagePopulator> populator_;
 };
 
 }  // namespace platform

@@ -1,7 +1,14 @@
 #include "platform/byte_buffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,4 +61,60 @@ TEST(ByteBufferTest, AppendingNothingFromNowhereChangesNothing) {
 }
 
 }  // namespace
+std::size_t residentBytes(const ByteBuffer& buffer, std::size_t from, std::size_t to) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  from = from / page * page;
+  std::vector<unsigned char> pages((to - from + page - 1) / page);
+  if (pages.empty())
+    return 0;
+  EXPECT_EQ(::mincore(const_cast<char*>(buffer.data()) + from, to - from, pages.data()), 0);
+  return static_cast<std::size_t>(
+             std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) *
+         page;
+}
+
+// Room for much in fresh memory has its pages taken on the side, a little ahead of the appends and
+// no further; the bytes come out as they went in, and the pages taken past the end are given back.
+TEST(ByteBufferTest, TakesPagesJustAheadOfABigFillAndGivesBackThoseItDidNotNeed) {
+#ifndef MADV_POPULATE_WRITE
+  GTEST_SKIP() << "pages can't be populated here";
+#else
+  {
+    void* probe =
+        ::mmap(nullptr, 1 << 16, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool supported = ::madvise(probe, 1 << 16, MADV_POPULATE_WRITE) == 0;
+    ::munmap(probe, 1 << 16);
+    if (!supported)
+      GTEST_SKIP() << "this kernel can't populate pages";
+  }
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  ByteBuffer buffer;
+  buffer.reserve(768 * MiB);
+  std::string block(MiB, 'x');
+  for (int index = 0; index < 8; ++index) {
+    block.front() = static_cast<char>('a' + index);
+    buffer.append(block.data(), block.size());
+  }
+  const auto ahead = [&] { return residentBytes(buffer, buffer.size(), buffer.capacity()); };
+  for (int wait = 0; wait < 500 && ahead() < PagePopulator::Lead; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(ahead(), PagePopulator::Lead) << "no pages taken ahead";
+  EXPECT_LE(ahead(), PagePopulator::Lead + 64 * MiB) << "pages taken far ahead";
+
+  for (int index = 8; index < 400; ++index) {
+    block.front() = static_cast<char>('a' + index % 26);
+    buffer.append(block.data(), block.size());
+  }
+  for (int index = 0; index < 400; ++index)
+    ASSERT_EQ(buffer.data()[index * MiB], 'a' + index % 26) << index;
+  EXPECT_EQ(buffer.data()[400 * MiB - 1], 'x');
+
+  buffer.truncate(10 * MiB);
+  buffer.releaseUnused(MiB);
+  EXPECT_EQ(residentBytes(buffer, buffer.size(), buffer.capacity()), 0u);
+  EXPECT_EQ(buffer.data()[9 * MiB], 'a' + 9);
+#endif
+}
+
 }  // namespace platform
