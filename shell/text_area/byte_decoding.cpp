@@ -106,16 +106,17 @@ void appendDecodedLogBytes(std::string_view bytes, QString& text) {
       *out++ = *at++;
       continue;
     }
-    // Two- and three-byte sequences without the lead bytes that restrict the second byte, as
-    // nearly all text outside ASCII is, decoded here without the general checks.
+    // Two- and three-byte sequences, as nearly all text outside ASCII is, decoded here with only
+    // the checks they need: a three-byte one's second byte excludes overlong forms after E0 and
+    // surrogates after ED.
     const unsigned char lead = *at;
     if (lead >= 0xC2 && lead <= 0xDF && end - at >= 2 && isContinuation(at[1])) {
       *out++ = static_cast<char16_t>((lead & 0x1F) << 6 | (at[1] & 0x3F));
       at += 2;
       continue;
     }
-    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - at >= 3 && isContinuation(at[1]) &&
-        isContinuation(at[2])) {
+    if (lead >= 0xE0 && lead <= 0xEF && end - at >= 3 && at[1] >= (lead == 0xE0 ? 0xA0 : 0x80) &&
+        at[1] <= (lead == 0xED ? 0x9F : 0xBF) && isContinuation(at[2])) {
       *out++ = static_cast<char16_t>((lead & 0x0F) << 12 | (at[1] & 0x3F) << 6 | (at[2] & 0x3F));
       at += 3;
       continue;
