@@ -123,10 +123,25 @@ void TextControl::doubleClick(TextPosition position, QPoint point) {
   const LineLayout& line = layout_.layout(position.line);
   int begin = std::min(position.column, line.length);
   int end = begin;
-  while (end < line.length && isWordCharacter(line.at(end)))
-    ++end;
-  while (begin > 0 && isWordCharacter(line.at(begin - 1)))
-    --begin;
+  // Display line by display line: a huge line is decoded a window at a time.
+  for (int part = line.partOf(end); end < line.length; ++part) {
+    const QStringView text = line.partText(part);
+    const int partBegin = line.partBegin(part);
+    while (end - partBegin < text.size() && isWordCharacter(text[end - partBegin]))
+      ++end;
+    if (end - partBegin < text.size())
+      break;
+  }
+  for (int part = line.partOf(begin); begin > 0; --part) {
+    const int partBegin = line.partBegin(part);
+    if (begin == partBegin)
+      continue;  // the word may go on at the end of the display line before
+    const QStringView text = line.partText(part);
+    while (begin > partBegin && isWordCharacter(text[begin - 1 - partBegin]))
+      --begin;
+    if (begin > partBegin)
+      break;
+  }
   if (begin == end && end < line.length)
     ++end;
   setSelection({position.line, begin}, {position.line, end});

@@ -236,7 +236,8 @@ TEST_F(TextControlTest, KeysMoveTheCaretAndShiftExtendsTheSelectionFromIt) {
 }
 
 // A line of more than a MiB is decoded a window of display lines at a time. Words of ten
-// characters, one to a display line, so display line k begins at column 10 k. Its layout is kept
+// characters, one to a display line, so display line k begins at column 10 k, then a word too
+// long for one display line (a double click takes it whole across them). Its layout is kept
 // when more text comes and the bytes move in memory; windows decoded after that must come from
 // where the bytes are then.
 TEST_F(TextControlTest, AHugeLineIsHitSteppedAndSelectedWhereverItsBytesMove) {
@@ -246,14 +247,16 @@ TEST_F(TextControlTest, AHugeLineIsHitSteppedAndSelectedWhereverItsBytesMove) {
     std::snprintf(word, sizeof word, "w%08d ", index);
     huge += word;
   }
+  const std::string longWord(35, 'x');
+  huge += longWord;
   setText("");
   platform::testing::StringFile first(huge + "\r\nx\r\n", 1 << 20);
   text_.readLines(first, {});
   layout_.forgetFrom(0);
   layout_.countRest();
   ASSERT_FALSE(layout_.layout(0).windowStarts.empty()) << "not held a window at a time";
-  EXPECT_EQ(layout_.displayLineCount(), 120001);
-  EXPECT_EQ(layout_.lineLength(0), 1200000);
+  EXPECT_EQ(layout_.displayLineCount(), 120005);
+  EXPECT_EQ(layout_.lineLength(0), 1200035);
 
   control_.doubleClick({0, 5}, {});
   EXPECT_EQ(control_.selectedText(), QStringLiteral("w00000000"));
@@ -272,6 +275,10 @@ TEST_F(TextControlTest, AHugeLineIsHitSteppedAndSelectedWhereverItsBytesMove) {
   EXPECT_EQ(control_.selection().cursor(), (TextPosition{0, 1000011}));
   EXPECT_EQ(control_.selectedText(), QStringLiteral(" w"));
   EXPECT_EQ(layout_.displayLineOf({0, 1000010}), 100001);
+  control_.doubleClick({0, 1200017}, {});
+  EXPECT_EQ(control_.selectedText(), QString::fromStdString(longWord));
+  control_.doubleClick({0, 1200010}, {});
+  EXPECT_EQ(control_.selectedText(), QString::fromStdString(longWord)) << "at a wrap";
 }
 
 }  // namespace
