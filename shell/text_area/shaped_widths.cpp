@@ -104,10 +104,22 @@ void forEachCluster(QStringView text, qsizetype begin, qsizetype end,
 qsizetype clusterStep(QStringView text, qsizetype at, int direction) {
   // Clusters are short: a window around `at` holds the one it is in.
   constexpr qsizetype Reach = 32;
-  const qsizetype from = std::max<qsizetype>(0, at - Reach);
-  const qsizetype to = std::min(text.size(), at + Reach);
+  qsizetype from = std::max<qsizetype>(0, at - Reach);
+  qsizetype to = std::min(text.size(), at + Reach);
+  // Not between the halves of a surrogate pair: the finder would take a lone half for a cluster
+  // and be one off from there on.
+  if (from > 0 && text[from].isLowSurrogate())
+    --from;
+  if (to < text.size() && text[to].isLowSurrogate())
+    ++to;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(from, to - from));
   finder.setPosition(at - from);
   const qsizetype step = direction < 0 ? finder.toPreviousBoundary() : finder.toNextBoundary();
-  return step < 0 ? std::clamp<qsizetype>(at + direction, 0, text.size()) : from + step;
+  qsizetype next = step < 0 ? std::clamp<qsizetype>(at + direction, 0, text.size()) : from + step;
+  // Qt's finder has been seen to put boundaries inside surrogate pairs after Devanagari or Thai
+  // clusters; the caret never stops there.
+  if (next > 0 && next < text.size() && text[next].isLowSurrogate() &&
+      text[next - 1].isHighSurrogate())
+    next += direction;
+  return next;
 }

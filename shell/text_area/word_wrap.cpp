@@ -101,7 +101,7 @@ char32_t codePointAt(const unsigned char* p, std::size_t at, std::size_t n) {
 }
 
 /// The code point at `text[i]`, whole where a surrogate pair begins there.
-char32_t codePointAt(const QString& text, qsizetype i) {
+char32_t codePointAt(QStringView text, qsizetype i) {
   const char16_t c = text[i].unicode();
   if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
     return QChar::surrogateToUcs4(c, text[i + 1].unicode());
@@ -109,7 +109,7 @@ char32_t codePointAt(const QString& text, qsizetype i) {
 }
 
 /// The code point that ends just before `text[i]`.
-char32_t codePointBefore(const QString& text, qsizetype i) {
+char32_t codePointBefore(QStringView text, qsizetype i) {
   return i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate()
              ? codePointAt(text, i - 2)
              : text[i - 1].unicode();
@@ -366,18 +366,31 @@ void WordWrap::decodeAndBreak(std::string_view bytes, LineLayout& layout) {
 }
 
 bool WordWrap::breakHugeLine(std::string_view bytes, LineLayout& layout, bool windows) {
+  layout.windowStarts.clear();
+  if (!breakCommonPieces(bytes, layout) && !breakShapedPieces(bytes, layout))
+    return false;
+  if (windows) {
+    std::size_t byte = 0;
+    int reached = 0;
+    for (std::size_t part = 0; part < layout.starts.size(); part += LineLayout::PartsPerWindow) {
+      advanceToColumn(bytes, layout.starts[part], byte, reached);
+      layout.windowStarts.push_back(byte);
+    }
+  }
+  return true;
+}
+
+bool WordWrap::breakCommonPieces(std::string_view bytes, LineLayout& layout) {
   // The same decisions as breakLine for a line of common characters, on pieces of the line decoded
   // one after the other, so that it is never held as UTF-16 whole.
-  constexpr std::size_t PieceBytes = std::size_t{1} << 18;
   layout.starts.assign(1, 0);
-  layout.windowStarts.clear();
   DisplayLineBreaker breaker(widthFixed_, advances_,
                              [&](int column) { layout.starts.push_back(column); });
   QString piece;
   int column = 0;
   char32_t previous = 0;
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t end = characterBoundaryBefore(bytes, at + PieceBytes);
+    const std::size_t end = characterBoundaryBefore(bytes, at + pieceBytes_);
     piece.truncate(0);
     appendDecodedLogBytes(bytes.substr(at, end - at), piece);
     for (qsizetype i = 0; i < piece.size(); ++i, ++column) {
@@ -398,15 +411,75 @@ bool WordWrap::breakHugeLine(std::string_view bytes, LineLayout& layout, bool wi
   }
   layout.length = column;
   layout.shaped = false;
-  if (windows) {
-    std::size_t byte = 0;
-    int reached = 0;
-    for (std::size_t part = 0; part < layout.starts.size(); part += LineLayout::PartsPerWindow) {
-      advanceToColumn(bytes, layout.starts[part], byte, reached);
-      layout.windowStarts.push_back(byte);
-    }
-  }
   return true;
+}
+
+bool WordWrap::breakShapedPieces(std::string_view bytes, LineLayout& layout) {
+  // The same runs as breakLine's for a shaped line, on pieces that end right after a space a
+  // non-blank follows, so that no run is cut. The next piece's text begins a little before its
+  // runs: at the letter that spaces, digits and punctuation after it are measured from, or else
+  // at that space, which tells whether a display line may begin after it.
+  const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  // A line without such a space for this long is held whole.
+  constexpr std::size_t MaxPieceGrowth = std::size_t{1} << 16;
+  layout.starts.assign(1, 0);
+  layout.shaped = true;
+  layout.rightToLeft = false;
+  bool directionKnown = false;
+  DisplayLineBreaker breaker(widthFixed_, advances_,
+                             [&](int column) { layout.starts.push_back(column); });
+  QString piece;
+  std::size_t runsAt = 0;   // where the runs not broken yet begin
+  std::size_t pieceAt = 0;  // where the piece's text begins, at or before them
+  int pieceColumn = 0;
+  qsizetype from = 0;      // where they begin in the piece's text
+  qsizetype context = -1;  // in the piece's text
+  for (;;) {
+    std::size_t cut = n;
+    if (n - runsAt > pieceBytes_) {
+      cut = runsAt + pieceBytes_;
+      const std::size_t last = std::min(n, cut + MaxPieceGrowth);
+      while (cut < last && !(p[cut - 1] == ' ' && p[cut] != ' ' && p[cut] != '\t'))
+        ++cut;
+      if (cut == last && last < n)
+        return false;
+    }
+    piece.truncate(0);
+    appendDecodedLogBytes(bytes.substr(pieceAt, cut - pieceAt), piece);
+    if (!directionKnown) {
+      // The line reads the way its first strong character does, in whichever piece it stands.
+      for (const QChar c : std::as_const(piece)) {
+        const QChar::Direction direction = c.direction();
+        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL) {
+          directionKnown = true;
+          layout.rightToLeft = QStringView(piece).isRightToLeft();
+          break;
+        }
+      }
+    }
+    breakShapedRuns(piece, from, pieceColumn, breaker, context);
+    const qsizetype size = piece.size();
+    if (cut == n) {
+      layout.length = pieceColumn + static_cast<int>(size);
+      return true;
+    }
+    if (context >= 0 && size - context < MaxContext) {
+      std::size_t contextAt = 0;
+      int reached = 0;
+      advanceToColumn(bytes.substr(pieceAt), static_cast<int>(context), contextAt, reached);
+      pieceAt += contextAt;
+      pieceColumn += static_cast<int>(context);
+      from = size - context;
+      context = 0;
+    } else {
+      pieceAt = cut - 1;
+      pieceColumn += static_cast<int>(size) - 1;
+      from = 1;
+      context = -1;
+    }
+    runsAt = cut;
+  }
 }
 
 void WordWrap::breakLine(LineLayout& layout) {
@@ -414,33 +487,43 @@ void WordWrap::breakLine(LineLayout& layout) {
   layout.starts.push_back(0);
   DisplayLineBreaker breaker(widthFixed_, advances_,
                              [&](int column) { layout.starts.push_back(column); });
+  if (layout.shaped) {
+    qsizetype context = -1;
+    breakShapedRuns(text, 0, 0, breaker, context);
+    return;
+  }
+  for (qsizetype i = 0; i < text.size(); ++i)
+    breaker.add(WrapUnit{static_cast<int>(i), advanceAt(text, i, 0), text[i] == u'\t',
+                         isBlank(text[i].unicode()),
+                         i > 0 && !text[i].isLowSurrogate() &&
+                             breaksBetween(codePointBefore(text, i), codePointAt(text, i))});
+}
+
+template <typename Breaker>
+void WordWrap::breakShapedRuns(QStringView text, qsizetype from, int column, Breaker& breaker,
+                               qsizetype& context) {
   const auto addCharacter = [&](qsizetype i, bool breakBefore) {
     const QChar c = text[i];
-    breaker.add(WrapUnit{static_cast<int>(i), advanceAt(text, static_cast<int>(i), 0), c == u'\t',
+    breaker.add(WrapUnit{column + static_cast<int>(i), advanceAt(text, i, 0), c == u'\t',
                          isBlank(c.unicode()), breakBefore});
   };
   const auto breaksBefore = [&](qsizetype i) {
-    return i > 0 && !text[i].isLowSurrogate() &&
+    return column + i > 0 && !text[i].isLowSurrogate() &&
            breaksBetween(codePointBefore(text, i), codePointAt(text, i));
   };
-  if (!layout.shaped) {
-    for (qsizetype i = 0; i < text.size(); ++i)
-      addCharacter(i, breaksBefore(i));
-    return;
-  }
 
   // Runs between break opportunities: common ones character by character as above, others shaped
   // as a whole, or cluster by cluster where they are too long or too wide for that. Qt sets spaces,
   // digits and punctuation that follow a letter in the font it took for that letter's script, which
   // may not be the font common characters are measured in; so after a shaped run they are measured
   // in place, as how much wider the text from the run's last letter on gets with them.
+  // `context`: that letter, while no letter of another script has come since.
   const qsizetype size = text.size();
-  qsizetype context = -1;  // that letter, while no letter of another script has come since
-  const auto widthInContext = [&](qsizetype from, qsizetype to) -> std::int64_t {
-    const QStringView span = QStringView(text).mid(context, to - context);
-    return shapedWidths_.of(span) - shapedWidths_.of(span.first(from - context));
+  const auto widthInContext = [&](qsizetype begin, qsizetype end) -> std::int64_t {
+    const QStringView span = text.mid(context, end - context);
+    return shapedWidths_.of(span) - shapedWidths_.of(span.first(begin - context));
   };
-  for (qsizetype begin = 0; begin < size;) {
+  for (qsizetype begin = from; begin < size;) {
     if (text[begin] == u' ' && context >= 0 && begin - context < MaxContext) {
       qsizetype end = begin;
       while (end < size && text[end] == u' ')
@@ -449,10 +532,10 @@ void WordWrap::breakLine(LineLayout& layout) {
       const qsizetype letterLength = text[context].isHighSurrogate() ? 2 : 1;
       const std::int64_t width =
           context + letterLength == begin
-              ? (end - begin) * std::int64_t{shapedWidths_.spaceAfter(
-                                    QStringView(text).mid(context, letterLength))}
+              ? (end - begin) *
+                    std::int64_t{shapedWidths_.spaceAfter(text.mid(context, letterLength))}
               : widthInContext(begin, end);
-      breaker.add(WrapUnit{static_cast<int>(begin), width, false, true, false});
+      breaker.add(WrapUnit{column + static_cast<int>(begin), width, false, true, false});
       begin = end;
       continue;
     }
@@ -499,7 +582,7 @@ void WordWrap::breakLine(LineLayout& layout) {
           width += advanceAt(text, static_cast<int>(i), 0);
       }
       if (width <= widthFixed_) {
-        breaker.add(WrapUnit{static_cast<int>(begin), width, false, false, breakBefore});
+        breaker.add(WrapUnit{column + static_cast<int>(begin), width, false, false, breakBefore});
       } else {
         for (qsizetype i = begin; i < end; ++i)
           addCharacter(i, i == begin && breakBefore);
@@ -507,15 +590,15 @@ void WordWrap::breakLine(LineLayout& layout) {
       if (lastLetter >= 0)
         context = -1;
     } else {
-      const QStringView run = QStringView(text).mid(begin, end - begin);
+      const QStringView run = text.mid(begin, end - begin);
       const std::int32_t width = run.size() <= MaxShapedRun ? shapedWidths_.of(run) : PastAnyEdge;
       if (width <= widthFixed_) {
-        breaker.add(WrapUnit{static_cast<int>(begin), width, false, false, breakBefore});
+        breaker.add(WrapUnit{column + static_cast<int>(begin), width, false, false, breakBefore});
       } else {
-        forEachCluster(text, begin, end, [&](qsizetype from, qsizetype to) {
-          const QStringView cluster = QStringView(text).mid(from, to - from);
-          breaker.add(WrapUnit{static_cast<int>(from), shapedWidths_.of(cluster), false, false,
-                               from == begin && breakBefore});
+        forEachCluster(text, begin, end, [&](qsizetype clusterBegin, qsizetype clusterEnd) {
+          const QStringView cluster = text.mid(clusterBegin, clusterEnd - clusterBegin);
+          breaker.add(WrapUnit{column + static_cast<int>(clusterBegin), shapedWidths_.of(cluster),
+                               false, false, clusterBegin == begin && breakBefore});
         });
       }
       if (lastLetter >= 0)
@@ -609,8 +692,18 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
 }
 
 int WordWrap::nextColumn(const LineLayout& layout, int column, int direction) {
-  if (layout.shaped)
+  if (layout.shaped && layout.windowStarts.empty())
     return static_cast<int>(clusterStep(layout.text, column, direction));
+  if (layout.shaped) {
+    // A huge line: clusters don't reach across display lines, so the one that holds the place
+    // (or, stepping back from its start, the one before) has the step.
+    int part = layout.partOf(column);
+    if (direction < 0 && part > 0 && column == layout.partBegin(part))
+      --part;
+    return layout.partBegin(part) +
+           static_cast<int>(
+               clusterStep(layout.partText(part), column - layout.partBegin(part), direction));
+  }
   const int size = layout.length;
   int next = std::clamp(column + direction, 0, size);
   // Never stop between the halves of a surrogate pair.

@@ -92,8 +92,12 @@ class WordWrap {
   /// display lines begin, and decodes its characters from `bytes` when they are asked for: the
   /// view given here by default, which must then outlive the layout.
   LineLayout layOut(std::string_view bytes, std::function<std::string_view()> source = {});
-  /// Lines of more bytes than this are huge (for tests; 1 MiB by default).
-  void setHugeLine(std::size_t bytes) { hugeLine_ = bytes; }
+  /// Lines of more bytes than this are huge, and they are decoded about `pieceBytes` at a time
+  /// (for tests; 1 MiB and 256 KiB by default).
+  void setHugeLine(std::size_t bytes, std::size_t pieceBytes) {
+    hugeLine_ = bytes;
+    pieceBytes_ = std::max<std::size_t>(pieceBytes, 4);
+  }
 
   /// How far the character at `index` of `text` moves the pen from `x` (1/64 px): tabs go to
   /// the next stop, the second half of a surrogate pair takes nothing.
@@ -139,10 +143,19 @@ class WordWrap {
   std::int32_t commonAdvanceOf(char32_t codePoint);
   /// Decodes `bytes` into `layout.text` (empty before) and finds where its display lines begin.
   void decodeAndBreak(std::string_view bytes, LineLayout& layout);
-  /// For a huge line of common characters: finds where its display lines begin, decoding
-  /// `bytes` a piece at a time, and where its windows begin when `windows` is set. False, with
-  /// `layout` to be made again, for a line that holds other characters.
+  /// For a huge line: finds where its display lines begin, decoding `bytes` a piece at a time,
+  /// and where its windows begin when `windows` is set. False, with `layout` to be made again,
+  /// for a shaped line that can't be cut into pieces between its runs.
   bool breakHugeLine(std::string_view bytes, LineLayout& layout, bool windows);
+  /// breakHugeLine for a line of common characters; false for one that holds others.
+  bool breakCommonPieces(std::string_view bytes, LineLayout& layout);
+  /// breakHugeLine for a shaped line; false where it finds no place to cut it.
+  bool breakShapedPieces(std::string_view bytes, LineLayout& layout);
+  /// The runs of a shaped line's `text` from `from` on, `text` beginning at `column`, handed to
+  /// `breaker`; `context` as breakLine keeps it, an index into `text`.
+  template <typename Breaker>
+  void breakShapedRuns(QStringView text, qsizetype from, int column, Breaker& breaker,
+                       qsizetype& context);
   /// Finds where the display lines of `layout.text` begin; `shaped` as LineLayout's.
   void breakLine(LineLayout& layout);
 
@@ -159,4 +172,5 @@ class WordWrap {
   /// Lines counted by laying them out are laid out here.
   LineLayout counted_;
   std::size_t hugeLine_ = std::size_t{1} << 20;
+  std::size_t pieceBytes_ = std::size_t{1} << 18;
 };
