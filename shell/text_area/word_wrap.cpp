@@ -229,6 +229,8 @@ WordWrap::WordWrap(const QFont& font, int width)
 int WordWrap::displayLines(std::string_view bytes) {
   if (const int lines = countCommonLine(bytes); lines > 0)
     return lines;
+  if (const int lines = countShapedLine(bytes); lines > 0)
+    return lines;
   // Laid out without the parts painting needs, in a buffer used again for every line.
   counted_.text.truncate(0);
   counted_.starts.clear();
@@ -312,6 +314,184 @@ int WordWrap::countCommonLine(std::string_view bytes) {
     x += advance;
     i += length;
   }
+}
+
+int WordWrap::countShapedLine(std::string_view bytes) {
+  // The decisions breakShapedRuns takes, for a line whose runs end at blanks only: a run of common
+  // characters is measured from its bytes, any other is looked up by its bytes. Whatever would
+  // need the text around it (spaces not right after the letter they follow, digits after a shaped
+  // word), a run wider than the line, or CJK, which breaks inside runs, sends the line to be
+  // laid out.
+  const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  int lines = 1;
+  DisplayLineBreaker breaker(widthFixed_, advances_, [&lines](int) { ++lines; });
+  int column = 0;
+  bool shaped = false;
+  // The letter spaces, digits and punctuation are measured after, and how far back it begins.
+  char32_t contextLetter = 0;
+  std::int64_t sinceContext = -1;  // -1: none
+  std::int64_t contextLetterUnits = 0;
+  char32_t before = 0;  // the blank before the run, 0 at the line's start
+  const auto moveOn = [&](std::int64_t units) {
+    column += static_cast<int>(units);
+    if (sinceContext >= 0)
+      sinceContext = sinceContext + units < MaxContext ? sinceContext + units : -1;
+  };
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c == ' ' && sinceContext >= 0) {
+      std::size_t end = i;
+      while (end < n && p[end] == ' ')
+        ++end;
+      if (sinceContext != contextLetterUnits)
+        return 0;  // measured with the text since the letter
+      const auto letter = QChar::fromUcs4(contextLetter);
+      const auto count = static_cast<std::int64_t>(end - i);
+      breaker.add(WrapUnit{column, count * shapedWidths_.spaceAfter(QStringView(letter)), false,
+                           true, false});
+      moveOn(count);
+      before = ' ';
+      i = end;
+      continue;
+    }
+    if (c == ' ' || c == '\t') {
+      breaker.add(WrapUnit{column, c == '\t' ? advances_.tabAdvance(0) : advances_.ofAscii(c),
+                           c == '\t', true, false});
+      moveOn(1);
+      before = c;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < n && p[end] != ' ' && p[end] != '\t')
+      ++end;
+    const bool breakBefore = column > 0 && breaksBetween(before, codePointAt(p, i, n));
+    // A run of common characters, from its bytes, as breakShapedRuns measures it.
+    std::int64_t width = 0;
+    std::int64_t units = 0;
+    bool letter = false;
+    bool common = true;
+    char32_t previous = 0;
+    for (std::size_t j = i; j < end;) {
+      std::size_t length = 1;
+      const std::int32_t advance =
+          p[j] < 0x80 ? advances_.ofAscii(p[j]) : commonAdvance(p, j, n, length);
+      if (advance < 0) {
+        common = false;
+        break;
+      }
+      const char32_t codePoint = codePointAt(p, j, n);
+      if (j > i && (codePoint >= FirstIdeographic || previous >= FirstIdeographic) &&
+          breaksBetween(previous, codePoint))
+        return 0;  // CJK: the run ends inside
+      previous = codePoint;
+      letter = letter || isLetter(codePoint);
+      width += advance;
+      units += codePoint >= 0x10000 ? 2 : 1;
+      j += length;
+    }
+    const KnownRun* known = nullptr;
+    if (!common) {
+      known = &knownRun(bytes.substr(i, end - i));
+      if (known->laidOut)
+        return 0;
+      shaped = shaped || !known->common;
+      width = known->width;
+      units = known->units;
+      letter = known->letter != 0;
+      common = known->common;
+    }
+    if (common && !letter && sinceContext >= 0)
+      return 0;  // measured after the letter before it
+    if (width > widthFixed_)
+      return 0;  // broken inside
+    breaker.add(WrapUnit{column, width, false, false, breakBefore});
+    if (!common && letter) {
+      // Spaces, digits and punctuation after it are measured after its last letter.
+      column += static_cast<int>(units);
+      contextLetter = known->letter;
+      contextLetterUnits = contextLetter >= 0x10000 ? 2 : 1;
+      sinceContext = known->unitsFromLetter < MaxContext ? known->unitsFromLetter : -1;
+    } else {
+      moveOn(units);
+      if (letter)
+        sinceContext = -1;
+    }
+    i = end;
+  }
+  return shaped ? lines : 0;
+}
+
+const WordWrap::KnownRun& WordWrap::knownRun(std::string_view bytes) {
+  // FNV-1a over the bytes; never 0, which marks a free slot.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char byte : bytes)
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3u;
+  hash |= 1;
+  constexpr std::size_t Slots = std::size_t{1} << 15;
+  constexpr std::size_t MaxBytes = std::size_t{1} << 21;
+  if (knownRuns_.empty())
+    knownRuns_.resize(Slots);
+  std::size_t slot = hash & (Slots - 1);
+  for (; knownRuns_[slot].hash != 0; slot = (slot + 1) & (Slots - 1)) {
+    const KnownRun& run = knownRuns_[slot];
+    if (run.hash == hash && run.length == bytes.size() &&
+        std::string_view(knownRunBytes_).substr(run.offset, run.length) == bytes)
+      return run;
+  }
+  if (knownRunsTaken_ >= Slots / 2 || knownRunBytes_.size() + bytes.size() > MaxBytes) {
+    // Past this, a log of ever new runs starts over rather than growing.
+    std::fill(knownRuns_.begin(), knownRuns_.end(), KnownRun{});
+    knownRunBytes_.clear();
+    knownRunsTaken_ = 0;
+    slot = hash & (Slots - 1);
+  }
+  KnownRun run;
+  run.hash = hash;
+  run.offset = static_cast<std::uint32_t>(knownRunBytes_.size());
+  run.length = static_cast<std::uint32_t>(bytes.size());
+  // As breakShapedRuns finds them, from the run decoded.
+  runText_.truncate(0);
+  appendDecodedLogBytes(bytes, runText_);
+  const QStringView text(runText_);
+  run.units = static_cast<std::int32_t>(text.size());
+  run.first = codePointAt(text, 0);
+  run.common = true;
+  char32_t previous = 0;
+  for (qsizetype i = 0; i < text.size();) {
+    const char32_t c = codePointAt(text, i);
+    // Where breakShapedRuns would end the run inside, between CJK characters.
+    if (i > 0 && (c >= FirstIdeographic || previous >= FirstIdeographic) &&
+        breaksBetween(previous, c))
+      run.laidOut = true;
+    if (!isCommonCharacter(c))
+      run.common = false;
+    previous = c;
+    i += c >= 0x10000 ? 2 : 1;
+  }
+  for (qsizetype i = text.size(); i > 0;) {
+    --i;
+    if (text[i].isLowSurrogate() && i > 0)
+      --i;
+    if (isLetter(codePointAt(text, i))) {
+      run.letter = codePointAt(text, i);
+      run.unitsFromLetter = static_cast<std::int32_t>(text.size() - i);
+      break;
+    }
+  }
+  if (run.common) {
+    std::int64_t width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+      width += advanceAt(text, i, 0);
+    run.width = static_cast<std::int32_t>(std::min<std::int64_t>(width, PastAnyEdge));
+  } else {
+    run.width = text.size() <= MaxShapedRun ? shapedWidths_.of(text) : PastAnyEdge;
+  }
+  knownRunBytes_.append(bytes);
+  ++knownRunsTaken_;
+  knownRuns_[slot] = run;
+  return knownRuns_[slot];
 }
 
 std::int32_t WordWrap::commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,

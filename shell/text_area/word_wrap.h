@@ -88,6 +88,10 @@ class WordWrap {
   /// The same, counted from the bytes without decoding them, for lines of ASCII and of the
   /// common characters below; 0 for other lines.
   int countCommonLine(std::string_view bytes);
+  /// The same for a shaped line of runs between spaces and tabs, each looked up by its bytes
+  /// once it has been met; 0 for a line that must be laid out to be counted (one without shaped
+  /// characters, one where a run must be measured in its context or broken, or with CJK).
+  int countShapedLine(std::string_view bytes);
   /// The line `bytes` decoded and broken into display lines. A huge line keeps only where its
   /// display lines begin, and decodes its characters from `bytes` when they are asked for: the
   /// view given here by default, which must then outlive the layout.
@@ -169,6 +173,26 @@ class WordWrap {
   /// Advances of the code points below TableEnd, from 128 on: Unmeasured until first met, -1 for
   /// those that aren't common.
   std::vector<std::int32_t> commonAdvances_;
+  /// What counting from the bytes needs to know of a run of a shaped line that isn't counted
+  /// character by character, as breakLine would place it.
+  struct KnownRun {
+    std::uint64_t hash = 0;  // 0: a free slot
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;          // its bytes, in knownRunBytes_
+    std::int32_t width = 0;            // as placed where nothing before it changes that
+    std::int32_t units = 0;            // UTF-16 units
+    char32_t first = 0;                // its first character
+    char32_t letter = 0;               // its last letter, 0 for none
+    std::int32_t unitsFromLetter = 0;  // from where that letter begins to the run's end
+    bool common = false;
+    bool laidOut = false;  // counting it needs the line laid out
+  };
+  /// The run `bytes` of a shaped line, measured on first use.
+  const KnownRun& knownRun(std::string_view bytes);
+  std::vector<KnownRun> knownRuns_;
+  std::string knownRunBytes_;
+  std::size_t knownRunsTaken_ = 0;
+  QString runText_;
   /// Lines counted by laying them out are laid out here.
   LineLayout counted_;
   std::size_t hugeLine_ = std::size_t{1} << 20;
