@@ -366,7 +366,6 @@ int WordWrap::countShapedLine(std::string_view bytes) {
     std::size_t end = i;
     while (end < n && p[end] != ' ' && p[end] != '\t')
       ++end;
-    const bool breakBefore = column > 0 && breaksBetween(before, codePointAt(p, i, n));
     // A run of common characters, from its bytes, as breakShapedRuns measures it.
     std::int64_t width = 0;
     std::int64_t units = 0;
@@ -406,6 +405,9 @@ int WordWrap::countShapedLine(std::string_view bytes) {
       return 0;  // measured after the letter before it
     if (width > widthFixed_)
       return 0;  // broken inside
+    // A run of common characters is well-formed UTF-8; any other may begin with a byte that isn't.
+    const char32_t first = known != nullptr ? known->first : codePointAt(p, i, n);
+    const bool breakBefore = column > 0 && breaksBetween(before, first);
     breaker.add(WrapUnit{column, width, false, false, breakBefore});
     if (!common && letter) {
       // Spaces, digits and punctuation after it are measured after its last letter.

@@ -75,8 +75,9 @@ TEST(WordWrapTest, ShapedLinesCountedFromTheirBytesAsLaidOut) {
   const std::vector<std::string> letters = {"مرحبا", "بالعالم", "שלום", "नमस्ते", "दुनिया",
                                             "สวัสดี",  "Fehler",  "x",    "\xe4"};
   std::vector<std::string> mixed = letters;
-  for (const char* other : {"الاتصال،", "👩‍💻", "🇩🇪", "Cafe\xcc\x81", "42", "(3)",
-                            "2024-05-01", "\x1b[0m", " \t ", "日本語", "👍🏽"})
+  for (const char* other :
+       {"الاتصال،", "👩‍💻", "🇩🇪", "Cafe\xcc\x81", "42", "(3)", "2024-05-01", "\x1b[0m",
+        " \t ", "日本語", "👍🏽", "\x94ok", "\x9d"})
     mixed.emplace_back(other);
   const std::vector<std::string> blanks = {" ", " ", " ", "  ", "\t"};
   std::mt19937 random(23);
