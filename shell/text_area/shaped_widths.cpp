@@ -30,35 +30,11 @@ bool joinsThePrevious(QStringView text, qsizetype at) {
 
 }  // namespace
 
-ShapedWidths::ShapedWidths(const QFont& font) : metrics_(font) {
-  forgetAll();
-}
+ShapedWidths::ShapedWidths(const QFont& font) : metrics_(font), widths_(MaxRuns, MaxKeyUnits) {}
 
 std::int32_t ShapedWidths::of(QStringView run) {
-  // FNV-1a over the UTF-16 units; never 0, which marks a free slot.
-  std::uint64_t hash = 0xcbf29ce484222325u;
-  for (const QChar c : run)
-    hash = (hash ^ c.unicode()) * 0x100000001b3u;
-  hash |= 1;
-  const std::size_t mask = slots_.size() - 1;
-  const auto length = static_cast<std::uint32_t>(run.size());
-  std::size_t slot = hash & mask;
-  for (; slots_[slot].hash != 0; slot = (slot + 1) & mask) {
-    const Entry& entry = slots_[slot];
-    if (entry.hash == hash && entry.length == length &&
-        std::u16string_view(keys_).substr(entry.offset, length) ==
-            std::u16string_view(run.utf16(), length))
-      return entry.width;
-  }
-  const std::int32_t width = measure(run);
-  if (taken_ >= MaxRuns || keys_.size() + length > MaxKeyUnits) {
-    forgetAll();
-    slot = hash & mask;
-  }
-  slots_[slot] = {hash, static_cast<std::uint32_t>(keys_.size()), length, width};
-  keys_.append(run.utf16(), length);
-  ++taken_;
-  return width;
+  return widths_.of(std::u16string_view(run.utf16(), static_cast<std::size_t>(run.size())),
+                    [&] { return measure(run); });
 }
 
 std::int32_t ShapedWidths::measure(QStringView run) const {
@@ -68,12 +44,6 @@ std::int32_t ShapedWidths::measure(QStringView run) const {
       c = controlPicture(c.unicode());
   }
   return static_cast<std::int32_t>(std::lround(metrics_.horizontalAdvance(shown) * 64));
-}
-
-void ShapedWidths::forgetAll() {
-  slots_.assign(2 * MaxRuns, Entry{});
-  taken_ = 0;
-  keys_.clear();
 }
 
 std::int32_t ShapedWidths::spaceAfter(QStringView letter) {

@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <QStringView>
 
+#include "shell/text_area/run_table.h"
+
 class QFont;
 
 /// How wide runs of text that Qt must shape are (joined Arabic, Devanagari clusters, emoji
@@ -24,29 +26,15 @@ class ShapedWidths {
   std::int32_t spaceAfter(QStringView letter);
   /// Takes over what `other` measured, in the same font.
   void takeMeasuresOf(const ShapedWidths& other) {
-    slots_ = other.slots_;
-    taken_ = other.taken_;
-    keys_ = other.keys_;
+    widths_ = other.widths_;
     spacesAfter_ = other.spacesAfter_;
   }
 
  private:
-  /// A remembered run: its text is `length` units of keys_ from `offset`.
-  struct Entry {
-    std::uint64_t hash = 0;  // 0: the slot is free
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-    std::int32_t width = 0;
-  };
-
   std::int32_t measure(QStringView run) const;
-  void forgetAll();
 
   QFontMetricsF metrics_;
-  /// Open addressing over a power of two of slots, at most half of them taken.
-  std::vector<Entry> slots_;
-  std::size_t taken_ = 0;
-  std::u16string keys_;
+  RunTable<char16_t, std::int32_t> widths_;
   /// Widths of a space after letters, by the letter's code point: direct-mapped, the last letter
   /// with the same low bits wins.
   struct SpaceAfter {

@@ -140,6 +140,24 @@ constexpr qsizetype MaxShapedRun = 256;
 /// characters, one by one.
 constexpr qsizetype MaxContext = 64;
 
+/// Whether a run of a shaped line ends between `previous` and `c`, which follows it: where a blank
+/// ends it anyway, only between CJK characters.
+bool breaksInsideRun(char32_t previous, char32_t c) {
+  return (c >= FirstIdeographic || previous >= FirstIdeographic) && breaksBetween(previous, c);
+}
+
+/// Where the last letter of `text[begin, end)` begins, -1 when it has none.
+qsizetype lastLetterIn(QStringView text, qsizetype begin, qsizetype end) {
+  for (qsizetype i = end; i > begin;) {
+    --i;
+    if (text[i].isLowSurrogate() && i > begin)
+      --i;
+    if (isLetter(codePointAt(text, i)))
+      return i;
+  }
+  return -1;
+}
+
 /// How much of display line `part` of a shaped line Qt lays out: all but the blanks that end it.
 int shapedLength(const LineLayout& layout, int part) {
   const QStringView text = layout.partText(part);
@@ -233,10 +251,8 @@ int WordWrap::displayLines(std::string_view bytes) {
     return lines;
   // Laid out without the parts painting needs, in a buffer used again for every line.
   counted_.text.truncate(0);
-  counted_.starts.clear();
   if (bytes.size() > hugeLine_ && breakHugeLine(bytes, counted_, false))
     return counted_.partCount();
-  counted_.starts.clear();
   decodeAndBreak(bytes, counted_);
   const int lines = counted_.partCount();
   if (counted_.text.capacity() > static_cast<qsizetype>(hugeLine_))
@@ -381,8 +397,7 @@ int WordWrap::countShapedLine(std::string_view bytes) {
         break;
       }
       const char32_t codePoint = codePointAt(p, j, n);
-      if (j > i && (codePoint >= FirstIdeographic || previous >= FirstIdeographic) &&
-          breaksBetween(previous, codePoint))
+      if (j > i && breaksInsideRun(previous, codePoint))
         return 0;  // CJK: the run ends inside
       previous = codePoint;
       letter = letter || isLetter(codePoint);
@@ -426,33 +441,11 @@ int WordWrap::countShapedLine(std::string_view bytes) {
 }
 
 const WordWrap::KnownRun& WordWrap::knownRun(std::string_view bytes) {
-  // FNV-1a over the bytes; never 0, which marks a free slot.
-  std::uint64_t hash = 0xcbf29ce484222325u;
-  for (const char byte : bytes)
-    hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3u;
-  hash |= 1;
-  constexpr std::size_t Slots = std::size_t{1} << 15;
-  constexpr std::size_t MaxBytes = std::size_t{1} << 21;
-  if (knownRuns_.empty())
-    knownRuns_.resize(Slots);
-  std::size_t slot = hash & (Slots - 1);
-  for (; knownRuns_[slot].hash != 0; slot = (slot + 1) & (Slots - 1)) {
-    const KnownRun& run = knownRuns_[slot];
-    if (run.hash == hash && run.length == bytes.size() &&
-        std::string_view(knownRunBytes_).substr(run.offset, run.length) == bytes)
-      return run;
-  }
-  if (knownRunsTaken_ >= Slots / 2 || knownRunBytes_.size() + bytes.size() > MaxBytes) {
-    // Past this, a log of ever new runs starts over rather than growing.
-    std::fill(knownRuns_.begin(), knownRuns_.end(), KnownRun{});
-    knownRunBytes_.clear();
-    knownRunsTaken_ = 0;
-    slot = hash & (Slots - 1);
-  }
+  return knownRuns_.of(bytes, [&] { return measureRun(bytes); });
+}
+
+WordWrap::KnownRun WordWrap::measureRun(std::string_view bytes) {
   KnownRun run;
-  run.hash = hash;
-  run.offset = static_cast<std::uint32_t>(knownRunBytes_.size());
-  run.length = static_cast<std::uint32_t>(bytes.size());
   // As breakShapedRuns finds them, from the run decoded.
   runText_.truncate(0);
   appendDecodedLogBytes(bytes, runText_);
@@ -463,24 +456,16 @@ const WordWrap::KnownRun& WordWrap::knownRun(std::string_view bytes) {
   char32_t previous = 0;
   for (qsizetype i = 0; i < text.size();) {
     const char32_t c = codePointAt(text, i);
-    // Where breakShapedRuns would end the run inside, between CJK characters.
-    if (i > 0 && (c >= FirstIdeographic || previous >= FirstIdeographic) &&
-        breaksBetween(previous, c))
+    if (i > 0 && breaksInsideRun(previous, c))
       run.laidOut = true;
     if (!isCommonCharacter(c))
       run.common = false;
     previous = c;
     i += c >= 0x10000 ? 2 : 1;
   }
-  for (qsizetype i = text.size(); i > 0;) {
-    --i;
-    if (text[i].isLowSurrogate() && i > 0)
-      --i;
-    if (isLetter(codePointAt(text, i))) {
-      run.letter = codePointAt(text, i);
-      run.unitsFromLetter = static_cast<std::int32_t>(text.size() - i);
-      break;
-    }
+  if (const qsizetype letter = lastLetterIn(text, 0, text.size()); letter >= 0) {
+    run.letter = codePointAt(text, letter);
+    run.unitsFromLetter = static_cast<std::int32_t>(text.size() - letter);
   }
   if (run.common) {
     std::int64_t width = 0;
@@ -490,10 +475,7 @@ const WordWrap::KnownRun& WordWrap::knownRun(std::string_view bytes) {
   } else {
     run.width = text.size() <= MaxShapedRun ? shapedWidths_.of(text) : PastAnyEdge;
   }
-  knownRunBytes_.append(bytes);
-  ++knownRunsTaken_;
-  knownRuns_[slot] = run;
-  return knownRuns_[slot];
+  return run;
 }
 
 std::int32_t WordWrap::commonAdvance(const unsigned char* p, std::size_t i, std::size_t n,
@@ -532,18 +514,7 @@ LineLayout WordWrap::layOut(std::string_view bytes, std::function<std::string_vi
 
 void WordWrap::decodeAndBreak(std::string_view bytes, LineLayout& layout) {
   appendDecodedLogBytes(bytes, layout.text);
-  const QString& text = layout.text;
-  layout.length = static_cast<int>(text.size());
-  layout.shaped = false;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char32_t c = codePointAt(text, i);
-    if (!isCommonCharacter(c)) {
-      layout.shaped = true;
-      break;
-    }
-    if (c >= 0x10000)
-      ++i;
-  }
+  layout.length = static_cast<int>(layout.text.size());
   breakLine(layout);
 }
 
@@ -575,20 +546,9 @@ bool WordWrap::breakCommonPieces(std::string_view bytes, LineLayout& layout) {
     const std::size_t end = characterBoundaryBefore(bytes, at + pieceBytes_);
     piece.truncate(0);
     appendDecodedLogBytes(bytes.substr(at, end - at), piece);
-    for (qsizetype i = 0; i < piece.size(); ++i, ++column) {
-      const char32_t c = codePointAt(piece, i);
-      if (!isCommonCharacter(c))
-        return false;
-      const char16_t unit = piece[i].unicode();
-      breaker.add(WrapUnit{column, advanceAt(piece, i, 0), unit == u'\t', isBlank(unit),
-                           column > 0 && breaksBetween(previous, c)});
-      if (c >= 0x10000) {
-        // The second half of the pair: it takes no room, and nothing breaks before it.
-        breaker.add(WrapUnit{++column, 0});
-        ++i;
-      }
-      previous = c;
-    }
+    if (!breakCommonCharacters(piece, column, previous, breaker))
+      return false;
+    column += static_cast<int>(piece.size());
     at = end;
   }
   layout.length = column;
@@ -665,20 +625,45 @@ bool WordWrap::breakShapedPieces(std::string_view bytes, LineLayout& layout) {
 }
 
 void WordWrap::breakLine(LineLayout& layout) {
-  const QString& text = layout.text;
-  layout.starts.push_back(0);
-  DisplayLineBreaker breaker(widthFixed_, advances_,
-                             [&](int column) { layout.starts.push_back(column); });
+  // Character by character while the characters are common; from the start again, run by run, once
+  // another one comes.
+  const auto breakAnew = [&](const auto& breakWith) {
+    layout.starts.assign(1, 0);
+    DisplayLineBreaker breaker(widthFixed_, advances_,
+                               [&](int column) { layout.starts.push_back(column); });
+    return breakWith(breaker);
+  };
+  layout.shaped = !breakAnew([&](auto& breaker) {
+    char32_t previous = 0;
+    return breakCommonCharacters(layout.text, 0, previous, breaker);
+  });
   if (layout.shaped) {
-    qsizetype context = -1;
-    breakShapedRuns(text, 0, 0, breaker, context);
-    return;
+    breakAnew([&](auto& breaker) {
+      qsizetype context = -1;
+      breakShapedRuns(layout.text, 0, 0, breaker, context);
+      return true;
+    });
   }
-  for (qsizetype i = 0; i < text.size(); ++i)
-    breaker.add(WrapUnit{static_cast<int>(i), advanceAt(text, i, 0), text[i] == u'\t',
-                         isBlank(text[i].unicode()),
-                         i > 0 && !text[i].isLowSurrogate() &&
-                             breaksBetween(codePointBefore(text, i), codePointAt(text, i))});
+}
+
+template <typename Breaker>
+bool WordWrap::breakCommonCharacters(QStringView text, int column, char32_t& previous,
+                                     Breaker& breaker) {
+  for (qsizetype i = 0; i < text.size(); ++i, ++column) {
+    const char32_t c = codePointAt(text, i);
+    if (!isCommonCharacter(c))
+      return false;
+    const char16_t unit = text[i].unicode();
+    breaker.add(WrapUnit{column, advanceAt(text, i, 0), unit == u'\t', isBlank(unit),
+                         column > 0 && breaksBetween(previous, c)});
+    if (c >= 0x10000) {
+      // The second half of the pair: it takes no room, and nothing breaks before it.
+      breaker.add(WrapUnit{++column, 0});
+      ++i;
+    }
+    previous = c;
+  }
+  return true;
 }
 
 template <typename Breaker>
@@ -731,25 +716,14 @@ void WordWrap::breakShapedRuns(QStringView text, qsizetype from, int column, Bre
     char32_t previous = 0;
     while (end < size && !isBlank(text[end].unicode())) {
       const char32_t c = codePointAt(text, end);
-      // Only blanks and CJK characters break between them, and blanks end the run anyway.
-      if (end > begin && (c >= FirstIdeographic || previous >= FirstIdeographic) &&
-          breaksBetween(previous, c))
+      if (end > begin && breaksInsideRun(previous, c))
         break;
       if (common && !isCommonCharacter(c))
         common = false;
       previous = c;
       end += c >= 0x10000 ? 2 : 1;
     }
-    qsizetype lastLetter = -1;
-    for (qsizetype i = end; i > begin;) {
-      --i;
-      if (text[i].isLowSurrogate() && i > begin)
-        --i;
-      if (isLetter(codePointAt(text, i))) {
-        lastLetter = i;
-        break;
-      }
-    }
+    const qsizetype lastLetter = lastLetterIn(text, begin, end);
     bool breakBefore = breaksBefore(begin);
     if (common) {
       // As one unit where it fits on a display line: nothing may break inside it then.

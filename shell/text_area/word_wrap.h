@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "shell/text_area/glyph_advances.h"
+#include "shell/text_area/run_table.h"
 #include "shell/text_area/shaped_widths.h"
 
 class QTextLayout;
@@ -160,8 +161,12 @@ class WordWrap {
   template <typename Breaker>
   void breakShapedRuns(QStringView text, qsizetype from, int column, Breaker& breaker,
                        qsizetype& context);
-  /// Finds where the display lines of `layout.text` begin; `shaped` as LineLayout's.
+  /// Finds where the display lines of `layout.text` begin, and whether it is shaped.
   void breakLine(LineLayout& layout);
+  /// Hands the characters of `text`, which begins at `column` after `previous`, to `breaker`
+  /// one by one, while they are common; false at the first that isn't.
+  template <typename Breaker>
+  bool breakCommonCharacters(QStringView text, int column, char32_t& previous, Breaker& breaker);
 
   std::int64_t widthFixed_;
   QFont font_;
@@ -176,9 +181,6 @@ class WordWrap {
   /// What counting from the bytes needs to know of a run of a shaped line that isn't counted
   /// character by character, as breakLine would place it.
   struct KnownRun {
-    std::uint64_t hash = 0;  // 0: a free slot
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;          // its bytes, in knownRunBytes_
     std::int32_t width = 0;            // as placed where nothing before it changes that
     std::int32_t units = 0;            // UTF-16 units
     char32_t first = 0;                // its first character
@@ -189,9 +191,9 @@ class WordWrap {
   };
   /// The run `bytes` of a shaped line, measured on first use.
   const KnownRun& knownRun(std::string_view bytes);
-  std::vector<KnownRun> knownRuns_;
-  std::string knownRunBytes_;
-  std::size_t knownRunsTaken_ = 0;
+  KnownRun measureRun(std::string_view bytes);
+  /// Known runs by their bytes, 16,384 of them at most.
+  RunTable<char, KnownRun> knownRuns_{std::size_t{1} << 14, std::size_t{1} << 21};
   QString runText_;
   /// Lines counted by laying them out are laid out here.
   LineLayout counted_;
