@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -61,16 +63,20 @@ TEST(ByteBufferTest, AppendingNothingFromNowhereChangesNothing) {
 }
 
 }  // namespace
-std::size_t residentBytes(const ByteBuffer& buffer, std::size_t from, std::size_t to) {
+std::size_t residentBytes(const char* data, std::size_t from, std::size_t to) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   from = from / page * page;
   std::vector<unsigned char> pages((to - from + page - 1) / page);
   if (pages.empty())
     return 0;
-  EXPECT_EQ(::mincore(const_cast<char*>(buffer.data()) + from, to - from, pages.data()), 0);
+  EXPECT_EQ(::mincore(const_cast<char*>(data) + from, to - from, pages.data()), 0);
   return static_cast<std::size_t>(
              std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) *
          page;
+}
+
+std::size_t residentBytes(const ByteBuffer& buffer, std::size_t from, std::size_t to) {
+  return residentBytes(buffer.data(), from, to);
 }
 
 // Room for much in fresh memory has its pages taken on the side, a little ahead of the appends and
@@ -115,6 +121,24 @@ TEST(ByteBufferTest, TakesPagesJustAheadOfABigFillAndGivesBackThoseItDidNotNeed)
   EXPECT_EQ(residentBytes(buffer, buffer.size(), buffer.capacity()), 0u);
   EXPECT_EQ(buffer.data()[9 * MiB], 'a' + 9);
 #endif
+}
+
+// The thread is only a help: a machine out of threads still reads, with the pages left alone.
+TEST(PagePopulatorTest, WithoutAThreadTakesNoPagesAndStopsAtOnce) {
+  constexpr std::size_t Size = std::size_t{64} << 20;
+  void* mapped = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  {
+    PagePopulator populator(
+        static_cast<char*>(mapped), 0, Size, 0, [](std::function<void()>) -> std::thread {
+          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
+    populator.written(Size / 2);
+    EXPECT_EQ(populator.populatedTo(), 0u);
+    populator.stop();
+  }
+  EXPECT_EQ(residentBytes(static_cast<const char*>(mapped), 0, Size), 0u);
+  ::munmap(mapped, Size);
 }
 
 }  // namespace platform

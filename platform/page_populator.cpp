@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 // On virtual machines, the first write to a page the process never had costs far more than the
 // copy that fills it: the kernel clears it, and the host may have to back it first. Reading a log
@@ -18,14 +19,20 @@ constexpr std::size_t Step = std::size_t{32} << 20;
 
 }  // namespace
 
-PagePopulator::PagePopulator(char* data, std::size_t from, std::size_t to, std::size_t written)
+PagePopulator::PagePopulator(char* data, std::size_t from, std::size_t to, std::size_t written,
+                             const StartThread& start)
     : written_(written), populatedTo_(from) {
 #ifdef MADV_POPULATE_WRITE
-  thread_ = std::thread([this, data, from, to] { run(data, from, to); });
+  try {
+    thread_ = start([this, data, from, to] { run(data, from, to); });
+  } catch (const std::system_error&) {
+    // Only a help: a read that can't have it goes on without.
+  }
 #else
   (void)data;
   (void)from;
   (void)to;
+  (void)start;
 #endif
 }
 

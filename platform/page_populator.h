@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <thread>
 
 namespace platform {
@@ -15,8 +16,13 @@ class PagePopulator {
   /// How far ahead of what is written pages are taken.
   static constexpr std::size_t Lead = std::size_t{128} << 20;
 
-  /// Populates bytes `from` to `to` of `data`, whose first `written` bytes hold data.
-  PagePopulator(char* data, std::size_t from, std::size_t to, std::size_t written);
+  /// Starts a thread running `body`; throws std::system_error when it can't.
+  using StartThread = std::function<std::thread(std::function<void()> body)>;
+
+  /// Populates bytes `from` to `to` of `data`, whose first `written` bytes hold data. Where no
+  /// thread can be started, populates nothing: the writer takes its pages itself.
+  PagePopulator(char* data, std::size_t from, std::size_t to, std::size_t written,
+                const StartThread& start = startThread);
   ~PagePopulator() { stop(); }
   PagePopulator(const PagePopulator&) = delete;
   PagePopulator& operator=(const PagePopulator&) = delete;
@@ -32,6 +38,9 @@ class PagePopulator {
   }
 
  private:
+  static std::thread startThread(std::function<void()> body) {
+    return std::thread(std::move(body));
+  }
   void run(char* data, std::size_t from, std::size_t to);
 
   std::atomic<std::size_t> written_;

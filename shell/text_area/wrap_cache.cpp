@@ -1,15 +1,12 @@
 #include "shell/text_area/wrap_cache.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <exception>
-#include <mutex>
 #include <string_view>
-#include <thread>
 
 #include "shell/text_area/byte_scan.h"
+#include "shell/text_area/spread_count.h"
 
 // Most lines are counted from their bytes alone, with a table of advances; only the few others
 // are decoded and laid out with the font. Short ASCII lines aren't measured at all: a log of
@@ -112,96 +109,37 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add
 
   // Many lines: worker threads count slices of them in turn, each with a word wrap of its own
   // (the same font and width give the same breaks), and this thread adds the counts in order as
-  // slices come in. The text is only read meanwhile. A worker stays at most a few slices ahead.
+  // slices come in. The text is only read meanwhile.
   const std::size_t sliceCount = (lines - from + sliceLines_ - 1) / sliceLines_;
   const unsigned workerCount = static_cast<unsigned>(std::min<std::size_t>(threads_, sliceCount));
-  constexpr std::size_t Failed = SIZE_MAX - 1;
-  // Each on cache lines of its own, so that a worker filling one doesn't slow the others.
-  struct alignas(64) Slot {
-    std::vector<int> counts;
-    std::atomic<std::size_t> filled{SIZE_MAX};  // which slice the counts are of; or Failed
-  };
-  std::vector<Slot> ring(2 * workerCount);
-  std::atomic<std::size_t> added{0};  // slices added so far
-  std::atomic<bool> stop{false};
   // Qt fills a font's caches as it is used, so each worker gets a font that shares nothing.
   std::vector<QFont> fonts;
   for (unsigned worker = 0; worker < workerCount; ++worker)
     fonts.push_back(unsharedCopy(font_));
-  std::exception_ptr failure;  // what a worker threw, if one did
-  std::mutex failureMutex;
-  const auto work = [&](unsigned worker) {
-    std::size_t slice = worker;
-    try {
-      WordWrap wrap(fonts[worker], width_);
-      wrap.takeMeasuresOf(*wrap_);  // only read meanwhile: this thread just adds counts
-      std::vector<int> counts;
-      for (; slice < sliceCount && !stop; slice += workerCount) {
-        Slot& slot = ring[slice % ring.size()];
-        // The slot is free once the slice it held before has been added.
-        for (std::size_t done = added; done + ring.size() <= slice && !stop; done = added)
-          added.wait(done);
-        if (stop)
-          return;
-        counts.clear();
-        const std::size_t begin = from + slice * sliceLines_;
-        countLines(text, begin, std::min(lines, begin + sliceLines_), wrap, alwaysFits_,
-                   [&](int count) {
-                     counts.push_back(count);
-                     return true;
-                   });
-        slot.counts.swap(counts);
-        slot.filled = slice;
-        slot.filled.notify_all();
-      }
-    } catch (...) {
-      // Out of memory, most likely: the count fails as a whole, in the calling thread.
-      const std::lock_guard lock(failureMutex);
-      failure = std::current_exception();
-      stop = true;
-      added.notify_all();
-      // Wakes the calling thread, whichever slice it waits for.
-      for (Slot& slot : ring) {
-        slot.filled = Failed;
-        slot.filled.notify_all();
-      }
-    }
-  };
-  bool complete = true;
-  {
-    std::vector<std::jthread> workers;
-    const auto stopWorkers = [&] {
-      stop = true;
-      added.notify_all();
-      workers.clear();  // joins them
+  const auto makeCounter = [&](unsigned worker) -> spread_count::SliceCounter {
+    auto wrap = std::make_shared<WordWrap>(fonts[worker], width_);
+    wrap->takeMeasuresOf(*wrap_);  // only read meanwhile: this thread just adds counts
+    return [&, wrap](std::size_t slice, std::vector<int>& counts) {
+      const std::size_t begin = from + slice * sliceLines_;
+      countLines(text, begin, std::min(lines, begin + sliceLines_), *wrap, alwaysFits_,
+                 [&counts](int count) {
+                   counts.push_back(count);
+                   return true;
+                 });
     };
-    for (unsigned worker = 0; worker < workerCount; ++worker)
-      workers.emplace_back(work, worker);
-    try {
-      for (std::size_t slice = 0; slice < sliceCount && complete && !stop; ++slice) {
-        Slot& slot = ring[slice % ring.size()];
-        for (std::size_t filled = slot.filled; filled != slice && !stop; filled = slot.filled)
-          slot.filled.wait(filled);
-        if (stop)
-          break;
-        for (const int count : slot.counts) {
-          if (!add(count)) {
-            complete = false;
-            break;
-          }
-        }
-        added = slice + 1;
-        added.notify_all();
-      }
-    } catch (...) {
-      stopWorkers();
-      throw;
-    }
-    stopWorkers();
+  };
+  const auto addSlice = [&add](const std::vector<int>& counts) {
+    return std::all_of(counts.begin(), counts.end(), add);
+  };
+  switch (spread_count::run(sliceCount, workerCount, makeCounter, addSlice, startThread_)) {
+    case spread_count::Outcome::Counted:
+      return true;
+    case spread_count::Outcome::StoppedByAdd:
+      return false;
+    case spread_count::Outcome::NoThreads:
+      break;
   }
-  if (failure)
-    std::rethrow_exception(failure);
-  return complete;
+  return countLines(text, from, lines, *wrap_, alwaysFits_, add);
 }
 
 const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shell/text_area/spread_count.h"
 #include "shell/text_area/word_wrap.h"
 #include "text/log_text.h"
 #include "text/running_totals.h"
@@ -34,6 +35,8 @@ class WrapCache {
     parallelFrom_ = bytes;
     sliceLines_ = std::max<std::size_t>(sliceLines, 1);
   }
+  /// Starts the count's worker threads with `start` (for tests).
+  void startThreadsWith(spread_count::StartThread start) { startThread_ = std::move(start); }
 
   /// Display lines of all lines counted.
   int displayLineCount() const { return static_cast<int>(displayLines_.total()); }
@@ -65,6 +68,7 @@ class WrapCache {
   unsigned threads_ = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   std::size_t parallelFrom_ = std::size_t{8} << 20;
   std::size_t sliceLines_ = std::size_t{1} << 12;
+  spread_count::StartThread startThread_ = spread_count::startThread;
   /// Display lines of each line, as a running total.
   text::RunningTotals displayLines_;
   std::unordered_map<std::size_t, LineLayout> layouts_;

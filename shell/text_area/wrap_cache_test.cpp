@@ -4,6 +4,8 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <QFont>
 
@@ -137,6 +139,21 @@ TEST(WrapCacheTest, ShortLinesCountAsMeasuredAtAnyWidthThroughAppendsShrinksAndR
       expectCounts(cache, countsLineByLine(text, width));
     }
   }
+}
+
+// When no worker thread can be had, this thread counts alone, and counts the same.
+TEST(WrapCacheTest, ACountWhoseThreadsCantStartCountsOnItsOwn) {
+  std::mt19937 random(26);
+  text::LogText text;
+  text.assign(shortLines(random, 3000));
+  WrapCache cache;
+  cache.reset(windowFont(), 123);
+  cache.spreadCount(3, 0, 100);
+  cache.startThreadsWith([](std::function<void()>) -> std::jthread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  EXPECT_TRUE(cache.countRest(text, INT_MAX));
+  expectCounts(cache, countsLineByLine(text, 123));
 }
 
 }  // namespace
