@@ -19,8 +19,13 @@ constexpr std::size_t MaxLayouts = 2048;
 
 /// A font like `font` that shares nothing with it, so that another thread may use it.
 QFont unsharedCopy(const QFont& font) {
-  QFont copy;
-  copy.fromString(font.toString());
+  // A change detaches the copy: it gets data of its own, without the font engines Qt keeps for
+  // the original, but with everything else, the DPI of the widget's screen too (which a font made
+  // from the original's description would lose, and with it the size of a font given in points).
+  QFont copy(font);
+  const bool kerning = copy.kerning();
+  copy.setKerning(!kerning);
+  copy.setKerning(kerning);
   return copy;
 }
 
