@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include "shell/e2e/process_guard_report.h"
 
@@ -167,7 +166,13 @@ std::optional<int> Process::waitForExit(std::chrono::milliseconds limit) {
     } else if (Clock::now() >= deadline) {
       break;
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Only the guard holds the other end of the channel, so it closes as the guard exits. With
+      // the channel closed already, this just waits.
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd hangUp{channel_.get(), POLLIN, 0};
+      poll(&hangUp, 1,
+           static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 10)));
     }
   }
   return exitCode_;
