@@ -1,16 +1,26 @@
+// Children of a test are started through process_guard (see its notes), never directly: a test
+// that CTest kills at its time limit runs no destructor, and what it started would go on running.
+// The guard holds one end of a socket pair, the Process the other; the guard reports the child's
+// process id on it, and when the Process closes it, or the test ends and the kernel closes it, the
+// guard ends the child and everything below it. The guard is the test's child, so its exit code,
+// which is the child's, is what waitpid gives us.
+
 #include "shell/e2e/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
+
+#include "shell/e2e/process_guard_report.h"
 
 extern char** environ;
 
@@ -18,6 +28,8 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long the guard may take to start the command: it starts it at once.
+constexpr std::chrono::milliseconds ReportLimit = std::chrono::seconds(10);
 
 std::vector<std::string> environmentWith(const EnvironmentChanges& changes) {
   std::vector<std::string> result;
@@ -58,11 +70,12 @@ class FileActions {
   posix_spawn_file_actions_t actions_;
 };
 
-pid_t spawn(const Launch& launch, int stdoutDescriptor) {
+// Starts `launch` under the guard, the guard's end of `channel` as its standard input.
+pid_t spawnGuard(const Launch& launch, int channel) {
   FileActions actions;
-  posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  if (stdoutDescriptor >= 0) {
-    posix_spawn_file_actions_adddup2(actions.get(), stdoutDescriptor, 1);
+  posix_spawn_file_actions_adddup2(actions.get(), channel, 0);
+  if (launch.outputDescriptor >= 0) {
+    posix_spawn_file_actions_adddup2(actions.get(), launch.outputDescriptor, 1);
     posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
   } else {
     const std::string& output = launch.outputFile.empty() ? "/dev/null" : launch.outputFile;
@@ -78,14 +91,28 @@ pid_t spawn(const Launch& launch, int stdoutDescriptor) {
   }
 
   std::vector<std::string> arguments = launch.command;
+  arguments.insert(arguments.begin(), ZEILWACHT_PROCESS_GUARD);
   std::vector<std::string> environment = environmentWith(launch.environment);
   pid_t pid = -1;
-  const int error = posix_spawnp(&pid, arguments.at(0).c_str(), actions.get(), nullptr,
-                                 pointersTo(arguments).data(), pointersTo(environment).data());
+  const int error = posix_spawn(&pid, arguments[0].c_str(), actions.get(), nullptr,
+                                pointersTo(arguments).data(), pointersTo(environment).data());
   if (error != 0) {
     throw std::runtime_error("cannot start " + arguments[0] + ": " + std::strerror(error));
   }
   return pid;
+}
+
+// What the guard says once it has tried to start the command; nullopt when it says nothing.
+std::optional<GuardReport> readReport(int channel) {
+  GuardReport report{};
+  pollfd readable{channel, POLLIN, 0};
+  while (poll(&readable, 1, static_cast<int>(ReportLimit.count())) < 0 && errno == EINTR) {
+  }
+  if (readable.revents == 0 ||
+      recv(channel, &report, sizeof report, MSG_WAITALL) != sizeof report) {
+    return std::nullopt;
+  }
+  return report;
 }
 
 int exitCodeOf(int status) {
@@ -94,17 +121,35 @@ int exitCodeOf(int status) {
 
 }  // namespace
 
-Process::Process(const Launch& launch) : pid_(spawn(launch, -1)) {}
+Process::Process(const Launch& launch) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
+  }
+  channel_.reset(ends[0]);
+  platform::FileDescriptor guardEnd(ends[1]);
+  guard_ = spawnGuard(launch, guardEnd.get());
+  guardEnd.reset();
+
+  const std::optional<GuardReport> report = readReport(channel_.get());
+  if (report && report->error == 0) {
+    pid_ = report->pid;
+    return;
+  }
+  kill(guard_, SIGKILL);
+  waitpid(guard_, nullptr, 0);
+  throw std::runtime_error("cannot start " + launch.command.at(0) + ": " +
+                           (report ? std::strerror(report->error) : "its guard did not report"));
+}
 
 Process::~Process() {
   if (exitCode_) {
     return;
   }
-  kill(pid_, SIGTERM);
-  if (!waitForExit(std::chrono::seconds(3))) {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+  channel_.reset();
+  if (!waitForExit(std::chrono::seconds(10))) {
+    kill(guard_, SIGKILL);
+    waitpid(guard_, nullptr, 0);
   }
 }
 
@@ -112,15 +157,22 @@ std::optional<int> Process::waitForExit(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (!exitCode_) {
     int status = 0;
-    const pid_t ended = waitpid(pid_, &status, WNOHANG);
-    if (ended == pid_) {
+    const pid_t ended = waitpid(guard_, &status, WNOHANG);
+    if (ended == guard_) {
+      // The guard ends with its child's exit code.
       exitCode_ = exitCodeOf(status);
     } else if (ended < 0 && errno != EINTR) {
       throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
     } else if (Clock::now() >= deadline) {
       break;
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Only the guard holds the other end of the channel, so it closes as the guard exits. With
+      // the channel closed already, this just waits.
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd hangUp{channel_.get(), POLLIN, 0};
+      poll(&hangUp, 1,
+           static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 1, 10)));
     }
   }
   return exitCode_;
@@ -132,46 +184,34 @@ CommandResult runCommand(const std::vector<std::string>& command,
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   }
-  Launch launch{command, environment, "", "", -1};
-  pid_t pid = -1;
-  try {
-    pid = spawn(launch, pipeEnds[1]);
-  } catch (...) {
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    throw;
-  }
-  close(pipeEnds[1]);
+  const platform::FileDescriptor readEnd(pipeEnds[0]);
+  platform::FileDescriptor writeEnd(pipeEnds[1]);
+  Launch launch;
+  launch.command = command;
+  launch.environment = environment;
+  launch.outputDescriptor = writeEnd.get();
+  Process process(launch);
+  writeEnd.reset();
 
   CommandResult result;
   const auto deadline = Clock::now() + limit;
-  bool timedOut = false;
-  while (true) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd readable{pipeEnds[0], POLLIN, 0};
-    if (poll(&readable, 1, static_cast<int>(left)) <= 0) {
+  auto left = [&] {
+    return std::max<std::chrono::milliseconds::rep>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+  };
+  while (left() > 0) {
+    pollfd readable{readEnd.get(), POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(left())) <= 0) {
       continue;
     }
     char buffer[4096];
-    const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+    const ssize_t got = read(readEnd.get(), buffer, sizeof buffer);
     if (got <= 0) {
+      // Its output is closed: it has ended, or it does so now.
+      result.exitCode = process.waitForExit(std::chrono::milliseconds(left()));
       break;
     }
     result.output.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipeEnds[0]);
-  if (timedOut) {
-    kill(pid, SIGKILL);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!timedOut) {
-    result.exitCode = exitCodeOf(status);
   }
   return result;
 }

@@ -1,0 +1,85 @@
+// A test tells the processes it started from all others by an entry it puts into their
+// environment: children inherit it from their parents, daemons included, and /proc shows the
+// environment a process was started with.
+
+#include "shell/e2e/marked_processes.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+namespace e2e {
+namespace {
+
+std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+// The parts of a NUL-separated list such as /proc/PID/environ.
+std::vector<std::string_view> partsOf(std::string_view list) {
+  std::vector<std::string_view> parts;
+  while (!list.empty()) {
+    const auto end = list.find('\0');
+    parts.push_back(list.substr(0, end));
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+  }
+  return parts;
+}
+
+std::string commandLineOf(const std::filesystem::path& process) {
+  const std::string arguments = contentOf(process / "cmdline");
+  std::string line;
+  for (const std::string_view argument : partsOf(arguments)) {
+    if (line.empty()) {
+      line = std::filesystem::path(argument).filename().string();
+    } else {
+      line.append(" ").append(argument);
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<RunningProcess> processesMarkedWith(const std::string& entry) {
+  std::vector<RunningProcess> found;
+  std::error_code ignored;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = process.path().filename().string();
+    pid_t pid = 0;
+    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) {
+      continue;
+    }
+    // A process that has ended (a zombie) shows an empty environment.
+    const std::string environment = contentOf(process.path() / "environ");
+    for (const std::string_view variable : partsOf(environment)) {
+      if (variable == entry) {
+        found.push_back({pid, commandLineOf(process.path())});
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+bool anyRuns(const std::vector<RunningProcess>& processes, const std::string& program) {
+  for (const RunningProcess& process : processes) {
+    if (process.commandLine == program || process.commandLine.starts_with(program + ' ')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string listed(const std::vector<RunningProcess>& processes) {
+  std::string list;
+  for (const RunningProcess& process : processes) {
+    list += "  " + std::to_string(process.pid) + ": " + process.commandLine + '\n';
+  }
+  return list.empty() ? "  (none)\n" : list;
+}
+
+}  // namespace e2e
