@@ -17,3 +17,9 @@ ctest --preset release -j "$jobs"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+# The tests labelled `threads` (the spread display-line count, the page-taking thread of a big
+# read) under ThreadSanitizer; shell/testing/qt_tsan.supp holds what it can't see inside Qt.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
