@@ -831,9 +831,23 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
   const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
   if (layout.shaped) {
-    const int at = shapedPart(layout, part).lineAt(0).xToCursor(static_cast<qreal>(x) / 64);
+    const QTextLayout& shaped = shapedPart(layout, part);
+    const QTextLine line = shaped.lineAt(0);
+    const qreal pen = static_cast<qreal>(x) / 64;
+    const int length = shapedLength(layout, part);
+    // Where runs of both directions meet, Qt's answer can be a place drawn far from `x`; the
+    // place drawn nearest to it is taken then, so that clicking where a caret stands puts it there.
+    int at = line.xToCursor(pen);
+    qreal distance = std::abs(line.cursorToX(at) - pen);
+    for (int place = 0; place <= length && distance > 0; ++place) {
+      const qreal from = std::abs(line.cursorToX(place) - pen);
+      if (from < distance && shaped.isValidCursorPosition(place)) {
+        at = place;
+        distance = from;
+      }
+    }
     // Past the drawn text: after the blanks that end the display line too.
-    return at >= shapedLength(layout, part) ? end : begin + at;
+    return at >= length ? end : begin + at;
   }
   const QStringView text = layout.partText(part);
   std::int64_t pen = 0;

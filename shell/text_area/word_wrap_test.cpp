@@ -456,3 +456,32 @@ TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
 }
 
 }  // namespace
+
+// Where runs of both directions meet, one pen position stands for several places, and Qt's own hit
+// testing can answer with a place drawn far from it. Clicking where the caret of any place is drawn
+// must give a place drawn there too; at a display line's start, that start. A right-to-left line
+// whose later display lines begin with neutral characters before a left-to-right letter.
+TEST(WordWrapTest, HitTestingWhereRunsOfBothDirectionsMeetGivesAPlaceDrawnThere) {
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setPixelSize(9);
+  const std::string pounds(5, '\xa3');  // Windows-1252 pound signs, neutral in either direction
+  const std::string line = "\xd9\x84\xd8\xa3" + pounds + pounds + pounds + pounds + "H" + pounds +
+                           "\x84\xd8\xa3" + pounds + "M \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d " +
+                           pounds + "abc " + pounds + "12";
+  for (const int width : {40, 90, 137, 200, 600}) {
+    WordWrap wrap(font, width);
+    const LineLayout layout = wrap.layOut(line);
+    ASSERT_TRUE(layout.rightToLeft);
+    for (int part = 0; part < layout.partCount(); ++part) {
+      const int begin = layout.partBegin(part);
+      EXPECT_EQ(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)), begin)
+          << "width " << width << ", display line " << part;
+      for (int column = begin; column < layout.partEnd(part);
+           column = WordWrap::nextColumn(layout, column, 1)) {
+        const std::int64_t x = wrap.xOf(layout, part, column);
+        EXPECT_EQ(wrap.xOf(layout, part, wrap.columnAt(layout, part, x)), x)
+            << "width " << width << ", display line " << part << ", column " << column;
+      }
+    }
+  }
+}
