@@ -831,19 +831,20 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
   const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
   if (layout.shaped) {
+    // The place drawn nearest to `x`, the first of those drawn as near. Where runs of both
+    // directions meet, one pen position stands for several places (a display line's start among
+    // them), and Qt's own hit testing may even answer with a place drawn far from it.
     const QTextLayout& shaped = shapedPart(layout, part);
     const QTextLine line = shaped.lineAt(0);
     const qreal pen = static_cast<qreal>(x) / 64;
     const int length = shapedLength(layout, part);
-    // Where runs of both directions meet, Qt's answer can be a place drawn far from `x`; the
-    // place drawn nearest to it is taken then, so that clicking where a caret stands puts it there.
-    int at = line.xToCursor(pen);
-    qreal distance = std::abs(line.cursorToX(at) - pen);
-    for (int place = 0; place <= length && distance > 0; ++place) {
-      const qreal from = std::abs(line.cursorToX(place) - pen);
-      if (from < distance && shaped.isValidCursorPosition(place)) {
+    int at = 0;
+    qreal nearest = std::abs(line.cursorToX(0) - pen);
+    for (int place = 1; place <= length && nearest > 0; ++place) {
+      const qreal distance = std::abs(line.cursorToX(place) - pen);
+      if (distance < nearest && shaped.isValidCursorPosition(place)) {
         at = place;
-        distance = from;
+        nearest = distance;
       }
     }
     // Past the drawn text: after the blanks that end the display line too.

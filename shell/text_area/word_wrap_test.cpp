@@ -459,16 +459,17 @@ TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
 
 // Where runs of both directions meet, one pen position stands for several places, and Qt's own hit
 // testing can answer with a place drawn far from it. Clicking where the caret of any place is drawn
-// must give a place drawn there too; at a display line's start, that start. A right-to-left line
-// whose later display lines begin with neutral characters before a left-to-right letter.
+// must give a place drawn there too; at a display line's start, that start, though the end of a
+// number that begins it may be drawn at the same spot. A right-to-left line whose display lines
+// begin with neutral characters before a left-to-right letter, or with a number.
 TEST(WordWrapTest, HitTestingWhereRunsOfBothDirectionsMeetGivesAPlaceDrawnThere) {
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setPixelSize(9);
   const std::string pounds(5, '\xa3');  // Windows-1252 pound signs, neutral in either direction
   const std::string line = "\xd9\x84\xd8\xa3" + pounds + pounds + pounds + pounds + "H" + pounds +
                            "\x84\xd8\xa3" + pounds + "M \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d " +
-                           pounds + "abc " + pounds + "12";
-  for (const int width : {40, 90, 137, 200, 600}) {
+                           pounds + "abc " + pounds + "12 \xd7\xa9 41 (3) \xd7\xa9\xd7\x9c 42 (3)";
+  for (int width = 20; width < 400; width += 3) {
     WordWrap wrap(font, width);
     const LineLayout layout = wrap.layOut(line);
     ASSERT_TRUE(layout.rightToLeft);
