@@ -831,24 +831,28 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
   const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
   if (layout.shaped) {
-    // The place drawn nearest to `x`, the first of those drawn as near. Where runs of both
-    // directions meet, one pen position stands for several places (a display line's start among
-    // them), and Qt's own hit testing may even answer with a place drawn far from it.
+    // The place drawn nearest to `x`, the first of those drawn as near, both in the 1/64 px xOf
+    // gives. Where runs of both directions meet, one pen position stands for several places (a
+    // display line's start among them), and Qt's own hit testing may even answer with a place
+    // drawn far from it.
     const QTextLayout& shaped = shapedPart(layout, part);
     const QTextLine line = shaped.lineAt(0);
-    const qreal pen = static_cast<qreal>(x) / 64;
+    const auto distanceOf = [&](int place) {
+      return std::abs(std::llround(line.cursorToX(place) * 64) - x);
+    };
     const int length = shapedLength(layout, part);
     int at = 0;
-    qreal nearest = std::abs(line.cursorToX(0) - pen);
+    std::int64_t nearest = distanceOf(0);
     for (int place = 1; place <= length && nearest > 0; ++place) {
-      const qreal distance = std::abs(line.cursorToX(place) - pen);
+      const std::int64_t distance = distanceOf(place);
       if (distance < nearest && shaped.isValidCursorPosition(place)) {
         at = place;
         nearest = distance;
       }
     }
-    // Past the drawn text: after the blanks that end the display line too.
-    return at >= length ? end : begin + at;
+    // Past the drawn text: after the blanks that end the display line too. They are drawn at the
+    // end of the text, so a pen position right there takes the first place, as above.
+    return at == length && nearest > 0 ? end : begin + at;
   }
   const QStringView text = layout.partText(part);
   std::int64_t pen = 0;
