@@ -858,7 +858,11 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
   std::int64_t pen = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const std::int32_t advance = advanceAt(text, i, pen);
-    if (advance > 0 && x < pen + advance / 2)
+    // The first place drawn at `x` or past it, or before it when `x` is nearer to its left half:
+    // of places drawn at one spot (before characters that take no room), the first; never
+    // between the halves of a surrogate pair.
+    const bool insidePair = i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
+    if (!insidePair && (x <= pen || x < pen + advance / 2))
       return begin + static_cast<int>(i);
     pen += advance;
   }

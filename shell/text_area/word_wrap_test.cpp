@@ -490,4 +490,37 @@ TEST(WordWrapTest, HitTestingWhereRunsOfBothDirectionsMeetGivesAPlaceDrawnThere)
   }
 }
 
+// Characters that take no room (soft hyphens) are drawn at the same spot as the character after
+// them; hit testing there takes the first of those places, so a display line that begins with them
+// is found at its start. Every pen position gives a place drawn nearest to it, never one between
+// the halves of a surrogate pair (an ideograph beyond 16 bits).
+TEST(WordWrapTest, HitTestingTakesTheFirstOfPlacesDrawnAtOneSpot) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  const std::string line = "Fehler: \xc2\xad\xc2\xad\xc2\xad" + std::string(30, 'W') +
+                           " \xad\xad\xf0\xa0\x80\x80\xf0\xa0\x80\x80 ab\xc2\xad\xc2\xad" + "cd";
+  for (int width = 20; width < 400; width += 7) {
+    WordWrap wrap(font, width);
+    const LineLayout layout = wrap.layOut(line);
+    ASSERT_FALSE(layout.shaped);
+    for (int part = 0; part < layout.partCount(); ++part) {
+      const int begin = layout.partBegin(part);
+      EXPECT_EQ(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)), begin)
+          << "width " << width << ", display line " << part;
+      const std::int64_t end = wrap.xOf(layout, part, layout.partEnd(part));
+      for (std::int64_t x = -64; x < end + 64; x += 16) {
+        const int column = wrap.columnAt(layout, part, x);
+        EXPECT_FALSE(layout.at(column).isLowSurrogate())
+            << "width " << width << ", display line " << part << ", x " << x;
+        // No place of the display line is drawn nearer to x.
+        const std::int64_t distance = std::abs(wrap.xOf(layout, part, column) - x);
+        for (int other = begin; other < layout.partEnd(part);
+             other = WordWrap::nextColumn(layout, other, 1))
+          EXPECT_LE(distance, std::abs(wrap.xOf(layout, part, other) - x) + 1)
+              << "width " << width << ", display line " << part << ", x " << x;
+      }
+    }
+  }
+}
+
 }  // namespace
