@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRect>
+#include <QRegion>
 
 #include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/line_painter.h"
@@ -42,7 +43,7 @@ namespace {
 }
 
 /// A paint engine that draws nothing and notes the rows of `rowHeight` pixels that anything was
-/// drawn on: fills, paths, images, and text by its baseline.
+/// drawn on: fills, paths, images, text by its baseline, and clips.
 class RowRecorder : public QPaintEngine {
  public:
   explicit RowRecorder(int rowHeight)
@@ -56,6 +57,12 @@ class RowRecorder : public QPaintEngine {
   void updateState(const QPaintEngineState& state) override {
     if (state.state() & QPaintEngine::DirtyTransform)
       transform_ = state.transform();
+    // A display line of a shaped line is drawn clipped to its row, which is all that shows of
+    // one that holds blanks alone: they are left out of what is drawn.
+    if ((state.state() & QPaintEngine::DirtyClipPath) && state.clipOperation() != Qt::NoClip)
+      noteArea(state.clipPath().boundingRect());
+    if ((state.state() & QPaintEngine::DirtyClipRegion) && state.clipOperation() != Qt::NoClip)
+      noteArea(QRectF(state.clipRegion().boundingRect()));
   }
   void drawRects(const QRectF* rects, int count) override {
     for (int i = 0; i < count; ++i)
