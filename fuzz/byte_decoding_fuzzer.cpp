@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 
 #include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/selection.h"
@@ -53,10 +54,16 @@ std::size_t declaredLength(unsigned char lead) {
   return 0;
 }
 
+/// `bytes` as Qt's UTF-8 decoder reads them, a byte order mark at the start kept as a character.
+QString qtDecoded(std::string_view bytes) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                     QStringConverter::Flag::Stateless);
+  return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 /// Whether Qt decodes `sequence` as one character that encodes back to the same bytes.
 bool qtDecodesAsOneCharacter(std::string_view sequence) {
-  const QString decoded =
-      QString::fromUtf8(sequence.data(), static_cast<qsizetype>(sequence.size()));
+  const QString decoded = qtDecoded(sequence);
   return decoded.toUcs4().size() == 1 && utf8Of(decoded) == sequence;
 }
 
@@ -81,7 +88,7 @@ std::string expectedCopy(std::string_view bytes) {
     if (length > 0) {
       expected += bytes.substr(at, length);
       check(utf8CodePoint(p, static_cast<int>(length)) ==
-                QString::fromUtf8(bytes.data() + at, static_cast<qsizetype>(length)).toUcs4()[0],
+                qtDecoded(bytes.substr(at, length)).toUcs4()[0],
             "the code point differs from Qt's", bytes);
     } else {
       length = 1;
@@ -114,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string copied = utf8Of(decoded);
 
   // Well-formed UTF-8 comes back byte for byte; any bytes as their sequences say.
-  if (utf8Of(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(size))) == bytes)
+  if (utf8Of(qtDecoded(bytes)) == bytes)
     check(copied == bytes, "well-formed UTF-8 copies back otherwise", bytes);
   check(copied == expectedCopy(bytes), "copies back otherwise than sequence by sequence", bytes);
 
