@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite: the release build's tests (GUI tests
 # under Xvfb and weston, which they start themselves; the check of the Debian package, which is made
 # first), then every test but those of the real program and the package once more under ASan + UBSan:
-# the platform, text and core tests and the widget tests on Qt's offscreen platform.
+# the platform, text and core tests and the widget tests on Qt's offscreen platform; then the tests
+# that start threads under ThreadSanitizer; and last each fuzz target for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,3 +24,8 @@ ctest --preset sanitize -j "$jobs"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
+
+# The fuzz targets (clang, libFuzzer, ASan + UBSan), each run for a short fixed time from its seeds.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"

@@ -14,6 +14,7 @@ packages=(
   dbus dbus-x11 at-spi2-core python3-pyatspi
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   dpkg-dev file lintian desktop-file-utils appstream
+  clang libfuzzer-14-dev libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev time glogg)

@@ -28,6 +28,50 @@ bool joinsThePrevious(QStringView text, qsizetype at) {
           QChar::category(QChar::surrogateToUcs4(c, text[at + 1])) == QChar::Symbol_Modifier);
 }
 
+/// Whether Qt finds the clusters of `c`'s script by that script's own rules: the Indic scripts,
+/// Thai, Tibetan, Myanmar and Khmer.
+bool clusteredByItsScript(char32_t c) {
+  const QChar::Script script = QChar::script(c);
+  return (script >= QChar::Script_Devanagari && script <= QChar::Script_Thai) ||
+         script == QChar::Script_Tibetan || script == QChar::Script_Myanmar ||
+         script == QChar::Script_Khmer;
+}
+
+/// Hands `onCluster(begin, end)` each grapheme cluster of `text`, in order. Qt lets a script's own
+/// rules for clusters run over the characters of no script next to its text (spaces, digits,
+/// emoji) too, and they split emoji sequences and even surrogate pairs there: so the text of such
+/// scripts (with the marks that follow it) and the rest are given to Qt apart. Where one ends and
+/// the other begins, a cluster ends anyway.
+template <typename OnCluster>
+void clustersOf(QStringView text, OnCluster onCluster) {
+  const auto findIn = [&](qsizetype begin, qsizetype end) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(begin, end - begin));
+    qsizetype from = 0;
+    for (qsizetype to = finder.toNextBoundary(); to > 0; to = finder.toNextBoundary()) {
+      onCluster(begin + from, begin + to);
+      from = to;
+    }
+  };
+  qsizetype segment = 0;
+  bool byScript = false;
+  for (qsizetype at = 0; at < text.size();) {
+    const char16_t unit = text[at].unicode();
+    const bool pair =
+        QChar::isHighSurrogate(unit) && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+    const char32_t c = pair ? QChar::surrogateToUcs4(unit, text[at + 1].unicode()) : unit;
+    if (QChar::script(c) != QChar::Script_Inherited) {
+      if (clusteredByItsScript(c) != byScript && at > segment) {
+        findIn(segment, at);
+        segment = at;
+      }
+      byScript = clusteredByItsScript(c);
+    }
+    at += pair ? 2 : 1;
+  }
+  if (segment < text.size())
+    findIn(segment, text.size());
+}
+
 }  // namespace
 
 ShapedWidths::ShapedWidths(const QFont& font) : metrics_(font), widths_(MaxRuns, MaxKeyUnits) {}
@@ -61,12 +105,8 @@ void forEachCluster(QStringView text, qsizetype begin, qsizetype end,
     qsizetype pieceEnd = std::min(end, begin + ClusterPiece);
     while (pieceEnd < end && pieceEnd > begin + 1 && joinsThePrevious(text, pieceEnd))
       --pieceEnd;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(begin, pieceEnd - begin));
-    qsizetype from = 0;
-    for (qsizetype to = finder.toNextBoundary(); to > 0; to = finder.toNextBoundary()) {
-      onCluster(begin + from, begin + to);
-      from = to;
-    }
+    clustersOf(text.mid(begin, pieceEnd - begin),
+               [&](qsizetype from, qsizetype to) { onCluster(begin + from, begin + to); });
     begin = pieceEnd;
   }
 }
@@ -82,9 +122,15 @@ qsizetype clusterStep(QStringView text, qsizetype at, int direction) {
     --from;
   if (to < text.size() && text[to].isLowSurrogate())
     ++to;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.mid(from, to - from));
-  finder.setPosition(at - from);
-  const qsizetype step = direction < 0 ? finder.toPreviousBoundary() : finder.toNextBoundary();
+  // The first cluster end after `at`, or the last cluster start before it.
+  const qsizetype within = at - from;
+  qsizetype step = -1;
+  clustersOf(text.mid(from, to - from), [&](qsizetype begin, qsizetype end) {
+    if (direction > 0 && step < 0 && end > within)
+      step = end;
+    else if (direction < 0 && begin < within)
+      step = begin;
+  });
   qsizetype next = step < 0 ? std::clamp<qsizetype>(at + direction, 0, text.size()) : from + step;
   // Qt's finder has been seen to put boundaries inside surrogate pairs after Devanagari or Thai
   // clusters; the caret never stops there.

@@ -235,12 +235,13 @@ void TextControl::offerSelection() {
   QClipboard* clipboard = QApplication::clipboard();
   if (selection_.empty() || !clipboard->supportsSelection())
     return;
-  const auto [from, to] = selection_.range();
+  // A pair, not structured bindings: clang before 16 can't capture those.
+  const std::pair<TextPosition, TextPosition> range = selection_.range();
   auto* data =
-      new LazyTextMimeData([alive = std::weak_ptr<const bool>(alive_), text = &text_, from, to] {
-        return alive.expired() ? QString() : textBetween(*text, from, to);
+      new LazyTextMimeData([alive = std::weak_ptr<const bool>(alive_), text = &text_, range] {
+        return alive.expired() ? QString() : textBetween(*text, range.first, range.second);
       });
   clipboard->setMimeData(data, QClipboard::Selection);
   offeredSelection_ = data;
-  offeredRange_ = {from, to};
+  offeredRange_ = range;
 }

@@ -831,15 +831,38 @@ int WordWrap::columnAt(const LineLayout& layout, int part, std::int64_t x) {
   const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
   if (layout.shaped) {
-    const int at = shapedPart(layout, part).lineAt(0).xToCursor(static_cast<qreal>(x) / 64);
-    // Past the drawn text: after the blanks that end the display line too.
-    return at >= shapedLength(layout, part) ? end : begin + at;
+    // The place drawn nearest to `x`, the first of those drawn as near, both in the 1/64 px xOf
+    // gives. Where runs of both directions meet, one pen position stands for several places (a
+    // display line's start among them), and Qt's own hit testing may even answer with a place
+    // drawn far from it.
+    const QTextLayout& shaped = shapedPart(layout, part);
+    const QTextLine line = shaped.lineAt(0);
+    const auto distanceOf = [&](int place) {
+      return std::abs(std::llround(line.cursorToX(place) * 64) - x);
+    };
+    const int length = shapedLength(layout, part);
+    int at = 0;
+    std::int64_t nearest = distanceOf(0);
+    for (int place = 1; place <= length && nearest > 0; ++place) {
+      const std::int64_t distance = distanceOf(place);
+      if (distance < nearest && shaped.isValidCursorPosition(place)) {
+        at = place;
+        nearest = distance;
+      }
+    }
+    // Past the drawn text: after the blanks that end the display line too. They are drawn at the
+    // end of the text, so a pen position right there takes the first place, as above.
+    return at == length && nearest > 0 ? end : begin + at;
   }
   const QStringView text = layout.partText(part);
   std::int64_t pen = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const std::int32_t advance = advanceAt(text, i, pen);
-    if (advance > 0 && x < pen + advance / 2)
+    // The first place drawn at `x` or past it, or before it when `x` is nearer to its left half:
+    // of places drawn at one spot (before characters that take no room), the first; never
+    // between the halves of a surrogate pair.
+    const bool insidePair = i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
+    if (!insidePair && (x <= pen || x < pen + advance / 2))
       return begin + static_cast<int>(i);
     pen += advance;
   }

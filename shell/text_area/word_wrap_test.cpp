@@ -455,4 +455,72 @@ TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
   }
 }
 
+// Where runs of both directions meet, one pen position stands for several places, and Qt's own hit
+// testing can answer with a place drawn far from it. Clicking where the caret of any place is drawn
+// must give a place drawn there too; at a display line's start, that start, though the end of a
+// number that begins it, or the blanks that end it, may be drawn at the same spot. Right-to-left
+// lines whose display lines begin with neutral characters before a left-to-right letter, with a
+// number, or are blanks alone.
+TEST(WordWrapTest, HitTestingWhereRunsOfBothDirectionsMeetGivesAPlaceDrawnThere) {
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setPixelSize(9);
+  const std::string pounds(5, '\xa3');  // Windows-1252 pound signs, neutral in either direction
+  const std::string lines[] = {
+      "\xd9\x84\xd8\xa3" + pounds + pounds + pounds + pounds + "H" + pounds + "\x84\xd8\xa3" +
+          pounds + "M \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d " + pounds + "abc " + pounds +
+          "12 \xd7\xa9 41 (3) \xd7\xa9\xd7\x9c 42 (3)",
+      "\t\t\t\t\t\t\t\t\t\t \xd8\xae\xd8\xb7\xd8\xa3: \t\t\t\t\t\t\t\t\t\t abc"};
+  for (const std::string& line : lines) {
+    for (int width = 20; width < 400; width += 3) {
+      WordWrap wrap(font, width);
+      const LineLayout layout = wrap.layOut(line);
+      ASSERT_TRUE(layout.rightToLeft);
+      for (int part = 0; part < layout.partCount(); ++part) {
+        const int begin = layout.partBegin(part);
+        EXPECT_EQ(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)), begin)
+            << "width " << width << ", display line " << part;
+        for (int column = begin; column < layout.partEnd(part);
+             column = WordWrap::nextColumn(layout, column, 1)) {
+          const std::int64_t x = wrap.xOf(layout, part, column);
+          EXPECT_EQ(wrap.xOf(layout, part, wrap.columnAt(layout, part, x)), x)
+              << "width " << width << ", display line " << part << ", column " << column;
+        }
+      }
+    }
+  }
+}
+
+// Characters that take no room (soft hyphens) are drawn at the same spot as the character after
+// them; hit testing there takes the first of those places, so a display line that begins with them
+// is found at its start. Every pen position gives a place drawn nearest to it, never one between
+// the halves of a surrogate pair (an ideograph beyond 16 bits).
+TEST(WordWrapTest, HitTestingTakesTheFirstOfPlacesDrawnAtOneSpot) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  const std::string line = "Fehler: \xc2\xad\xc2\xad\xc2\xad" + std::string(30, 'W') +
+                           " \xad\xad\xf0\xa0\x80\x80\xf0\xa0\x80\x80 ab\xc2\xad\xc2\xad" + "cd";
+  for (int width = 20; width < 400; width += 7) {
+    WordWrap wrap(font, width);
+    const LineLayout layout = wrap.layOut(line);
+    ASSERT_FALSE(layout.shaped);
+    for (int part = 0; part < layout.partCount(); ++part) {
+      const int begin = layout.partBegin(part);
+      EXPECT_EQ(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)), begin)
+          << "width " << width << ", display line " << part;
+      const std::int64_t end = wrap.xOf(layout, part, layout.partEnd(part));
+      for (std::int64_t x = -64; x < end + 64; x += 16) {
+        const int column = wrap.columnAt(layout, part, x);
+        EXPECT_FALSE(layout.at(column).isLowSurrogate())
+            << "width " << width << ", display line " << part << ", x " << x;
+        // No place of the display line is drawn nearer to x.
+        const std::int64_t distance = std::abs(wrap.xOf(layout, part, column) - x);
+        for (int other = begin; other < layout.partEnd(part);
+             other = WordWrap::nextColumn(layout, other, 1))
+          EXPECT_LE(distance, std::abs(wrap.xOf(layout, part, other) - x) + 1)
+              << "width " << width << ", display line " << part << ", x " << x;
+      }
+    }
+  }
+}
+
 }  // namespace
