@@ -4,9 +4,10 @@
 # every time, kept between runs in ${TMPDIR:-/tmp}/zeilwacht-bench) and prints every figure beside
 # `wc -l` or `cat` on the same file, measured in the same run, with the targets it is held to.
 # Then the same for logs in other scripts and for huge single lines, beside the ASCII ones.
-# Usage: ./bench.sh [--small | --scripts]
+# Usage: ./bench.sh [--small | --scripts | --huge]
 #   --small:   the 151 MB log only, no other scripts
 #   --scripts: only the logs in other scripts and the huge lines
+#   --huge:    only the huge lines
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,12 +15,14 @@ data="${TMPDIR:-/tmp}/zeilwacht-bench"
 sizes=(1000000 16500000)
 ascii_logs=true
 script_logs=true
+huge_logs=true
 case "${1:-}" in
   "") ;;
-  --small) sizes=(1000000) script_logs=false ;;
+  --small) sizes=(1000000) script_logs=false huge_logs=false ;;
   --scripts) sizes=(1000000) ascii_logs=false ;;  # the 151 MB log is the Chinese one's twin
+  --huge) sizes=() ascii_logs=false script_logs=false ;;
   *)
-    echo "Usage: ./bench.sh [--small | --scripts]" >&2
+    echo "Usage: ./bench.sh [--small | --scripts | --huge]" >&2
     exit 2
     ;;
 esac
@@ -53,6 +56,8 @@ if $script_logs; then
     make_data "$data/script-$name.txt" "${script_lines[$name]}" "$name"
   done
   make_data "$data/chinese-1000000.txt" 1000000 chinese
+fi
+if $huge_logs; then
   make_data "$data/line-ascii-200MB.txt" 209715200 line-ascii
   make_data "$data/line-arabic-20MB.txt" 20971520 line-arabic
   make_data "$data/line-ascii-20MB.txt" 20971520 line-ascii
@@ -100,8 +105,10 @@ done
 program=build-bench/zeilwacht
 xvfb_pid=""
 program_pid=""
+window_manager_pid=""
 cleanup() {
   if [[ -n "$program_pid" ]]; then kill "$program_pid" 2>/dev/null || true; fi
+  if [[ -n "$window_manager_pid" ]]; then kill "$window_manager_pid" 2>/dev/null || true; fi
   if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -f "$data/follow-program.log" "$data/empty.log" "$data/growing.log"
 }
@@ -330,41 +337,41 @@ fi
 if $ascii_logs; then stop_program; fi
 rm -f "$growing"
 
+# The first view of FILE, as above: sets first_view_ns, or leaves it empty and says why after
+# TITLE. The program keeps running either way.
+program_first_view() {
+  first_view_ns=""
+  start_program "$1"
+  if [[ -z "$shown" ]]; then
+    printf "  %-52s %s\n" "$2" "the caption did not show the file within 120 s"
+    return
+  fi
+  local idle_since
+  idle_since=$(wait_idle "$shown")
+  if [[ -z "$idle_since" ]]; then
+    printf "  %-52s %s\n" "$2" "caption set, but still working 120 s later"
+    return
+  fi
+  first_view_ns=$((idle_since - start - 200000000))
+}
+
+# "RATIO x WHAT   ok/MISS <= LIMIT x WHAT" for VALUE against BASE, or less when either is missing.
+# Usage: against VALUE BASE WHAT [LIMIT]
+against() {
+  [[ -n "$1" && -n "$2" ]] || return 0
+  printf "%7s x %-7s" "$(ratio "$1" "$2")" "$3"
+  if [[ -n "${4:-}" ]]; then
+    printf "  %s" "$(verdict "$1" "$(awk -v b="$2" -v l="$4" 'BEGIN { printf "%.0f", l * b }')" \
+      "<= $4 x $3")"
+  fi
+}
+
+seconds_or_dash() { if [[ -n "$1" ]]; then seconds "$1"; else echo "-"; fi; }
+ratio_or_dash() { if [[ -n "$1" && -n "$2" ]]; then ratio "$1" "$2"; else echo "-"; fi; }
+
 if $script_logs; then
   # ---------------------------------------------------------------------------------------------
   # Logs in other scripts, each beside the ASCII log of the same size in the same run.
-
-  # The first view of FILE, as above: sets first_view_ns, or leaves it empty and says why after
-  # TITLE. The program keeps running either way.
-  program_first_view() {
-    first_view_ns=""
-    start_program "$1"
-    if [[ -z "$shown" ]]; then
-      printf "  %-52s %s\n" "$2" "the caption did not show the file within 120 s"
-      return
-    fi
-    local idle_since
-    idle_since=$(wait_idle "$shown")
-    if [[ -z "$idle_since" ]]; then
-      printf "  %-52s %s\n" "$2" "caption set, but still working 120 s later"
-      return
-    fi
-    first_view_ns=$((idle_since - start - 200000000))
-  }
-
-  # "RATIO x WHAT   ok/MISS <= LIMIT x WHAT" for VALUE against BASE, or less when either is missing.
-  # Usage: against VALUE BASE WHAT [LIMIT]
-  against() {
-    [[ -n "$1" && -n "$2" ]] || return 0
-    printf "%7s x %-7s" "$(ratio "$1" "$2")" "$3"
-    if [[ -n "${4:-}" ]]; then
-      printf "  %s" "$(verdict "$1" "$(awk -v b="$2" -v l="$4" 'BEGIN { printf "%.0f", l * b }')" \
-        "<= $4 x $3")"
-    fi
-  }
-
-  seconds_or_dash() { if [[ -n "$1" ]]; then seconds "$1"; else echo "-"; fi; }
-  ratio_or_dash() { if [[ -n "$1" && -n "$2" ]]; then ratio "$1" "$2"; else echo "-"; fi; }
 
   # Lines of FILE, ending with its tenth, about 1 KB of them: what a service of that script adds.
   kilobyte_of_lines() {
@@ -465,30 +472,55 @@ if $script_logs; then
     fi
     stop_program
   done
+fi
 
+if $huge_logs; then
   echo
-  echo "== Huge lines: the whole program on one line, and CPU per key or click (median of 3)"
+  echo "== Huge lines: the whole program on one line, and CPU per key or click"
+  # Keys go to the window that has the input focus, and under Xvfb only a window manager gives it:
+  # without one, every key below would reach nobody and cost nothing.
+  mkdir -p "$data/window-manager"
+  XDG_CONFIG_HOME="$data/window-manager" openbox --sm-disable >/dev/null 2>&1 &
+  window_manager_pid=$!
+  for _ in $(seq 100); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
+    sleep 0.05
+  done
   # Sends one click at X Y in the text area, or one key, to the program's window.
   click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
   press() { xdotool key --clearmodifiers "$1"; }
-  # Prints "TITLE  MEDIAN s  verdict" for the CPU each COMMAND (a command and its words in one
-  # argument) sets off. Usage: action_row TITLE COMMAND...
-  action_row() {
-    local title=$1 cpus=() cpu command
-    shift
-    for command in "$@"; do
+  window_picture() { xwd -id "$window" -silent 2>/dev/null | md5sum; }
+  ticks_per_second=$(getconf CLK_TCK)
+  # CPU of COUNT steps, each until the program is quiet again; the steps take the COMMANDs (each a
+  # command and its words in one argument) in turn. Prints the median and the largest step (all
+  # threads, from schedstat), the mean step from utime + stime in /proc/PID/stat, and the median
+  # held to 25 ms: a forced reload (every 30 s) may fall into one step. Says so when the window
+  # looked the same after the first step as before it. Usage: steps_row TITLE COUNT COMMAND...
+  steps_row() {
+    local title=$1 count=$2 cpus=() cpu step before_picture changed=true ticks
+    shift 2
+    local commands=("$@")
+    before_picture=$(window_picture)
+    ticks=$(cpu_ticks "$program_pid")
+    for ((step = 0; step < count; step++)); do
       # shellcheck disable=SC2086  # each is a command and its words
-      cpu=$(reload_cpu $command)
+      cpu=$(reload_cpu ${commands[step % ${#commands[@]}]})
       if [[ -n "$cpu" ]]; then cpus+=("$cpu"); fi
+      if ((step == 0)) && [[ "$(window_picture)" == "$before_picture" ]]; then changed=false; fi
     done
+    ticks=$(($(cpu_ticks "$program_pid") - ticks))
     if ((${#cpus[@]} == 0)); then
       printf "  %-52s %s\n" "$title" "not idle again within 120 s"
       return
     fi
-    local m
+    local m largest
     m=$(median_of "${cpus[@]}")
-    printf "  %-52s %8s s %17s  %s\n" "$title" "$(seconds "$m")" "" \
+    largest=$(printf '%s\n' "${cpus[@]}" | sort -n | tail -n 1)
+    printf "  %-52s %8s s  largest %6s s  stat %6s s  %s\n" "$title, $count steps" "$(seconds "$m")" \
+      "$(seconds "$largest")" \
+      "$(awk -v t="$ticks" -v c="$count" -v h="$ticks_per_second" 'BEGIN { printf "%.3f", t / h / c }')" \
       "$(verdict "$m" 25000000 "<= 0.025 s")"
+    if ! $changed; then echo "    (the window did not change: the figures above may be of nothing)"; fi
   }
   declare -A huge_ns=()
   for log in "${huge_lines[@]}"; do
@@ -507,7 +539,8 @@ if $script_logs; then
       printf "  %-52s %8s s %s\n" "first view, start to caption and idle, less 200 ms" \
         "$(seconds "$first_view_ns")" "$twin_against"
       window=$(xdotool search --pid "$program_pid" --name ' -> ' 2>/dev/null | head -n 1)
-      timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+      timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
+      wait_idle "$(now)" >/dev/null
       # At the line's end, where the first view leaves it; then in its middle, where a middle
       # click in the scroll bar's trough takes the view.
       eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -518,16 +551,20 @@ if $script_logs; then
           printf "  %-52s %8s s\n" "jump to the middle (middle click in the scroll bar)" \
             "$(seconds_or_dash "$cpu")"
         fi
-        action_row "$where: click in the text" \
+        steps_row "$where: click in the text" 3 \
           "click_at 300 150" "click_at 450 250" "click_at 200 350"
-        action_row "$where: PageUp" "press Page_Up" "press Page_Up" "press Page_Up"
-        action_row "$where: PageDown" "press Page_Down" "press Page_Down" "press Page_Down"
-        action_row "$where: caret move (Left, Right, Left)" "press Left" "press Right" "press Left"
+        steps_row "$where: PageUp" 6 "press Page_Up"
+        steps_row "$where: PageDown" 6 "press Page_Down"
+        steps_row "$where: Up, Down" 6 "press Up" "press Down"
+        steps_row "$where: Left, Right" 6 "press Left" "press Right"
       done
       peak_memory_row "$(stat -c %s "$file")"
     fi
     stop_program
   done
+  kill "$window_manager_pid" 2>/dev/null || true
+  wait "$window_manager_pid" 2>/dev/null || true
+  window_manager_pid=""
 fi
 
 kill "$xvfb_pid" 2>/dev/null || true

@@ -33,7 +33,7 @@ constexpr const char* MissingNote = " !diese Datei gibt es nicht!";
 
 class FileWatcherRealFilesTest : public ::testing::Test {
  protected:
-  platform::test_support::TemporaryDirectory directory;
+  platform::testing::TemporaryDirectory directory;
   platform::RealFileSystem files;
   testing::RecordingWindow window;
   testing::FakeClock clock{platform::encodeDateTime({2026, 12, 14, 10, 0, 0, 0})};
@@ -124,7 +124,7 @@ TEST_F(FileWatcherRealFilesTest, DeniedAccessShowsTheGermanOsText) {
   const std::string path = directory.write("secret.log", "geheim\n");
   ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  const std::string shown = platform::test_support::runUnprivileged([&] {
+  const std::string shown = platform::testing::runUnprivileged([&] {
     watcher.start(path);
     watcher.tick();
     return window.text;

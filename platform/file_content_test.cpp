@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-using test_support::RecordingSink;
+using testing::RecordingSink;
 
 class FileContentTest : public ::testing::Test {
  protected:
@@ -26,7 +26,7 @@ class FileContentTest : public ::testing::Test {
     return file;
   }
 
-  test_support::TemporaryDirectory directory_;
+  testing::TemporaryDirectory directory_;
 };
 
 TEST_F(FileContentTest, StopsAtTheSizeTakenAtTheStart) {

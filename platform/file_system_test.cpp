@@ -39,14 +39,14 @@ class RealFileSystemTest : public ::testing::Test {
   // The message of what readAll throws, or "" when it throws nothing.
   std::string readAllError(const std::string& path) {
     try {
-      test_support::readAll(files_, path);
+      testing::readAll(files_, path);
     } catch (const Exception& error) {
       return error.what();
     }
     return "";
   }
 
-  test_support::TemporaryDirectory directory_;
+  testing::TemporaryDirectory directory_;
   RealFileSystem files_;
 };
 
@@ -124,8 +124,8 @@ TEST_F(RealFileSystemTest, LastWriteTimeFarInTheFutureGivesADateTime) {
 
 TEST_F(RealFileSystemTest, ReadAllGivesTheBytesUnchanged) {
   const std::string text = "first\r\nsecond\nthird\r\xE4\xF6\xFC\tend\0after nul";
-  EXPECT_EQ(test_support::readAll(files_, directory_.write("plain.log", text)), text);
-  EXPECT_EQ(test_support::readAll(files_, directory_.write("empty.log", "")), "");
+  EXPECT_EQ(testing::readAll(files_, directory_.write("plain.log", text)), text);
+  EXPECT_EQ(testing::readAll(files_, directory_.write("empty.log", "")), "");
 }
 
 TEST_F(RealFileSystemTest, OpenFileBoundsItsTextAtTheFirstHoleAndGivesSamples) {
@@ -144,27 +144,27 @@ TEST_F(RealFileSystemTest, OpenFileBoundsItsTextAtTheFirstHoleAndGivesSamples) {
   EXPECT_EQ(file->readSample(5, 4), "line");
   EXPECT_EQ(file->readSample(18, 100), "ine\n") << "never past the size";
   EXPECT_EQ(file->readSample(100, 4), "");
-  test_support::RecordingSink sink;
+  testing::RecordingSink sink;
   file->read(sink);
   EXPECT_EQ(sink.bytes, text) << "samples leave reading from the start";
 
   const auto holey = files_.open(sparse);
   EXPECT_GE(holey->storedBytes(), text.size());
   EXPECT_LT(holey->storedBytes(), std::uint64_t{1} << 20) << "the text ends at the first hole";
-  test_support::RecordingSink holeySink(text.size());
+  testing::RecordingSink holeySink(text.size());
   holey->read(holeySink);
   EXPECT_EQ(holeySink.bytes.substr(0, text.size()), text);
 }
 
 TEST_F(RealFileSystemTest, ReadAllNeverBlocksOnFifosOrDevices) {
-  EXPECT_EQ(test_support::readAll(files_, fifo("pipe")), "");
-  EXPECT_EQ(test_support::readAll(files_, "/dev/null"), "");
-  EXPECT_EQ(test_support::readAll(files_, "/dev/zero"), "");
+  EXPECT_EQ(testing::readAll(files_, fifo("pipe")), "");
+  EXPECT_EQ(testing::readAll(files_, "/dev/null"), "");
+  EXPECT_EQ(testing::readAll(files_, "/dev/zero"), "");
 }
 
 TEST_F(RealFileSystemTest, ReadAllNamesTheAbsolutePathOfAMissingFile) {
   subdirectory("logs");
-  const test_support::CurrentDirectory insideTheDirectory(directory_.path());
+  const testing::CurrentDirectory insideTheDirectory(directory_.path());
   EXPECT_EQ(readAllError("logs/../missing.log"),
             "Datei " + directory_.path() +
                 "/missing.log kann nicht geöffnet werden. "
@@ -187,7 +187,7 @@ TEST_F(RealFileSystemTest, ReadAllReportsDeniedAccess) {
   const std::string file = directory_.write("secret.log", "text");
   ASSERT_EQ(::chmod(directory_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0), 0);
-  EXPECT_EQ(test_support::runUnprivileged([&] { return readAllError(file); }),
+  EXPECT_EQ(testing::runUnprivileged([&] { return readAllError(file); }),
             "Datei " + file + " kann nicht geöffnet werden. Der Zugriff wurde verweigert");
 }
 

@@ -82,13 +82,14 @@ class LogText {
   /// more than `limits.maxLines` lines have come; and what reading throws. After a throw the
   /// text holds the lines read so far.
   TextChange readLines(platform::OpenFile& file, const ReadLimits& limits);
+
+ private:
+  class Reader;
+
   /// The memory a readLines of a file of `size` bytes and about `lines` lines would newly take:
   /// the bytes it can't keep in memory already held, and what memoryForLines gives for the lines
   /// past those held.
   std::uint64_t memoryNeededFor(std::uint64_t size, std::uint64_t lines) const;
-
- private:
-  class Reader;
 
   /// How the content reads back as one text: as it was given, or as lines each ended by CR LF.
   enum class Form { Verbatim, Lines };

@@ -8,7 +8,7 @@
 #include "platform/file_content.h"
 #include "platform/file_system.h"
 
-namespace platform::test_support {
+namespace platform::testing {
 
 /// Keeps what it is given; wants no more once it holds `stopAfterBytes`.
 class RecordingSink : public ContentSink {
@@ -34,4 +34,4 @@ inline std::string readAll(const FileSystem& files, const std::string& path) {
   return std::move(sink.bytes);
 }
 
-}  // namespace platform::test_support
+}  // namespace platform::testing

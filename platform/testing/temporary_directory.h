@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::test_support {
+namespace platform::testing {
 
 /// A fresh directory for one test, removed with everything in it when the test ends.
 class TemporaryDirectory {
@@ -72,4 +72,4 @@ class CurrentDirectory {
   std::filesystem::path previous_;
 };
 
-}  // namespace platform::test_support
+}  // namespace platform::testing

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform::test_support {
+namespace platform::testing {
 
 /// Runs `work` in a child process as the user "nobody" (when we are root; as ourselves otherwise)
 /// and returns the text it produced. Root reads every file, so permission tests need this.
@@ -48,4 +48,4 @@ inline std::string runUnprivileged(const std::function<std::string()>& work) {
   return result;
 }
 
-}  // namespace platform::test_support
+}  // namespace platform::testing

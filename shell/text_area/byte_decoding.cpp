@@ -147,3 +147,34 @@ QChar controlPicture(char16_t c) {
   }
   return QChar(c == 0x7F ? char16_t{0x2421} : c);
 }
+
+std::size_t characterBoundaryBefore(std::string_view bytes, std::size_t at) {
+  // A sequence can't begin at a continuation byte, so where one begins the decoder takes it whole.
+  const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (at >= n)
+    return n;
+  for (std::size_t lead = at; lead > 0 && at - lead < 3;) {
+    --lead;
+    if (static_cast<std::size_t>(utf8SequenceLength(p + lead, p + n)) > at - lead)
+      return lead;
+  }
+  return at;
+}
+
+void advanceToColumn(std::string_view bytes, int target, std::size_t& byte, int& column) {
+  const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  while (column < target) {
+    std::uint64_t eight;
+    if (target - column >= 8 && n - byte >= 8 &&
+        (std::memcpy(&eight, p + byte, 8), (eight & 0x8080808080808080ULL) == 0)) {
+      byte += 8;
+      column += 8;
+      continue;
+    }
+    const int sequence = p[byte] < 0x80 ? 1 : utf8SequenceLength(p + byte, p + n);
+    column += sequence == 4 ? 2 : 1;  // a malformed byte stands for one character
+    byte += sequence > 0 ? static_cast<std::size_t>(sequence) : 1;
+  }
+}

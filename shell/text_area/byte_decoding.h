@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include <QChar>
@@ -21,6 +22,18 @@ QString decodeLogBytes(std::string_view bytes);
 int utf8SequenceLength(const unsigned char* at, const unsigned char* end);
 /// The code point of the well-formed UTF-8 sequence of `length` bytes at `at`.
 char32_t utf8CodePoint(const unsigned char* at, int length);
+
+/// The code point of the well-formed character at `p[at]`, of the `n` bytes at `p`.
+inline char32_t codePointAt(const unsigned char* p, std::size_t at, std::size_t n) {
+  return p[at] < 0x80 ? p[at] : utf8CodePoint(p + at, utf8SequenceLength(p + at, p + n));
+}
+
+/// Where `bytes` may be cut near `at`, at or before it: not inside a well-formed UTF-8 sequence.
+std::size_t characterBoundaryBefore(std::string_view bytes, std::size_t at);
+
+/// Moves `byte` on through `bytes` until `column` (UTF-16 units decoded from them) reaches
+/// `target`, which must be where a character begins.
+void advanceToColumn(std::string_view bytes, int target, std::size_t& byte, int& column);
 
 /// Appends what decodeLogBytes gives for `bytes` to `text`, growing it at most once.
 void appendDecodedLogBytes(std::string_view bytes, QString& text);

@@ -1,6 +1,7 @@
 #include "shell/text_area/character_classes.h"
 
 #include <algorithm>
+#include <vector>
 
 // Where a display line may break, after UAX #14 in the strict form Japanese typesetting uses, for
 // the characters the word wrap counts from their bytes; and which characters those are.
@@ -78,4 +79,30 @@ bool breaksBetween(char32_t before, char32_t after) {
   if (after == '%' || after == 0xff05)
     return startsNoLine(before);
   return !startsNoLine(after) && !isIn(NoBreakAfter, before);
+}
+
+bool isLetter(char32_t c) {
+  const auto ofScript = [](char32_t codePoint) {
+    const QChar::Script script = QChar::script(codePoint);
+    return script != QChar::Script_Common && script != QChar::Script_Inherited;
+  };
+  // Asked for every run of a shaped line: a table for the 16-bit code points, made once.
+  static const std::vector<bool> Letters = [&] {
+    std::vector<bool> letters(0x10000);
+    for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint)
+      letters[codePoint] = ofScript(codePoint);
+    return letters;
+  }();
+  return c < 0x10000 ? Letters[c] : ofScript(c);
+}
+
+qsizetype lastLetterIn(QStringView text, qsizetype begin, qsizetype end) {
+  for (qsizetype i = end; i > begin;) {
+    --i;
+    if (text[i].isLowSurrogate() && i > begin)
+      --i;
+    if (isLetter(codePointAt(text, i)))
+      return i;
+  }
+  return -1;
 }

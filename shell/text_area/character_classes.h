@@ -1,7 +1,11 @@
 #pragma once
 
-// The characters the word wrap counts from their bytes, and where a display line may break
-// between them.
+#include <QChar>
+#include <QStringView>
+
+// What each character is to the word wrap: which characters it counts from their bytes, where a
+// display line may break between characters, where a run of a shaped line ends, what counts as a
+// letter, and where a code point begins in UTF-16 text.
 
 /// Whether `c` is a space or a tab: a line may break after it, and it may hang past the edge.
 inline bool isBlank(char32_t c) {
@@ -16,3 +20,33 @@ inline bool isBlank(char32_t c) {
 bool isCommonCharacter(char32_t c);
 /// Whether a display line may begin at a character `after` that follows `before`.
 bool breaksBetween(char32_t before, char32_t after);
+
+/// No code point below this breaks like an ideograph.
+inline constexpr char32_t FirstIdeographic = 0x2e80;
+
+/// Whether a run of a shaped line ends between `previous` and `c`, which follows it: where a blank
+/// ends it anyway, only between CJK characters.
+inline bool breaksInsideRun(char32_t previous, char32_t c) {
+  return (c >= FirstIdeographic || previous >= FirstIdeographic) && breaksBetween(previous, c);
+}
+
+/// Whether `c` belongs to a script, not to all (as digits, punctuation and spaces do).
+bool isLetter(char32_t c);
+
+/// The code point at `text[i]`, whole where a surrogate pair begins there.
+inline char32_t codePointAt(QStringView text, qsizetype i) {
+  const char16_t c = text[i].unicode();
+  if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+    return QChar::surrogateToUcs4(c, text[i + 1].unicode());
+  return c;
+}
+
+/// The code point that ends just before `text[i]`.
+inline char32_t codePointBefore(QStringView text, qsizetype i) {
+  return i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate()
+             ? codePointAt(text, i - 2)
+             : text[i - 1].unicode();
+}
+
+/// Where the last letter of `text[begin, end)` begins, -1 when it has none.
+qsizetype lastLetterIn(QStringView text, qsizetype begin, qsizetype end);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include <QChar>
 #include <QFontMetricsF>
+#include <QStringView>
 
 class QFont;
 
@@ -20,6 +22,19 @@ class GlyphAdvances {
   std::int32_t ofAscii(unsigned char byte) const { return ascii_[byte]; }
   /// Advance of any code point; measures it the first time.
   std::int32_t of(char32_t codePoint);
+  /// How far the character at `index` of `text` moves the pen from `x`: tabs go to the next stop,
+  /// the second half of a surrogate pair takes nothing.
+  std::int32_t ofCharacterAt(QStringView text, qsizetype index, std::int64_t x) {
+    const char16_t c = text[index].unicode();
+    if (c < 128)
+      return c == '\t' ? tabAdvance(x) : ofAscii(static_cast<unsigned char>(c));
+    if (QChar::isHighSurrogate(c) && index + 1 < text.size() &&
+        QChar::isLowSurrogate(text[index + 1].unicode()))
+      return of(QChar::surrogateToUcs4(c, text[index + 1].unicode()));
+    if (QChar::isLowSurrogate(c) && index > 0 && QChar::isHighSurrogate(text[index - 1].unicode()))
+      return 0;
+    return of(c);
+  }
   /// Takes over what `other` measured, in the same font.
   void takeMeasuresOf(const GlyphAdvances& other) { others_ = other.others_; }
   /// Distance between tab stops; a tab moves the pen to the next multiple of it.

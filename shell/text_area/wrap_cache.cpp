@@ -14,7 +14,8 @@
 
 namespace {
 
-// A screenful of lines needs a few dozen layouts; beyond this many the cache starts over.
+// A screenful of lines needs a few dozen layouts; beyond this many the cache starts over, but for
+// huge lines.
 constexpr std::size_t MaxLayouts = 2048;
 
 /// A font like `font` that shares nothing with it, so that another thread may use it.
@@ -151,8 +152,13 @@ const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line)
   const auto known = layouts_.find(line);
   if (known != layouts_.end())
     return known->second;
-  if (layouts_.size() >= MaxLayouts)
-    layouts_.clear();
+  if (layouts_.size() >= MaxLayouts) {
+    // Laying out a huge line again costs its whole length, a screenful of others next to nothing:
+    // only the others start over.
+    std::erase_if(layouts_, [](const auto& entry) { return entry.second.windowStarts.empty(); });
+    if (layouts_.size() >= MaxLayouts)
+      layouts_.clear();
+  }
   // A huge line decodes its characters when they are asked for, from where its bytes are then.
   return layouts_
       .emplace(line, wrap_->layOut(text.line(line), [&text, line] { return text.line(line); }))

@@ -49,7 +49,8 @@ class WrapCache {
     return displayLines_.lineAt(static_cast<std::uint64_t>(std::max(displayLine, 0)));
   }
 
-  /// The layout of `line`, made on first use and kept while the cache stays small.
+  /// The layout of `line`, made on first use and kept while the cache stays small; a huge line's
+  /// is kept while few others are.
   const LineLayout& layout(const text::LogText& text, std::size_t line);
 
   WordWrap& wrap() { return *wrap_; }

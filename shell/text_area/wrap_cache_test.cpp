@@ -156,4 +156,30 @@ TEST(WrapCacheTest, ACountWhoseThreadsCantStartCountsOnItsOwn) {
   expectCounts(cache, countsLineByLine(text, 123));
 }
 
+// Laying out a huge line costs its whole length: paging through thousands of other lines must not
+// throw its layout away.
+TEST(WrapCacheTest, AHugeLineStaysLaidOutWhileThousandsOfOthersAreShown) {
+  std::string bytes;
+  while (bytes.size() < (std::size_t{2} << 20))
+    bytes += "alpha beta gamma ";
+  for (int line = 0; line < 5000; ++line)
+    bytes += "\nline " + std::to_string(line);
+  text::LogText text;
+  text.assign(bytes);
+  WrapCache cache;
+  cache.reset(windowFont(), 300);
+  ASSERT_TRUE(cache.countRest(text, INT_MAX));
+  const LineLayout& huge = cache.layout(text, 0);
+  ASSERT_FALSE(huge.windowStarts.empty());
+  const QString shown = huge.partText(0).toString();  // decodes a window, kept with the layout
+  ASSERT_EQ(huge.windows.size(), 1u);
+
+  for (std::size_t line = 1; line < text.lineCount(); ++line)
+    EXPECT_EQ(cache.layout(text, line).text,
+              QString::fromStdString("line " + std::to_string(line - 1)));
+  const LineLayout& again = cache.layout(text, 0);
+  EXPECT_EQ(again.windows.size(), 1u) << "laid out again";
+  EXPECT_EQ(again.partText(0), shown);
+}
+
 }  // namespace
