@@ -81,8 +81,12 @@ bool HugeLineBreaker::breakShapedPieces(std::string_view bytes, LineLayout& layo
     appendDecodedLogBytes(bytes.substr(pieceAt, cut - pieceAt), piece);
     if (!directionKnown) {
       // The line reads the way its first strong character does, in whichever piece it stands.
-      for (const QChar c : std::as_const(piece)) {
-        const QChar::Direction direction = c.direction();
+      for (qsizetype i = 0; i < piece.size(); ++i) {
+        // By code points: the halves of a surrogate pair read as left to right on their own.
+        const char32_t c = codePointAt(piece, i);
+        if (c > 0xFFFF)
+          ++i;
+        const QChar::Direction direction = QChar::direction(c);
         if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL) {
           directionKnown = true;
           layout.rightToLeft = QStringView(piece).isRightToLeft();

@@ -156,6 +156,8 @@ TEST(WordWrapTest, HugeLinesDecodedAWindowAtATimeWrapAsWhole) {
   lines.push_back({"common characters", randomText(common, 600000, ""), PieceEdge});
   lines.push_back({"shaped words in small pieces", randomText(words, 30000, " "), 97});
   lines.push_back({"shaped, a right-to-left line", "שלום " + randomText(words, 30000, " "), 61});
+  lines.push_back({"shaped, emoji and no strong character in the first piece, then right to left",
+                   "😀 42 (3) 😀 - שלום " + randomText(words, 30000, " "), 16});
   lines.push_back(
       {"shaped without a space", randomText({"مرحبا", "42", "नमस्ते", "Fehler"}, 70000, ""), 97});
 
