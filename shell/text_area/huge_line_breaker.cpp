@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/character_classes.h"
 #include "shell/text_area/display_line_breaker.h"
 
 // A line of common characters is cut anywhere between characters, and its pieces are broken one
