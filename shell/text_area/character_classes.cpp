@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <QChar>
+
 // Where a display line may break, after UAX #14 in the strict form Japanese typesetting uses, for
 // the characters the word wrap counts from their bytes; and which characters those are.
 
@@ -68,7 +70,9 @@ bool isCommonCharacter(char32_t c) {
 }
 
 bool breaksBetween(char32_t before, char32_t after) {
-  if (isBlank(after))
+  // A mark (a CJK tone or voicing mark, an accent, a variation selector) stands on the character
+  // before it: the two are one cluster.
+  if (isBlank(after) || QChar::isMark(after))
     return false;
   // CJK closing punctuation stays on its line even after a blank.
   if (isBlank(before))

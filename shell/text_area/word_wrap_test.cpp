@@ -527,4 +527,22 @@ TEST(WordWrapTest, HitTestingTakesTheFirstOfPlacesDrawnAtOneSpot) {
   }
 }
 
+// A line may break between any two CJK characters, but a mark (a tone or voicing mark, an accent)
+// stands on the character before it: no display line begins with one, however narrow the lines.
+TEST(WordWrapTest, NoDisplayLineBeginsWithAMarkAfterACjkCharacter) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  for (const char* line : {"\xe3\x83\x88\xe3\x80\xad\xe3\x83\x88\xe3\x80\xad\xe3\x83\x88",
+                           "\xe3\x82\xa2\xe3\x82\x99\xe3\x82\xa4\xe3\x82\x9a\xe3\x82\xa6",
+                           "\xe6\x97\xa5\xcc\x81\xe6\x9c\xac\xef\xb8\x80\xe8\xaa\x9e"}) {
+    for (int width = 1; width < 60; width += 3) {
+      WordWrap wrap(font, width);
+      const LineLayout layout = wrap.layOut(line);
+      for (int part = 1; part < layout.partCount(); ++part)
+        EXPECT_FALSE(layout.at(layout.partBegin(part)).isMark())
+            << testing::PrintToString(line) << " at width " << width << ", display line " << part;
+    }
+  }
+}
+
 }  // namespace
