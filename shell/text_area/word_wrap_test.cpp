@@ -529,6 +529,7 @@ TEST(WordWrapTest, HitTestingTakesTheFirstOfPlacesDrawnAtOneSpot) {
 
 // A line may break between any two CJK characters, but a mark (a tone or voicing mark, an accent)
 // stands on the character before it: no display line begins with one, however narrow the lines.
+// Nor, where the lines are wide enough for the word, with a joiner after a blank.
 TEST(WordWrapTest, NoDisplayLineBeginsWithAMarkAfterACjkCharacter) {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(13);
@@ -542,6 +543,15 @@ TEST(WordWrapTest, NoDisplayLineBeginsWithAMarkAfterACjkCharacter) {
         EXPECT_FALSE(layout.at(layout.partBegin(part)).isMark())
             << testing::PrintToString(line) << " at width " << width << ", display line " << part;
     }
+  }
+  const std::string joined = "Fehler: \xd8\xa8 \xe2\x80\x8d\xf0\x9f\x92\xbb ok";
+  for (int width = 30; width < 120; width += 2) {
+    WordWrap wrap(font, width);
+    const LineLayout layout = wrap.layOut(joined);
+    for (int part = 1; part < layout.partCount(); ++part)
+      EXPECT_NE(layout.at(layout.partBegin(part)), QChar(0x200d))
+          << "width " << width << ", display line " << part;
+    EXPECT_EQ(wrap.displayLines(joined), layout.partCount()) << "width " << width;
   }
 }
 
