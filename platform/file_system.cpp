@@ -55,11 +55,17 @@ namespace {
 
 class RealOpenFile : public OpenFile {
  public:
-  RealOpenFile(std::string path, FileDescriptor file, std::uint64_t size, std::uint64_t stored)
-      : path_(std::move(path)), file_(std::move(file)), size_(size), stored_(stored) {}
+  RealOpenFile(std::string path, FileDescriptor file, std::uint64_t size, std::uint64_t stored,
+               std::optional<FileIdentity> identity)
+      : path_(std::move(path)),
+        file_(std::move(file)),
+        size_(size),
+        stored_(stored),
+        identity_(identity) {}
 
   std::uint64_t size() const override { return size_; }
   std::uint64_t storedBytes() const override { return stored_; }
+  std::optional<FileIdentity> identity() const override { return identity_; }
 
   std::string readSample(std::uint64_t offset, std::size_t length) override {
     if (offset >= size_)
@@ -86,6 +92,7 @@ class RealOpenFile : public OpenFile {
   FileDescriptor file_;
   std::uint64_t size_;
   std::uint64_t stored_;
+  std::optional<FileIdentity> identity_;
 };
 
 // Where the text of a file of `size` bytes can end at the latest: at its first hole, which reads as
@@ -117,9 +124,15 @@ std::unique_ptr<OpenFile> RealFileSystem::open(const std::string& path) const {
   if (S_ISDIR(status.st_mode))
     throwFileError(path, "geöffnet werden", EISDIR);
   // FIFOs, sockets and devices have no size to stop at; their content counts as empty.
-  const std::uint64_t size =
-      S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
-  return std::make_unique<RealOpenFile>(path, std::move(file), size, textBound(file.get(), size));
+  const bool regular = S_ISREG(status.st_mode);
+  const std::uint64_t size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+  std::optional<FileIdentity> identity;
+  if (regular) {
+    identity = FileIdentity{.device = static_cast<std::uint64_t>(status.st_dev),
+                            .inode = static_cast<std::uint64_t>(status.st_ino)};
+  }
+  const std::uint64_t stored = textBound(file.get(), size);
+  return std::make_unique<RealOpenFile>(path, std::move(file), size, stored, identity);
 }
 
 }  // namespace platform

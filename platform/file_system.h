@@ -10,6 +10,13 @@
 
 namespace platform {
 
+/// Which file a path names: another device or inode is another file, even under the same name.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 /// A file opened for reading, with the size it had when it was opened.
 class OpenFile {
  public:
@@ -19,6 +26,9 @@ class OpenFile {
   /// At most size(), and no more than where the file's first hole begins: holes read as NUL
   /// bytes, where its text ends, so this bounds what its text can take.
   virtual std::uint64_t storedBytes() const { return size(); }
+  /// Which file was opened; none for a file that isn't a regular file, whose bytes can't be read
+  /// again later.
+  virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
   /// Up to `length` bytes from `offset`, never past size(), without changing what read() gives;
   /// fewer when the file shrank. Throws as read() does.
   virtual std::string readSample(std::uint64_t offset, std::size_t length) = 0;
@@ -26,13 +36,6 @@ class OpenFile {
   /// Exception("Datei <absolute path> kann nicht gelesen werden. <OS text>"); passes on what
   /// `sink` throws.
   virtual void read(ContentSink& sink) = 0;
-};
-
-/// Which file a path names: another device or inode is another file, even under the same name.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
 };
 
 /// What one look at a file tells: when it was last written (local time), its size and which file

@@ -104,6 +104,11 @@ TEST_F(RealFileSystemTest, StatusTellsSizeAndWhichFileThePathNames) {
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->size, before->size);
   EXPECT_NE(after->identity, before->identity);
+
+  // An open file names the file it opened; only a regular file's bytes can be read again later.
+  EXPECT_EQ(files_.open(file)->identity(), after->identity);
+  EXPECT_EQ(files_.open(fifo("pipe"))->identity(), std::nullopt);
+  EXPECT_EQ(files_.open("/dev/null")->identity(), std::nullopt);
 }
 
 TEST_F(RealFileSystemTest, LastWriteTimeFarInTheFutureGivesADateTime) {

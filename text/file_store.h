@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "text/block_fingerprints.h"
+
+namespace text {
+
+/// Thrown when a file no longer holds the bytes read from it: a block reads otherwise than its
+/// fingerprint or can't be read whole, or the path names another file or none now.
+class FileChanged : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the file changed since it was read"; }
+};
+
+/// A file's bytes left in the file. What a read took is known by the file's identity and a
+/// fingerprint per block; bytes asked for later are read from the file again, a block at a time,
+/// and given only once their block matches its fingerprint, so they are always bytes of that read
+/// and never a mix of it and a later write. Between two asks no descriptor is held: a rotated and
+/// deleted log doesn't keep its disk space, and the file system it lives on can be unmounted.
+/// The blocks read last are kept, so that painting, keys and selection ask the file rarely.
+/// Not for use from several threads at once.
+class FileStore {
+ public:
+  static constexpr std::size_t BlockSize = BlockFingerprints::BlockSize;
+  static constexpr std::size_t CachedBlocks = 32;
+
+  /// The bytes that `fingerprints` were taken of, in the file `identity` that `path` names.
+  FileStore(const platform::FileSystem& files, std::string path, platform::FileIdentity identity,
+            BlockFingerprints fingerprints);
+
+  std::uint64_t size() const { return fingerprints_.size(); }
+  const BlockFingerprints& fingerprints() const { return fingerprints_; }
+
+  /// Appends the bytes from `offset` to `offset + length`, which must lie within size(), to `out`.
+  /// Opens the file once for the blocks it doesn't keep and closes it before it returns. Throws
+  /// FileChanged, leaving `out` as it was.
+  void read(std::uint64_t offset, std::size_t length, std::string& out);
+  std::string read(std::uint64_t offset, std::size_t length) {
+    std::string bytes;
+    read(offset, length, bytes);
+    return bytes;
+  }
+
+  /// The memory the store takes: its fingerprints and the blocks it keeps.
+  std::uint64_t memoryUsed() const;
+
+ private:
+  struct CachedBlock {
+    std::size_t block = 0;
+    std::uint64_t lastUse = 0;
+    std::string bytes;
+  };
+
+  /// Block `block`, read and checked through `file` (opened on first need) unless kept.
+  const std::string& block(std::size_t block, std::unique_ptr<platform::OpenFile>& file);
+  std::unique_ptr<platform::OpenFile> open() const;
+
+  const platform::FileSystem& files_;
+  std::string path_;
+  platform::FileIdentity identity_;
+  BlockFingerprints fingerprints_;
+  std::vector<CachedBlock> cache_;
+  std::uint64_t uses_ = 0;
+};
+
+}  // namespace text
