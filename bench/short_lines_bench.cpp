@@ -92,6 +92,23 @@ void BM_DisplayLineTotals(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayLineTotals)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Display lines of a log whose lines mostly wrap: of every 16, four take one display line, the
+// rest two to four, and one in 4,096 takes 300 (a line of 30 KB).
+void BM_DisplayLineTotalsOfWrappingLines(benchmark::State& state) {
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    text::RunningTotals totals;
+    for (std::size_t line = 0; line < Lines; ++line) {
+      const std::size_t kind = line % 16;
+      totals.add(line % 4096 == 7 ? 300 : kind < 4 ? 1 : 2 + kind % 3, 0xffffffff);
+    }
+    bytes = totals.memoryUsed();
+    benchmark::DoNotOptimize(totals.total());
+  }
+  reportPerLine(state, bytes);
+}
+BENCHMARK(BM_DisplayLineTotalsOfWrappingLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The same as a vector of 32-bit running totals.
 void BM_DisplayLineTotalsInAVector(benchmark::State& state) {
   std::uint64_t bytes = 0;

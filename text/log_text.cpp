@@ -161,14 +161,14 @@ TextChange LogText::assign(std::string_view text) {
 }
 
 std::uint64_t memoryForLines(std::uint64_t lines, std::uint64_t lineLength) {
-  // A line that takes more than one display line is listed on its own in the display-line count:
-  // a 32-bit count, in a vector that may hold twice what it lists while it grows. Lines longer
-  // than this may wrap in any window. The screen reader's count of characters lists only lines
-  // whose characters aren't their bytes (UTF-8); a log of ASCII lines costs it its blocks alone.
+  // Where lines wrap, the display-line count keeps a byte a line and its block's sums, in a
+  // vector that may hold twice that while it grows. Lines longer than this may wrap in any window.
+  // The screen reader's count of characters lists only lines whose characters aren't their bytes
+  // (UTF-8); a log of ASCII lines costs it its blocks alone.
   constexpr std::uint64_t MayWrapPastBytes = 80;
-  constexpr std::uint64_t ListedLineBytes = 2 * 4;
-  const std::uint64_t displayLines = RunningTotals::memoryFor(lines) +
-                                     (lineLength > MayWrapPastBytes ? lines * ListedLineBytes : 0);
+  const std::uint64_t displayLines = lineLength > MayWrapPastBytes
+                                         ? 2 * RunningTotals::memoryForWrapping(lines)
+                                         : RunningTotals::memoryFor(lines);
   const std::uint64_t characters = RunningTotals::memoryFor(lines);
   return LineIndex::memoryFor(lines, lineLength) + displayLines + characters;
 }

@@ -19,7 +19,8 @@ struct OnePerLine {
 /// where each line starts in that count, and which line holds a given place in it. Most lines
 /// count what `Usual` says (one display line; as many characters as bytes), so it keeps, per
 /// block of 128 lines, the total before the block, and only for the lines that count otherwise
-/// what they add: a log of lines that don't wrap takes half a bit a line. A changed text is
+/// what they add: a log of lines that don't wrap takes half a bit a line; where most lines wrap,
+/// a block keeps a byte a line instead of a 4-byte entry (1.25 bytes a line). A changed text is
 /// counted again only from its first changed line. Totals take 32 bits, so a caller gives the
 /// most a total may reach. Throws std::bad_alloc when memory can't be had.
 template <typename Usual = OnePerLine>
@@ -46,17 +47,25 @@ class BasicRunningTotals {
     auto start =
         static_cast<std::uint32_t>(b.before + usual_.before(line) - usual_.before(line - within));
     const std::uint32_t* const extras = extrasOf(block);
-    if (extras != nullptr) {
-      std::size_t rank = 0;
-      for (std::size_t word = 0; word < BitWords; ++word) {
-        const std::size_t bits = std::min<std::size_t>(within - std::min(within, word * 32), 32);
-        if (bits > 0)
-          rank += static_cast<std::size_t>(std::popcount(
-              bits == 32 ? extras[word] : extras[word] & ((std::uint32_t{1} << bits) - 1)));
-      }
-      if (rank > 0)
-        start += extras[BitWords + rank - 1];
+    if (extras == nullptr)
+      return start;
+    if (isDense(b)) {
+      const std::size_t group = within / GroupLines;
+      start += extras[group];
+      const auto* const counts = reinterpret_cast<const std::uint8_t*>(extras + Groups);
+      for (std::size_t each = group * GroupLines; each < within; ++each)
+        start += counts[each];
+      return start;
     }
+    std::size_t rank = 0;
+    for (std::size_t word = 0; word < BitWords; ++word) {
+      const std::size_t bits = std::min<std::size_t>(within - std::min(within, word * 32), 32);
+      if (bits > 0)
+        rank += static_cast<std::size_t>(std::popcount(
+            bits == 32 ? extras[word] : extras[word] & ((std::uint32_t{1} << bits) - 1)));
+    }
+    if (rank > 0)
+      start += extras[BitWords + rank - 1];
     return start;
   }
   /// The line that holds place `at`, the first whose lines together pass it; lines() for a place
@@ -111,7 +120,7 @@ class BasicRunningTotals {
       for (std::size_t within = 0; within < line % BlockLines; ++within)
         tailEnds_[within] = startOf(block * BlockLines + within + 1);
       tailBefore_ = blocks_[block].before;
-      extras_.resize(blocks_[block].extras);
+      extras_.resize(extrasStart(blocks_[block]));
       blocks_.resize(block);
     }
     tailSize_ = line % BlockLines;
@@ -126,21 +135,38 @@ class BasicRunningTotals {
   static std::uint64_t memoryFor(std::uint64_t lines) {
     return (lines + BlockLines - 1) / BlockLines * sizeof(Block);
   }
+  /// At most what `lines` more lines take when most of them count a little more than usual.
+  static std::uint64_t memoryForWrapping(std::uint64_t lines) {
+    return (lines + BlockLines - 1) / BlockLines * (sizeof(Block) + DenseWords * 4) +
+           sizeof(BasicRunningTotals);
+  }
 
  private:
   struct Block {
     /// The total of the lines before the block.
     std::uint32_t before;
-    /// Where the block's lines that count otherwise are listed in extras_: a bit for each line
-    /// (set where it counts otherwise), then for each such line in turn what those up to it
-    /// count beyond the usual. A block with no such lines lists nothing.
+    /// Where the block's lines that count otherwise are listed in extras_, in one of two forms,
+    /// told by the top bit. Sparse: a bit for each line (set where it counts otherwise), then for
+    /// each such line in turn what those up to it count beyond the usual. Dense, where most lines
+    /// count a little beyond the usual (lines that wrap): per group of 16 lines what those before
+    /// it count beyond the usual, then a byte per line of what it does. A block with no such
+    /// lines lists nothing.
     std::uint32_t extras;
   };
   static constexpr std::size_t BitWords = BlockLines / 32;
+  static constexpr std::size_t GroupLines = 16;
+  static constexpr std::size_t Groups = BlockLines / GroupLines;
+  static constexpr std::size_t DenseWords = Groups + BlockLines / sizeof(std::uint32_t);
+  static constexpr std::uint32_t DenseFlag = std::uint32_t{1} << 31;
+
+  static bool isDense(const Block& block) { return (block.extras & DenseFlag) != 0; }
+  static std::size_t extrasStart(const Block& block) { return block.extras & ~DenseFlag; }
 
   const std::uint32_t* extrasOf(std::size_t block) const {
-    const std::size_t end = block + 1 < blocks_.size() ? blocks_[block + 1].extras : extras_.size();
-    return end == blocks_[block].extras ? nullptr : extras_.data() + blocks_[block].extras;
+    const std::size_t start = extrasStart(blocks_[block]);
+    const std::size_t end =
+        block + 1 < blocks_.size() ? extrasStart(blocks_[block + 1]) : extras_.size();
+    return end == start ? nullptr : extras_.data() + start;
   }
 
   /// Writes the full tail as a block and empties the tail.
@@ -148,25 +174,40 @@ class BasicRunningTotals {
     const std::size_t first = blocks_.size() * BlockLines;
     if (blocks_.size() == blocks_.capacity())
       blocks_.reserve(blocks_.size() + blocks_.size() / 2 + 1);
-    std::array<std::uint32_t, BitWords + BlockLines> extras{};
+    std::array<std::uint32_t, BitWords + BlockLines> sparse{};
+    std::array<std::uint32_t, DenseWords> dense{};
+    auto* const denseCounts = reinterpret_cast<std::uint8_t*>(dense.data() + Groups);
+    bool fitsDense = true;
     std::size_t others = 0;
     std::uint32_t beyond = 0;
     std::uint64_t previousEnd = tailBefore_;
     std::uint64_t usualBefore = usual_.before(first);
     for (std::size_t within = 0; within < BlockLines; ++within) {
+      if (within % GroupLines == 0)
+        dense[within / GroupLines] = beyond;
       const std::uint64_t count = tailEnds_[within] - previousEnd;
       const std::uint64_t usualEnd = usual_.before(first + within + 1);
-      if (count != usualEnd - usualBefore) {
-        extras[within / 32] |= std::uint32_t{1} << (within % 32);
-        beyond += static_cast<std::uint32_t>(count - (usualEnd - usualBefore));
-        extras[BitWords + others++] = beyond;
+      const std::uint64_t usualCount = usualEnd - usualBefore;
+      if (count != usualCount) {
+        sparse[within / 32] |= std::uint32_t{1} << (within % 32);
+        beyond += static_cast<std::uint32_t>(count - usualCount);
+        sparse[BitWords + others++] = beyond;
+        // Fewer than usual (characters of UTF-8) or many more (a long line) need the sparse form.
+        if (count < usualCount || count - usualCount > 0xff)
+          fitsDense = false;
+        else
+          denseCounts[within] = static_cast<std::uint8_t>(count - usualCount);
       }
       previousEnd = tailEnds_[within];
       usualBefore = usualEnd;
     }
-    const auto at = static_cast<std::uint32_t>(extras_.size());
-    if (others > 0)
-      extras_.insert(extras_.end(), extras.begin(), extras.begin() + BitWords + others);
+    auto at = static_cast<std::uint32_t>(extras_.size());
+    if (fitsDense && BitWords + others > DenseWords) {
+      extras_.insert(extras_.end(), dense.begin(), dense.end());
+      at |= DenseFlag;
+    } else if (others > 0) {
+      extras_.insert(extras_.end(), sparse.begin(), sparse.begin() + BitWords + others);
+    }
     blocks_.push_back({static_cast<std::uint32_t>(tailBefore_), at});
     tailBefore_ = total_;
     tailSize_ = 0;

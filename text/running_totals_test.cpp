@@ -45,10 +45,11 @@ void expectSame(const Totals& totals, const Model& model) {
 }
 
 // Counts as display lines and characters come: mostly the usual, some more (a wrapped line, a
-// line of umlauts), a few none, now and then a great many. Lines are added, forgotten from any
-// line (in a sealed block, at a block's edge, in the tail) and counted again, and the lines
-// counted again may count otherwise than before; after each step every start and every place
-// must be found as in the plain running total.
+// line of umlauts), a few none, now and then a great many; or mostly a little more than usual
+// (a log of long lines that wrap), with now and then one that counts the usual, fewer or many.
+// Lines are added, forgotten from any line (in a sealed block, at a block's edge, in the tail) and
+// counted again, and the lines counted again may count otherwise than before; after each step every
+// start and every place must be found as in the plain running total.
 TEST(RunningTotalsTest, MatchesAPlainRunningTotalThroughAddsAndForgets) {
   std::mt19937_64 random(20261214);
   const auto countLike = [&](std::uint64_t usual) -> std::uint64_t {
@@ -64,7 +65,7 @@ TEST(RunningTotalsTest, MatchesAPlainRunningTotalThroughAddsAndForgets) {
     }
   };
   for (const bool usualFromText : {false, true}) {
-    for (int run = 0; run < 8; ++run) {
+    for (int run = 0; run < 9; ++run) {
       SCOPED_TRACE(testing::Message()
                    << (usualFromText ? "characters" : "display lines") << " run " << run);
       // Lines change their usual count only where the text changed: from a forgotten line on.
@@ -75,15 +76,19 @@ TEST(RunningTotalsTest, MatchesAPlainRunningTotalThroughAddsAndForgets) {
         return (*usual)[line + 1] - (*usual)[line];
       };
       // Display lines a run is mostly one; a long run of ones makes blocks without extras.
-      const bool mostlyUsual = random() % 2 == 0;
+      const bool mostlyUsual = run % 3 == 0;
+      const bool mostlyWrapping = run % 3 == 1;
       BasicRunningTotals<UsualFromVector> totals(UsualFromVector{usual});
       Model model;
       const auto add = [&](std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
           const std::size_t line = model.ends.size();
           const std::uint64_t usualCount = usualOf(line);
-          const std::uint64_t next =
-              mostlyUsual && random() % 256 != 0 ? usualCount : countLike(usualCount);
+          std::uint64_t next = countLike(usualCount);
+          if (mostlyUsual && random() % 256 != 0)
+            next = usualCount;
+          else if (mostlyWrapping && random() % 64 != 0)
+            next = usualCount + random() % (random() % 8 == 0 ? 256 : 4);
           ASSERT_TRUE(totals.add(next, NoLimit));
           model.ends.push_back(model.total() + next);
         }
@@ -127,6 +132,24 @@ TEST(RunningTotalsTest, UsualLinesTakeAlmostNothing) {
     totals.add(line % 1000 == 0 ? 3 : 1, NoLimit);
   EXPECT_LT(totals.memoryUsed(), Lines / 8);
   EXPECT_GE(RunningTotals::memoryFor(Lines), totals.memoryUsed() / 2);
+}
+
+// Where most lines wrap, each takes a byte and its share of its block's sums, not a list entry of
+// four; a line that wraps past 255 display lines costs its block the list.
+TEST(RunningTotalsTest, LinesThatWrapTakeAByteEach) {
+  RunningTotals totals;
+  constexpr std::size_t Lines = 1000000;
+  for (std::size_t line = 0; line < Lines; ++line)
+    totals.add(line % 7 == 0 ? 1 : 2 + line % 3, NoLimit);
+  EXPECT_LT(totals.memoryUsed(), Lines * 3 / 2);
+  EXPECT_GE(RunningTotals::memoryForWrapping(Lines), totals.memoryUsed() / 2);
+
+  RunningTotals withLongLines;
+  for (std::size_t line = 0; line < Lines; ++line)
+    withLongLines.add(line % 128 == 5 ? 1000 : 2, NoLimit);
+  EXPECT_GT(withLongLines.memoryUsed(), Lines * 4);
+  EXPECT_EQ(withLongLines.startOf(6), 1010u);
+  EXPECT_EQ(withLongLines.startOf(134), 1010u + 122 * 2 + 5 * 2 + 1000);
 }
 
 }  // namespace
