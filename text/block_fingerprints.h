@@ -38,6 +38,10 @@ class BlockFingerprints {
   std::uint64_t size() const { return size_; }
   /// Blocks started so far, the partial last one included.
   std::size_t blockCount() const { return (size_ + BlockSize - 1) / BlockSize; }
+  /// Block `block`'s fingerprint: of all of it, or of the last block what was taken of it so far.
+  Fingerprint blockFingerprint(std::size_t block) const {
+    return block < whole_.size() ? whole_[block] : partialFingerprint();
+  }
   /// Whether `bytes` are block `block` as taken: all of it, or of the last block what was taken.
   bool matches(std::size_t block, std::string_view bytes) const;
   /// The first block where `other` differs from these, by content or length; blockCount() of the

@@ -28,9 +28,14 @@ class LogText::Reader : public platform::ContentSink {
  public:
   Reader(LogText& text, std::size_t maxLines)
       : text_(text), maxLines_(maxLines), held_(text.bytes_.size()) {
-    // A verbatim text (an error line) goes on as the file's lines only where it reads the same.
-    if (text_.form_ == Form::Verbatim && !text_.readsAsLines())
+    // A verbatim text (an error line) goes on as the file's lines only where it reads the same;
+    // lines left in the file are read anew.
+    if (text_.store_) {
+      text_.store_.reset();
       divergeAt(0);
+    } else if (text_.form_ == Form::Verbatim && !text_.readsAsLines()) {
+      divergeAt(0);
+    }
     text_.form_ = Form::Lines;
   }
 
@@ -113,7 +118,7 @@ class LogText::Reader : public platform::ContentSink {
 std::size_t LogText::lineCount() const {
   const std::size_t entries = starts_.size();
   // A line break at the very end starts no line.
-  return starts_.back() == bytes_.size() ? entries - 1 : entries;
+  return starts_.back() == size() ? entries - 1 : entries;
 }
 
 bool LogText::endsWithLineBreak() const {
@@ -139,17 +144,31 @@ std::string LogText::readBack() const {
     return std::string(bytes());
   std::string joined;
   const std::size_t lines = lineCount();
-  joined.reserve(bytes_.size() + lines + 2);
+  joined.reserve(static_cast<std::size_t>(size()) + lines + 2);
   for (std::size_t i = 0; i < lines; ++i) {
-    joined.append(line(i));
+    if (store_)
+      joined.append(fetchLine(i));
+    else
+      joined.append(line(i));
     joined.append("\r\n", 2);
   }
   return joined;
 }
 
+std::string LogText::fetchLine(std::size_t line) const {
+  if (!store_)
+    return std::string(this->line(line));
+  const auto [begin, end] = starts_.entryAndNext(line, store_->size());
+  std::string bytes;
+  store_->read(begin, static_cast<std::size_t>(end - begin), bytes);
+  bytes.resize(withoutLineBreak(bytes).size());
+  return bytes;
+}
+
 TextChange LogText::assign(std::string_view text) {
   if (form_ == Form::Verbatim && text == bytes())
     return {};
+  store_.reset();
   cutAt(0);
   form_ = Form::Verbatim;
   bytes_.reserve(text.size());
@@ -181,8 +200,10 @@ bool memoryGrants(std::uint64_t needed, std::uint64_t available) {
   return available >= MemoryReserve && needed <= available - MemoryReserve;
 }
 
-std::uint64_t LogText::memoryNeededFor(std::uint64_t size, std::uint64_t lines) const {
-  const std::uint64_t newBytes = size > bytes_.touched() ? size - bytes_.touched() : 0;
+std::uint64_t LogText::memoryNeededFor(std::uint64_t size, std::uint64_t lines, bool store) const {
+  // Bytes left in the file take a fingerprint a block.
+  const std::uint64_t newBytes = store ? size / BlockFingerprints::BlockSize * sizeof(Fingerprint)
+                                       : (size > bytes_.touched() ? size - bytes_.touched() : 0);
   const std::uint64_t held = lineCount();
   const std::uint64_t newLines = lines > held ? lines - held : 0;
   const std::uint64_t lineLength =
@@ -190,27 +211,33 @@ std::uint64_t LogText::memoryNeededFor(std::uint64_t size, std::uint64_t lines) 
   return newBytes + memoryForLines(newLines, lineLength);
 }
 
-TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits) {
+TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits,
+                              const FilePlace* place) {
+  const std::optional<platform::FileIdentity> identity = file.identity();
+  const bool store = place != nullptr && identity.has_value();
   // What a sparse file's text can take ends at its first hole.
   const std::uint64_t size = file.storedBytes();
   // Weighed before anything is touched, so a refused read leaves the text and its memory as they
   // were, and trying again gives the same answer.
   // A log most often only grew: its lines are those held and what the new bytes bring. A file that
   // is no longer than the text held needs no room for lines beyond those held.
-  const std::uint64_t held = bytes_.size();
+  const std::uint64_t held = this->size();
   const std::uint64_t lines = size > held ? lineCount() + estimateLineCount(file, held, size) : 0;
-  const std::uint64_t needed = memoryNeededFor(size, lines);
+  const std::uint64_t needed = memoryNeededFor(size, lines, store);
   if (needed > 0 && !memoryGrants(needed, limits.availableMemory))
     throw platform::Exception(platform::OutOfMemoryMessage);
   try {
     // Room for the whole file, and for a growing log to go on growing without moving.
-    bytes_.reserve(static_cast<std::size_t>(size + size / 16));
+    if (!store)
+      bytes_.reserve(static_cast<std::size_t>(size + size / 16));
     // A first read of a big log makes room for its index at once; later ones grow it by half
     // when they must, never by exactly what one append needs.
     starts_.reserve(std::max(static_cast<std::size_t>(lines + 1), starts_.size()));
   } catch (const std::bad_alloc&) {
     throw platform::Exception(platform::OutOfMemoryMessage);
   }
+  if (store)
+    return readStored(file, limits, *place, *identity);
   Reader reader(*this, limits.maxLines);
   try {
     file.read(reader);

@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/byte_buffer.h"
 #include "platform/file_system.h"
+#include "text/file_store.h"
 #include "text/line_breaks.h"
 #include "text/line_index.h"
 
@@ -43,6 +46,12 @@ std::uint64_t memoryForLines(std::uint64_t lines, std::uint64_t lineLength);
 /// always when it is small against what is available, else only when MemoryReserve stays free.
 bool memoryGrants(std::uint64_t needed, std::uint64_t available);
 
+/// Where a text read from a file can read its bytes again: the file system and the file's path.
+struct FilePlace {
+  const platform::FileSystem& files;
+  std::string path;
+};
+
 /// Thrown when a text has more lines than ReadLimits::maxLines.
 class TooManyLines : public std::exception {
  public:
@@ -53,25 +62,42 @@ class TooManyLines : public std::exception {
 /// the file has them (up to its first NUL byte), with an index of where each line starts, so a log
 /// of many GB is held once. A new read of the file is compared with what is held as it arrives,
 /// and only what differs is written and indexed again.
+///
+/// A regular file's bytes may instead be left in the file (stored): then the text holds the index
+/// and a fingerprint per block of the bytes as read (FileStore), its lines are fetched, and a new
+/// read is compared block by block with those fingerprints.
 class LogText {
  public:
   LogText() { starts_.push_back(0); }
 
   std::size_t lineCount() const;
-  /// Line `line`'s bytes, without its line break.
+  /// Line `line`'s bytes, without its line break; only for a text that holds its bytes.
   std::string_view line(std::size_t line) const {
     const auto [begin, end] = starts_.entryAndNext(line, bytes_.size());
     return withoutLineBreak(bytes().substr(begin, end - begin));
   }
-  /// Where line `line` starts in bytes().
+  /// Line `line`'s bytes, without its line break, held or read again from the file. Throws
+  /// FileChanged when the file no longer holds them.
+  std::string fetchLine(std::size_t line) const;
+  /// Where line `line` starts in the text's bytes.
   std::uint64_t lineStart(std::size_t line) const { return starts_[line]; }
-  std::string_view bytes() const { return {bytes_.data(), bytes_.size()}; }
-  bool empty() const { return bytes_.size() == 0; }
+  /// The bytes held; only for a text that holds its bytes.
+  std::string_view bytes() const {
+    if (store_)
+      throw std::logic_error("a stored text's bytes are fetched");
+    return {bytes_.data(), bytes_.size()};
+  }
+  /// How many bytes the text has, held or stored.
+  std::uint64_t size() const { return store_ ? store_->size() : bytes_.size(); }
+  bool empty() const { return size() == 0; }
+  /// Whether the bytes are left in the file, to be fetched.
+  bool stored() const { return store_.has_value(); }
   /// Counts every change of the content; tells whether a read that failed changed anything.
   std::uint64_t revision() const { return revision_; }
   /// Whether a line break ends the last line, so the text goes on to an empty place after it.
   bool endsWithLineBreak() const;
-  /// The whole content as one text: verbatim as given, or each line followed by CR LF.
+  /// The whole content as one text: verbatim as given, or each line followed by CR LF. Throws
+  /// FileChanged as fetchLine does.
   std::string readBack() const;
 
   /// Holds `text` as it stands (its lines end at CR LF, CR or LF, and it may hold NUL bytes).
@@ -80,16 +106,23 @@ class LogText {
   /// anything changes when the memory the read would newly take (its lines estimated from samples
   /// of the file) isn't granted (memoryGrants); TooManyLines once
   /// more than `limits.maxLines` lines have come; and what reading throws. After a throw the
-  /// text holds the lines read so far.
-  TextChange readLines(platform::OpenFile& file, const ReadLimits& limits);
+  /// text holds the lines read so far. With a place to read them again, a regular file's bytes
+  /// are left in it (stored), and nothing but the lines read so far is fetched after a throw.
+  TextChange readLines(platform::OpenFile& file, const ReadLimits& limits,
+                       const FilePlace* place = nullptr);
 
  private:
   class Reader;
+  class StoredReader;
+
+  /// readLines, leaving the bytes in the file.
+  TextChange readStored(platform::OpenFile& file, const ReadLimits& limits, const FilePlace& place,
+                        platform::FileIdentity identity);
 
   /// The memory a readLines of a file of `size` bytes and about `lines` lines would newly take:
   /// the bytes it can't keep in memory already held, and what memoryForLines gives for the lines
   /// past those held.
-  std::uint64_t memoryNeededFor(std::uint64_t size, std::uint64_t lines) const;
+  std::uint64_t memoryNeededFor(std::uint64_t size, std::uint64_t lines, bool store) const;
 
   /// How the content reads back as one text: as it was given, or as lines each ended by CR LF.
   enum class Form { Verbatim, Lines };
@@ -101,6 +134,8 @@ class LogText {
   std::size_t cutAt(std::uint64_t offset);
 
   platform::ByteBuffer bytes_;
+  /// Where the bytes are when they are left in the file; bytes_ is empty then.
+  mutable std::optional<FileStore> store_;
   /// starts_[0] is 0; after it, where each line break is followed by more text (or by the end).
   LineIndex starts_;
   Form form_ = Form::Verbatim;

@@ -1,7 +1,10 @@
 #include "text/log_text.h"
 
+#include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -25,8 +28,9 @@ using namespace std::string_literals;
 /// A file whose reading fails after `goodBytes`.
 class FailingFile : public StringFile {
  public:
-  FailingFile(std::string content, std::size_t goodBytes)
-      : StringFile(std::move(content)), goodBytes_(goodBytes) {}
+  FailingFile(std::string content, std::size_t goodBytes,
+              std::optional<platform::FileIdentity> identity = std::nullopt)
+      : StringFile(std::move(content), 7, identity), goodBytes_(goodBytes) {}
   void read(platform::ContentSink& sink) override {
     struct Cut : platform::ContentSink {
       platform::ContentSink& to;
@@ -49,13 +53,41 @@ class FailingFile : public StringFile {
 std::vector<std::string> linesOf(const LogText& text) {
   std::vector<std::string> lines;
   for (std::size_t line = 0; line < text.lineCount(); ++line)
-    lines.emplace_back(text.line(line));
+    lines.push_back(text.fetchLine(line));
   return lines;
 }
 
-TextChange readLines(LogText& text, std::string content, const ReadLimits& limits = {}) {
-  StringFile file(std::move(content));
-  return text.readLines(file, limits);
+/// Where a text that leaves its bytes in the file reads them again: one file, as it is now.
+class OneFile : public platform::FileSystem {
+ public:
+  std::optional<platform::FileStatus> status(const std::string&) const override {
+    return platform::FileStatus{.lastWrite = 0, .size = content.size(), .identity = identity};
+  }
+  std::unique_ptr<platform::OpenFile> open(const std::string&) const override {
+    return std::make_unique<StringFile>(content, 7, identity);
+  }
+
+  std::string content;
+  platform::FileIdentity identity{.device = 1, .inode = 1};
+  const FilePlace place{*this, "app.log"};
+};
+
+/// Reads `content` in chunks of `chunkBytes` into `text`: held, or left in `stored`'s file.
+TextChange readLines(LogText& text, std::string content, const ReadLimits& limits = {},
+                     OneFile* stored = nullptr, std::size_t chunkBytes = 7) {
+  if (stored == nullptr) {
+    StringFile file(std::move(content), chunkBytes);
+    return text.readLines(file, limits);
+  }
+  stored->content = std::move(content);
+  StringFile file(stored->content, chunkBytes, stored->identity);
+  const TextChange change = text.readLines(file, limits, &stored->place);
+  EXPECT_TRUE(text.stored());
+  return change;
+}
+
+const char* modeName(bool stored) {
+  return stored ? "stored" : "held";
 }
 
 // Every kind of line break and NUL, read fresh in chunks of 1, 3 and 7 bytes so lines and CR LF
@@ -151,15 +183,19 @@ TEST(LogTextTest, AVerbatimTextReadsBackAsGiven) {
 // an LF that turns a lone CR at the old end into CR LF, and a line the new bytes continue.
 TEST(LogTextTest, GrowingAtAnyPointMatchesAFreshRead) {
   const std::string sample = "first\r\nsecond\rthird\n\r\nfourth\r\r\nlast";
-  for (std::size_t split = 0; split <= sample.size(); ++split) {
-    LogText text;
-    readLines(text, sample.substr(0, split));
-    const std::vector<std::string> before = linesOf(text);
-    const TextChange change = readLines(text, sample);
-    EXPECT_EQ(linesOf(text), referenceLines(sample).lines) << "split at " << split;
-    EXPECT_EQ(change.changed, split != sample.size()) << "split at " << split;
-    for (std::size_t line = 0; line < change.firstLine; ++line)
-      EXPECT_EQ(before[line], linesOf(text)[line]) << "split at " << split;
+  for (const bool stored : {false, true}) {
+    for (std::size_t split = 0; split <= sample.size(); ++split) {
+      SCOPED_TRACE(::testing::Message() << modeName(stored) << ", split at " << split);
+      OneFile file;
+      LogText text;
+      readLines(text, sample.substr(0, split), {}, stored ? &file : nullptr);
+      const std::vector<std::string> before = linesOf(text);
+      const TextChange change = readLines(text, sample, {}, stored ? &file : nullptr);
+      EXPECT_EQ(linesOf(text), referenceLines(sample).lines);
+      EXPECT_EQ(change.changed, split != sample.size());
+      for (std::size_t line = 0; line < change.firstLine; ++line)
+        EXPECT_EQ(before[line], linesOf(text)[line]);
+    }
   }
 }
 
@@ -176,11 +212,13 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
     return bytes;
   };
   for (int run = 0; run < 60; ++run) {
+    const bool stored = run % 2 == 1;
+    OneFile disk;
     LogText text;
     std::string file;
     for (int step = 0; step < 40; ++step) {
       const std::size_t at = file.empty() ? 0 : random() % (file.size() + 1);
-      switch (random() % 7) {
+      switch (random() % 8) {
         case 0:  // append, as a log grows
         case 1:
           file += randomBytes(random() % 30);
@@ -193,7 +231,7 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
           break;
         case 4:  // a lone CR at the end that gets its LF next time
           file += "ab\r";
-          readLines(text, file, {});
+          readLines(text, file, {}, stored ? &disk : nullptr);
           file += "\ncd";
           break;
         case 5:  // a NUL appears, or moves
@@ -203,12 +241,16 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
           break;
         case 6:  // nothing changed
           break;
+        case 7:  // rotated: another file with the same bytes
+          ++disk.identity.inode;
+          break;
       }
       const std::vector<std::string> before = linesOf(text);
-      StringFile reading(file, 1 + random() % 16);
-      const TextChange change = text.readLines(reading, {});
+      const TextChange change =
+          readLines(text, file, {}, stored ? &disk : nullptr, 1 + random() % 16);
       const std::vector<std::string> after = linesOf(text);
-      ASSERT_EQ(after, referenceLines(file).lines) << "run " << run << " step " << step;
+      ASSERT_EQ(after, referenceLines(file).lines)
+          << modeName(stored) << " run " << run << " step " << step;
       if (!change.changed) {
         ASSERT_EQ(before, after);
       }
@@ -237,14 +279,20 @@ TEST(LogTextTest, ReloadsOfABigLogChangedAnywhereMatchFreshReads) {
     }
     return bytes;
   };
-  for (int run = 0; run < 4; ++run) {
+  for (int run = 0; run < 8; ++run) {
+    const bool stored = run % 2 == 1;
+    OneFile disk;
     LogText text;
     std::string file = randomLines(2000);
     for (int step = 0; step < 12; ++step) {
       const std::size_t at = random() % (file.size() + 1);
-      switch (random() % 3) {
+      switch (random() % 4) {
         case 0:
           file += randomLines(random() % 400);
+          break;
+        case 3:  // a byte rewritten in place: a line break comes or goes anywhere
+          if (at < file.size())
+            file[at] = "\r\nx"[random() % 3];
           break;
         case 1:
           file.resize(at);
@@ -253,27 +301,124 @@ TEST(LogTextTest, ReloadsOfABigLogChangedAnywhereMatchFreshReads) {
           file.replace(at, file.size() - at, randomLines(random() % 400));
           break;
       }
-      StringFile reading(file, 1 + random() % 70000);
-      text.readLines(reading, {});
-      ASSERT_EQ(linesOf(text), referenceLines(file).lines) << "run " << run << " step " << step;
+      // Chunks of whole blocks, as the program reads, or of any size.
+      const std::size_t chunkBytes =
+          random() % 2 == 0 ? platform::ReadChunkBytes : 1 + random() % 70000;
+      const std::vector<std::string> before = linesOf(text);
+      const TextChange change = readLines(text, file, {}, stored ? &disk : nullptr, chunkBytes);
+      const std::vector<std::string> after = linesOf(text);
+      ASSERT_EQ(after, referenceLines(file).lines)
+          << modeName(stored) << " run " << run << " step " << step;
+      for (std::size_t line = 0; line < change.firstLine; ++line)
+        ASSERT_EQ(before.at(line), after.at(line)) << "run " << run << " step " << step;
     }
   }
 }
 
 TEST(LogTextTest, AFailedReadLeavesTheLinesReadSoFarIndexed) {
-  LogText text;
-  readLines(text, "one\ntwo\n");
-  FailingFile file("one\nthree\r\nfour\nfive\n", 12);
-  EXPECT_THROW(text.readLines(file, {}), platform::Exception);
-  EXPECT_EQ(linesOf(text),
-            referenceLines(std::string("one\nthree\r\nfour\nfive\n").substr(0, 7)).lines);
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(modeName(stored));
+    OneFile disk;
+    LogText text;
+    readLines(text, "one\ntwo\n", {}, stored ? &disk : nullptr);
+    const std::string content = "one\nthree\r\nfour\nfive\n";
+    disk.content = content;
+    FailingFile file(content, 12, disk.identity);
+    EXPECT_THROW(text.readLines(file, {}, stored ? &disk.place : nullptr), platform::Exception);
+    EXPECT_EQ(linesOf(text), referenceLines(content.substr(0, 7)).lines);
+  }
 }
 
 TEST(LogTextTest, ReadingStopsOnceTooManyLinesHaveCome) {
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(modeName(stored));
+    OneFile disk;
+    LogText text;
+    EXPECT_THROW(
+        readLines(text, std::string(1000, '\n'), {.maxLines = 100}, stored ? &disk : nullptr),
+        TooManyLines);
+    EXPECT_LE(text.lineCount(), 101u + 7u);  // no further than the chunk that passed the limit
+    EXPECT_NO_THROW(
+        readLines(text, std::string(100, '\n'), {.maxLines = 100}, stored ? &disk : nullptr));
+    EXPECT_EQ(text.lineCount(), 100u);
+  }
+}
+
+// A text left in the file fetches its lines from it as they were read. Once the file no longer
+// holds them, nothing of them is given; an append leaves them as they were.
+TEST(LogTextTest, AStoredTextFetchesWhatWasReadOrNothing) {
+  OneFile disk;
   LogText text;
-  EXPECT_THROW(readLines(text, std::string(1000, '\n'), {.maxLines = 100}), TooManyLines);
-  EXPECT_LE(text.lineCount(), 101u + 7u);  // no further than the chunk that passed the limit
-  EXPECT_NO_THROW(readLines(text, std::string(100, '\n'), {.maxLines = 100}));
+  readLines(text, "eins\nzwei\r\ndrei", {}, &disk);
+  disk.content += "\nvier\n";
+  EXPECT_THAT(linesOf(text), ElementsAre("eins", "zwei", "drei"));
+  EXPECT_EQ(text.readBack(), "eins\r\nzwei\r\ndrei\r\n");
+  EXPECT_THROW(std::ignore = text.bytes(), std::logic_error);
+
+  const std::string written = disk.content;
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } changes[] = {
+      {"rewritten", [&] { disk.content[1] = 'I'; }},
+      {"truncated", [&] { disk.content.resize(10); }},
+      {"another file under the name", [&] { ++disk.identity.inode; }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    readLines(text, written, {}, &disk);
+    change.make();
+    EXPECT_THROW(text.fetchLine(2), FileChanged);
+    EXPECT_THROW(text.readBack(), FileChanged);
+    const TextChange reload = readLines(text, disk.content, {}, &disk);
+    EXPECT_EQ(linesOf(text), referenceLines(disk.content).lines);
+    EXPECT_TRUE(reload.changed || std::string(change.name) == "another file under the name");
+    disk.identity.inode = 1;
+  }
+}
+
+// A reload that finds a block changed takes the lines anew from the block's start, whatever line
+// break ends the block before it (a CR whose LF begins the block too), and however the chunks of
+// the read fall.
+TEST(LogTextTest, AStoredTextIndexesAChangedBlockFromItsStart) {
+  constexpr std::size_t Block = BlockFingerprints::BlockSize;
+  const std::pair<char, char> edges[] = {{'\n', 'c'}, {'\r', '\n'}, {'\r', 'c'},
+                                         {'a', '\n'}, {'a', 'c'},   {'\n', '\r'}};
+  for (const auto [before, first] : edges) {
+    for (const std::size_t chunkBytes : {platform::ReadChunkBytes, std::size_t{1000}}) {
+      SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::string{before, first})
+                                        << " in chunks of " << chunkBytes);
+      std::string content =
+          std::string(Block - 1, 'a') + before + first + std::string(Block - 2, 'b') + "\ntail";
+      OneFile disk;
+      LogText text;
+      readLines(text, content, {}, &disk, chunkBytes);
+      content[Block + 1000] = '\n';
+      const TextChange change = readLines(text, content, {}, &disk, chunkBytes);
+      EXPECT_EQ(linesOf(text), referenceLines(content).lines);
+      EXPECT_TRUE(change.changed);
+      EXPECT_LE(change.firstLine, 1u);
+    }
+  }
+}
+
+// Only a regular file's bytes can be read again: anything else is held, and a text goes from one
+// to the other and back with the lines of each read.
+TEST(LogTextTest, WhatCantBeReadAgainIsHeld) {
+  OneFile disk;
+  LogText text;
+  text.assign("Fehler -> weg");
+  readLines(text, "a\nb\n", {}, &disk);
+  EXPECT_THAT(linesOf(text), ElementsAre("a", "b"));
+  StringFile pipe("a\nc\n");
+  EXPECT_EQ(text.readLines(pipe, {}, &disk.place).firstLine, 0u);
+  EXPECT_FALSE(text.stored());
+  EXPECT_EQ(text.line(1), "c");
+  readLines(text, "a\nc\nd", {}, &disk);
+  EXPECT_THAT(linesOf(text), ElementsAre("a", "c", "d"));
+  text.assign("Fehler -> x");
+  EXPECT_FALSE(text.stored());
+  EXPECT_EQ(text.readBack(), "Fehler -> x");
 }
 
 // The memory check counts only what a read newly takes, lines included, refuses before anything

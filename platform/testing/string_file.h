@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,10 +14,13 @@ namespace platform::testing {
 /// A file held in memory, read in chunks of `chunkBytes` so lines and CR LF pairs span them.
 class StringFile : public OpenFile {
  public:
-  explicit StringFile(std::string content, std::size_t chunkBytes = 7)
-      : content_(std::move(content)), chunkBytes_(chunkBytes) {}
+  explicit StringFile(std::string content, std::size_t chunkBytes = 7,
+                      std::optional<FileIdentity> identity = std::nullopt)
+      : content_(std::move(content)), chunkBytes_(chunkBytes), identity_(identity) {}
 
   std::uint64_t size() const override { return content_.size(); }
+  /// None unless given: a file whose bytes can't be read again.
+  std::optional<FileIdentity> identity() const override { return identity_; }
 
   std::string readSample(std::uint64_t offset, std::size_t length) override {
     return offset < content_.size() ? content_.substr(static_cast<std::size_t>(offset), length)
@@ -33,6 +37,7 @@ class StringFile : public OpenFile {
  private:
   std::string content_;
   std::size_t chunkBytes_;
+  std::optional<FileIdentity> identity_;
 };
 
 }  // namespace platform::testing

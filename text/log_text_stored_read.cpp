@@ -1,0 +1,199 @@
+#include <algorithm>
+#include <string>
+
+#include "text/log_text.h"
+
+// A reload of lines left in the file reads the whole file again, as every reload does, and
+// compares it with what was read before by fingerprints alone: each block of the new read is
+// hashed as it passes and compared with the old block's fingerprint once it is whole, or once it
+// reaches the old end inside the old last block (a streaming hash gives a digest part way). Up to
+// the first block that differs nothing changes; from its start on, lines are indexed again. The
+// block's bytes may have come in several chunks, so the part of a block not yet compared is kept
+// when a chunk ends inside it (with the file read in aligned chunks of whole blocks, never).
+//
+// Indexing starts where nothing before can change the line starts found: every start before the
+// cut stays. A line break right before the cut gives a start at the cut; a CR there gives it only
+// once the next byte shows whether an LF belongs to it.
+
+namespace text {
+
+class LogText::StoredReader : public platform::ContentSink {
+ public:
+  StoredReader(LogText& text, std::size_t maxLines) : text_(text), maxLines_(maxLines) {
+    if (text_.store_) {
+      old_ = text_.store_->fingerprints();
+    } else {
+      // Held bytes (or an error line) are read anew.
+      mustCompare_ = false;
+      text_.form_ = Form::Lines;
+    }
+  }
+
+  bool take(std::string_view chunk) override {
+    const std::string_view kept = untilNul(chunk);
+    std::string_view rest = kept;
+    while (!diverged_ && !rest.empty())
+      compareSome(rest);
+    if (!rest.empty()) {
+      incoming_.append(rest);
+      index(rest);
+    }
+    if (diverged_)
+      checkLineCount();
+    return kept.size() == chunk.size();
+  }
+
+  /// After a failed read: what was read so far is the text.
+  void settle() { conclude(); }
+
+  TextChange finish() {
+    const bool changed = conclude();
+    checkLineCount();
+    return {changed, changed ? firstChanged_ : 0};
+  }
+
+  void setPlace(const FilePlace& place, platform::FileIdentity identity) {
+    place_ = &place;
+    identity_ = identity;
+  }
+
+ private:
+  /// Compares the next bytes of `rest` up to the end of their block or of the old text.
+  void compareSome(std::string_view& rest) {
+    constexpr std::size_t Block = BlockFingerprints::BlockSize;
+    if (!mustCompare_ || taken_ == old_.size()) {
+      // All that was read before is there as it was (or nothing is to be compared): what
+      // comes is new.
+      cutAt(taken_);
+      return;
+    }
+    const std::uint64_t blockStart = taken_ - taken_ % Block;
+    const std::uint64_t stop = std::min<std::uint64_t>(blockStart + Block, old_.size());
+    const std::string_view piece = rest.substr(
+        0, static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), stop - taken_)));
+    incoming_.append(piece);
+    taken_ += piece.size();
+    rest.remove_prefix(piece.size());
+    if (taken_ < stop) {
+      partialBlock_.append(piece);  // the chunk ends inside the block
+      lastByte_ = piece.back();
+      return;
+    }
+    const auto block = static_cast<std::size_t>(blockStart / Block);
+    if (incoming_.blockFingerprint(block) == old_.blockFingerprint(block)) {
+      partialBlock_.clear();
+      lastByte_ = piece.back();
+      byteBeforeBlock_ = lastByte_;
+      return;
+    }
+    cutAt(blockStart);
+    index(partialBlock_, blockStart);
+    index(piece, blockStart + partialBlock_.size());
+    partialBlock_.clear();
+  }
+
+  /// The text keeps what was read before `offset` and takes its lines from there on anew.
+  void cutAt(std::uint64_t offset) {
+    diverged_ = true;
+    const char before = offset == taken_ ? lastByte_ : byteBeforeBlock_;
+    firstChanged_ = text_.cutAt(offset);
+    // cutAt kept the start of the line that holds the byte before the cut; those after it are
+    // found again from the bytes that come, and from that byte.
+    pendingCr_ = false;
+    if (offset > 0 && before == '\n')
+      text_.starts_.push_back(offset);
+    else if (offset > 0 && before == '\r')
+      pendingCr_ = true;
+    indexedTo_ = offset;
+    text_.bytes_.releaseUnused(0);
+  }
+
+  void index(std::string_view bytes) {
+    index(bytes, taken_);
+    taken_ += bytes.size();
+  }
+
+  /// Finds the line starts in `bytes`, which lie at `offset` right after those indexed.
+  void index(std::string_view bytes, std::uint64_t offset) {
+    if (bytes.empty())
+      return;
+    struct FromOffset {
+      LineIndex& starts;
+      std::uint64_t offset;
+      void push_back(std::uint64_t start) { starts.push_back(offset + start); }
+    } starts{text_.starts_, offset};
+    std::uint64_t from = 0;
+    if (pendingCr_) {
+      pendingCr_ = false;
+      from = bytes.front() == '\n' ? 1 : 0;
+      text_.starts_.push_back(offset + from);
+    }
+    const std::uint64_t stopped = appendLineStarts(bytes, from, bytes.size(), false, starts);
+    pendingCr_ = stopped < bytes.size();  // a CR at the end, whose LF may come next
+    indexedTo_ = offset + bytes.size();
+    lastByte_ = bytes.back();
+  }
+
+  void checkLineCount() const {
+    if (text_.lineCount() > maxLines_)
+      throw TooManyLines();
+  }
+
+  /// Makes what was read the text; returns whether it differs from the text before.
+  bool conclude() {
+    if (!diverged_) {
+      if (taken_ == old_.size() && mustCompare_) {
+        keep();  // the same bytes, perhaps in another file (a rotation that kept them)
+        return false;
+      }
+      // Shorter than the old text (or nothing to compare with): from the start of the block
+      // that ends early.
+      const std::uint64_t blockStart = taken_ - taken_ % BlockFingerprints::BlockSize;
+      cutAt(blockStart);
+      const std::string block = std::move(partialBlock_);
+      index(block, blockStart);
+    }
+    keep();
+    return true;
+  }
+
+  /// Makes what was read the text: its fingerprints, and a CR at its end a line break.
+  void keep() {
+    if (pendingCr_) {
+      text_.starts_.push_back(indexedTo_);
+      pendingCr_ = false;
+    }
+    text_.store_.emplace(place_->files, place_->path, identity_, incoming_);
+  }
+
+  LogText& text_;
+  const std::size_t maxLines_;
+  const FilePlace* place_ = nullptr;
+  platform::FileIdentity identity_;
+  BlockFingerprints old_;       // of the text read before
+  BlockFingerprints incoming_;  // of what this read took
+  bool mustCompare_ = true;
+  bool diverged_ = false;
+  std::size_t firstChanged_ = 0;
+  std::uint64_t taken_ = 0;      // bytes of the file taken
+  std::uint64_t indexedTo_ = 0;  // bytes scanned for line starts
+  std::string partialBlock_;     // what a chunk brought of a block not yet compared
+  char lastByte_ = 0;            // the byte before taken_
+  char byteBeforeBlock_ = 0;     // the byte before the block being compared
+  bool pendingCr_ = false;       // a CR ends what was indexed; an LF may belong to it
+};
+
+TextChange LogText::readStored(platform::OpenFile& file, const ReadLimits& limits,
+                               const FilePlace& place, platform::FileIdentity identity) {
+  StoredReader reader(*this, limits.maxLines);
+  reader.setPlace(place, identity);
+  try {
+    file.read(reader);
+  } catch (...) {
+    reader.settle();
+    throw;
+  }
+  return reader.finish();
+}
+
+}  // namespace text
