@@ -69,11 +69,13 @@ bool isCommonCharacter(char32_t c) {
   return false;
 }
 
+bool standsOnPrevious(char32_t c) {
+  return QChar::isMark(c) || c == 0x200c || c == 0x200d || (c >= 0x1f3fb && c <= 0x1f3ff) ||
+         (c >= 0xe0020 && c < 0xe0080);
+}
+
 bool breaksBetween(char32_t before, char32_t after) {
-  // A mark (a CJK tone or voicing mark, an accent, a variation selector), a joiner, a skin tone
-  // or a tag stands on the character before it: the two are one cluster.
-  if (isBlank(after) || QChar::isMark(after) || after == 0x200c || after == 0x200d ||
-      (after >= 0x1f3fb && after <= 0x1f3ff) || (after >= 0xe0020 && after < 0xe0080))
+  if (isBlank(after) || standsOnPrevious(after))
     return false;
   // CJK closing punctuation stays on its line even after a blank.
   if (isBlank(before))

@@ -18,6 +18,10 @@ inline bool isBlank(char32_t c) {
 /// fullwidth forms. Scripts written right to left or shaped are not among them, nor are
 /// combining marks, joiners and direction controls.
 bool isCommonCharacter(char32_t c);
+/// Whether `c` stands on the character before it, one cluster with it: a mark (a CJK tone or
+/// voicing mark, an accent, a variation selector), a joiner, a skin tone or a tag. No display line
+/// begins with one.
+bool standsOnPrevious(char32_t c);
 /// Whether a display line may begin at a character `after` that follows `before`.
 bool breaksBetween(char32_t before, char32_t after);
 

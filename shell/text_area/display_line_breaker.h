@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "shell/text_area/glyph_advances.h"
@@ -22,12 +23,13 @@ struct WrapUnit {
   bool tab = false;
   bool blank = false;  // a space or tab: the line may break after it and it may hang past the edge
   bool breakBefore = false;  // a display line may begin here
+  bool clings = false;       // begins with a character that stands on the one before it (a joiner)
 };
 
 /// Breaks a line into display lines `width` (1/64 px) wide as its units come: a display line breaks
 /// at the last break opportunity that lets the next unit fit, or, for a word wider than the line,
-/// before the unit that reaches the edge; blanks may hang past the edge. Keeps only the units since
-/// the last break opportunity.
+/// before the unit that reaches the edge (or before the one before it, where that unit clings to
+/// it); blanks may hang past the edge. Keeps only the units since the last break opportunity.
 class DisplayLineBreaker {
  public:
   /// The column where each display line after the first begins is appended to `starts`, when given.
@@ -54,13 +56,23 @@ class DisplayLineBreaker {
           x_ += advanceOf(placed);
         unitsOnLine_ = word_.size();
         wordStartsLine_ = true;
+        if (word_.empty() || last_->begin == word_.front().begin)
+          last_.reset();  // on the display line before, or it begins this one now
       }
       if (x_ + unit.advance > width_ && unitsOnLine_ > 0) {
-        // The word alone is wider than the line: break inside it.
-        breakAt(unit.begin);
+        // The word alone is wider than the line: break inside it, before this unit, or before
+        // the one it clings to (a joiner or a mark after a space) where that isn't the first.
+        word_.clear();
         x_ = 0;
         unitsOnLine_ = 0;
-        word_.clear();
+        if (unit.clings && last_.has_value()) {
+          const WrapUnit before = *last_;
+          breakAt(before.begin);
+          x_ = advanceOf(before);
+          place(before);
+        } else {
+          breakAt(unit.begin);
+        }
       }
     }
     x_ += unit.advance;
@@ -80,6 +92,11 @@ class DisplayLineBreaker {
       starts_->push_back(column);
   }
   void place(const WrapUnit& unit) {
+    // The unit before a clinging one moves with it, unless it begins the display line.
+    if (unitsOnLine_ > 0)
+      last_ = unit;
+    else
+      last_.reset();
     // Only where the word begins and the pen after it matter, and a tab's advance: untabbed units
     // in a row are kept as one, so a word of any length holds a unit per tab.
     if (!unit.tab && !word_.empty() && !word_.back().tab)
@@ -95,6 +112,7 @@ class DisplayLineBreaker {
   int breaks_ = 0;
   std::vector<WrapUnit> word_;  // what stands since the last break opportunity on the display line
   std::size_t unitsOnLine_ = 0;
-  bool wordStartsLine_ = true;  // the display line has no break opportunity after its start
+  bool wordStartsLine_ = true;    // the display line has no break opportunity after its start
+  std::optional<WrapUnit> last_;  // the unit placed last, unless it begins the display line
   std::int64_t x_ = 0;
 };

@@ -97,7 +97,8 @@ int ShapedLineCounter::count(std::string_view bytes) {
     // A run of common characters is well-formed UTF-8; any other may begin with a byte that isn't.
     const char32_t first = known != nullptr ? known->first : codePointAt(p, i, n);
     const bool breakBefore = column > 0 && breaksBetween(before, first);
-    breaker.add(WrapUnit{column, width, false, false, breakBefore});
+    breaker.add(
+        WrapUnit{column, width, false, false, breakBefore, column > 0 && standsOnPrevious(first)});
     if (!common && letter) {
       // Spaces, digits and punctuation after it are measured after its last letter.
       column += static_cast<int>(units);

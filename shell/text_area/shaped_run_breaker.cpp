@@ -10,10 +10,13 @@
 
 void ShapedRunBreaker::breakRuns(QStringView text, qsizetype from, int column,
                                  DisplayLineBreaker& breaker, qsizetype& context) {
+  const auto clingsAt = [&](qsizetype i) {
+    return column + i > 0 && !text[i].isLowSurrogate() && standsOnPrevious(codePointAt(text, i));
+  };
   const auto addCharacter = [&](qsizetype i, bool breakBefore) {
     const QChar c = text[i];
     breaker.add(WrapUnit{column + static_cast<int>(i), advances_.ofCharacterAt(text, i, 0),
-                         c == u'\t', isBlank(c.unicode()), breakBefore});
+                         c == u'\t', isBlank(c.unicode()), breakBefore, clingsAt(i)});
   };
   const auto breaksBefore = [&](qsizetype i) {
     return column + i > 0 && !text[i].isLowSurrogate() &&
@@ -73,7 +76,8 @@ void ShapedRunBreaker::breakRuns(QStringView text, qsizetype from, int column,
           width += advances_.ofCharacterAt(text, static_cast<int>(i), 0);
       }
       if (width <= width_) {
-        breaker.add(WrapUnit{column + static_cast<int>(begin), width, false, false, breakBefore});
+        breaker.add(WrapUnit{column + static_cast<int>(begin), width, false, false, breakBefore,
+                             clingsAt(begin)});
       } else {
         for (qsizetype i = begin; i < end; ++i)
           addCharacter(i, i == begin && breakBefore);
@@ -84,12 +88,14 @@ void ShapedRunBreaker::breakRuns(QStringView text, qsizetype from, int column,
       const QStringView run = text.mid(begin, end - begin);
       const std::int32_t width = run.size() <= MaxShapedRun ? widths_.of(run) : PastAnyEdge;
       if (width <= width_) {
-        breaker.add(WrapUnit{column + static_cast<int>(begin), width, false, false, breakBefore});
+        breaker.add(WrapUnit{column + static_cast<int>(begin), width, false, false, breakBefore,
+                             clingsAt(begin)});
       } else {
         forEachCluster(text, begin, end, [&](qsizetype clusterBegin, qsizetype clusterEnd) {
           const QStringView cluster = text.mid(clusterBegin, clusterEnd - clusterBegin);
           breaker.add(WrapUnit{column + static_cast<int>(clusterBegin), widths_.of(cluster), false,
-                               false, clusterBegin == begin && breakBefore});
+                               false, clusterBegin == begin && breakBefore,
+                               clingsAt(clusterBegin)});
         });
       }
       if (lastLetter >= 0)

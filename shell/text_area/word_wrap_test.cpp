@@ -544,14 +544,23 @@ TEST(WordWrapTest, NoDisplayLineBeginsWithAMarkAfterACjkCharacter) {
             << testing::PrintToString(line) << " at width " << width << ", display line " << part;
     }
   }
-  const std::string joined = "Fehler: \xd8\xa8 \xe2\x80\x8d\xf0\x9f\x92\xbb ok";
-  for (int width = 30; width < 120; width += 2) {
-    WordWrap wrap(font, width);
-    const LineLayout layout = wrap.layOut(joined);
-    for (int part = 1; part < layout.partCount(); ++part)
-      EXPECT_NE(layout.at(layout.partBegin(part)), QChar(0x200d))
-          << "width " << width << ", display line " << part;
-    EXPECT_EQ(wrap.displayLines(joined), layout.partCount()) << "width " << width;
+  // Where the word is wider than the line too: the line breaks before the blank a joiner or mark
+  // stands on, unless that blank begins the display line.
+  for (const char* line : {"Fehler: \xd8\xa8 \xe2\x80\x8d\xf0\x9f\x92\xbb ok",
+                           "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmm\xc2\xbb \xe2\x80\x8d\xf0\x9f\x92\xbb"
+                           "0\xc3\xb5",
+                           "Wort \xcc\x81x \xd8\xa8\xd8\xa8 \xe2\x80\x8c\xd8\xa8"}) {
+    for (int width = 24; width < 400; width += 3) {
+      WordWrap wrap(font, width);
+      const LineLayout layout = wrap.layOut(line);
+      for (int part = 1; part < layout.partCount(); ++part) {
+        const QChar first = layout.at(layout.partBegin(part));
+        EXPECT_FALSE(first == QChar(0x200d) || first == QChar(0x200c) || first.isMark())
+            << testing::PrintToString(line) << " at width " << width << ", display line " << part;
+      }
+      EXPECT_EQ(wrap.displayLines(line), layout.partCount())
+          << testing::PrintToString(line) << " at width " << width;
+    }
   }
 }
 
