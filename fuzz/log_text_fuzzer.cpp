@@ -3,7 +3,9 @@
 // line limit halfway. After every read the text held must be what a fresh read of the file's
 // bytes gives, and what the byte-by-byte reference splitter makes of them; what the read says it
 // changed must cover every line that did. A text set verbatim (as the error line is) must split
-// the same way and read back as given.
+// the same way and read back as given. A second text goes through the same reads leaving its bytes
+// in the file: it must hold the same lines, and between reads, while the file changes, a line
+// fetched from it is the line read or nothing.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +32,9 @@ namespace {
 /// optionally shorter than its size says (it shrank while being read) or failing after some bytes.
 class ChunkedFile : public platform::OpenFile {
  public:
-  ChunkedFile(std::string_view content, FuzzedDataProvider& input)
-      : content_(content), input_(input) {}
+  ChunkedFile(std::string_view content, FuzzedDataProvider& input,
+              std::optional<platform::FileIdentity> identity = std::nullopt)
+      : content_(content), input_(input), identity_(identity) {}
 
   /// Only `bytes` of the content arrive; the read ends there, as when the file shrank.
   void shrinkTo(std::size_t bytes) { delivered_ = std::min(bytes, content_.size()); }
@@ -41,6 +46,7 @@ class ChunkedFile : public platform::OpenFile {
   std::size_t delivered() const { return sent_; }
 
   std::uint64_t size() const override { return content_.size(); }
+  std::optional<platform::FileIdentity> identity() const override { return identity_; }
   std::string readSample(std::uint64_t offset, std::size_t length) override {
     if (offset >= content_.size())
       return {};
@@ -63,16 +69,34 @@ class ChunkedFile : public platform::OpenFile {
  private:
   std::string_view content_;
   FuzzedDataProvider& input_;
+  std::optional<platform::FileIdentity> identity_;
   std::size_t delivered_ = content_.size();
   std::size_t failAfter_ = 0;
   bool fails_ = false;
   std::size_t sent_ = 0;
 };
 
+/// Where a text that leaves its bytes in the file reads them again: the file as it stands.
+class OneFile : public platform::FileSystem {
+ public:
+  static constexpr platform::FileIdentity Identity{.device = 1, .inode = 1};
+
+  explicit OneFile(const std::string& content) : content_(content) {}
+  std::optional<platform::FileStatus> status(const std::string&) const override {
+    return platform::FileStatus{.lastWrite = 0, .size = content_.size(), .identity = Identity};
+  }
+  std::unique_ptr<platform::OpenFile> open(const std::string&) const override {
+    return std::make_unique<platform::testing::StringFile>(content_, 4096, Identity);
+  }
+
+ private:
+  const std::string& content_;
+};
+
 std::vector<std::string> linesOf(const text::LogText& text) {
   std::vector<std::string> lines;
   for (std::size_t line = 0; line < text.lineCount(); ++line)
-    lines.emplace_back(text.line(line));
+    lines.push_back(text.fetchLine(line));
   return lines;
 }
 
@@ -145,6 +169,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text::LogText text;
   std::string file;
   constexpr std::size_t MaxFile = std::size_t{1} << 18;
+  const OneFile disk(file);
+  const text::FilePlace place{disk, "app.log"};
+  text::LogText stored;
+  std::vector<std::string> storedLines;  // as the last read or assign left them
+
+  // Between reads the file changes under the stored text: what is fetched is a line as read, or
+  // nothing.
+  const auto checkStoredFetches = [&] {
+    for (std::size_t line = 0; line < storedLines.size(); ++line) {
+      try {
+        check(stored.fetchLine(line) == storedLines[line],
+              "a stored line is fetched otherwise than it was read", file);
+      } catch (const text::FileChanged&) {
+      }
+    }
+  };
 
   while (input.remaining_bytes() > 0) {
     const std::size_t at = input.ConsumeIntegralInRange<std::size_t>(0, file.size());
@@ -162,9 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2:  // a rewrite in the middle
         file.replace(at, input.ConsumeIntegralInRange<std::size_t>(0, 16),
                      input.ConsumeRandomLengthString(16));
+        checkStoredFetches();
         break;
       case 3:  // truncation
         file.resize(at);
+        checkStoredFetches();
         break;
       case 4: {  // a verbatim text, as the error line is set
         const std::vector<std::string> before = linesOf(text);
@@ -179,6 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(lines == reference.lines, "a verbatim text splits otherwise than the rule", file);
         checkFinalLineBreak(text, file);
         checkChangeReport(before, revision, text, change, file);
+        stored.assign(file);
+        storedLines = linesOf(stored);
+        check(storedLines == linesOf(text), "a verbatim text splits otherwise once stored", file);
         break;
       }
       default: {  // a read of the file as it stands, whole or not
@@ -193,11 +238,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           reading.failAfter(input.ConsumeIntegralInRange<std::size_t>(0, file.size()));
         else if (how == 2)
           limits.maxLines = input.ConsumeIntegralInRange<std::size_t>(0, 300);
+        bool heldRead = false;
         try {
           const text::TextChange change = text.readLines(reading, limits);
           const std::string_view read = std::string_view(file).substr(0, reading.delivered());
           checkHoldsLinesOf(text, read);
           checkChangeReport(before, revision, text, change, read);
+          heldRead = true;
         } catch (const platform::Exception&) {
           // The lines read so far are held: the old ones when the bytes delivered matched them
           // so far, else those of the bytes delivered.
@@ -211,6 +258,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           check(text.lineCount() > limits.maxLines, "too many lines with fewer than the limit",
                 file);
         }
+
+        // The same read once more, by the text that leaves its bytes in the file.
+        const std::uint64_t storedRevision = stored.revision();
+        ChunkedFile storedReading(file, input, OneFile::Identity);
+        if (how == 0)
+          storedReading.shrinkTo(reading.delivered());
+        else if (how == 1)
+          storedReading.failAfter(reading.delivered());
+        try {
+          const text::TextChange change = stored.readLines(storedReading, limits, &place);
+          const std::string_view read = std::string_view(file).substr(0, storedReading.delivered());
+          check(stored.stored(), "a file that can be read again is held", file);
+          checkHoldsLinesOf(stored, read);
+          checkChangeReport(storedLines, storedRevision, stored, change, read);
+          if (heldRead)
+            check(linesOf(stored) == linesOf(text), "stored lines differ from held ones", file);
+        } catch (const platform::Exception&) {
+          // What was read so far, whether it matched the old text or not.
+          const std::string_view read = std::string_view(file).substr(0, storedReading.delivered());
+          check(linesOf(stored) == text::testing::referenceLines(read).lines,
+                "a failed read of a stored text holds other lines than those read so far", file);
+        } catch (const text::TooManyLines&) {
+          check(stored.lineCount() > limits.maxLines,
+                "too many stored lines with fewer than the limit", file);
+        }
+        storedLines = linesOf(stored);
         break;
       }
     }

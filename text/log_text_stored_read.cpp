@@ -135,7 +135,10 @@ class LogText::StoredReader : public platform::ContentSink {
   }
 
   void checkLineCount() const {
-    if (text_.lineCount() > maxLines_)
+    // As lineCount() counts once the text is kept: a line break at the very end starts no line.
+    const std::size_t entries = text_.starts_.size();
+    const std::size_t lines = text_.starts_.back() == taken_ ? entries - 1 : entries;
+    if (lines > maxLines_)
       throw TooManyLines();
   }
 

@@ -341,6 +341,10 @@ TEST(LogTextTest, ReadingStopsOnceTooManyLinesHaveCome) {
     EXPECT_NO_THROW(
         readLines(text, std::string(100, '\n'), {.maxLines = 100}, stored ? &disk : nullptr));
     EXPECT_EQ(text.lineCount(), 100u);
+    LogText fresh;
+    EXPECT_NO_THROW(
+        readLines(fresh, std::string(100, '\n'), {.maxLines = 100}, stored ? &disk : nullptr))
+        << "exactly as many lines as may be";
   }
 }
 
