@@ -50,14 +50,14 @@ std::string EditorFace::typedText() const {
 }
 
 void EditorFace::fill(const text::LogText& text, const char* capacityExceededMessage) {
-  if (text.bytes().size() > MaximumBytes)
+  if (text.size() > MaximumBytes)
     throw platform::Exception(capacityExceededMessage);
   QString decoded;
-  decoded.reserve(static_cast<qsizetype>(text.bytes().size()));
+  decoded.reserve(static_cast<qsizetype>(text.size()));
   for (std::size_t line = 0; line < text.lineCount(); ++line) {
     if (line > 0)
       decoded += u'\n';
-    appendDecodedLogBytes(text.line(line), decoded);
+    appendDecodedLogBytes(text.fetchLine(line), decoded);
   }
   // A final line break leaves an empty last block, where the caret can go, as in any editor.
   if (text.endsWithLineBreak())

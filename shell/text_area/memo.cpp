@@ -91,7 +91,7 @@ void Memo::clear() {
 
 void Memo::setLinesText(platform::OpenFile& file) {
   // The first read of a log of several GB takes seconds.
-  const BusyPointer busy(file.storedBytes() > text_.bytes().size() + BusyPointer::Worth);
+  const BusyPointer busy(file.storedBytes() > text_.size() + BusyPointer::Worth);
   const auto read = [&] {
     return readShownLines(text_, *logView_, file, platform::availableMemoryBytes()).changed;
   };

@@ -7,7 +7,7 @@
 QString decodedLine(const text::LogText& text, std::size_t line) {
   if (line >= text.lineCount())
     return {};
-  return decodeLogBytes(text.line(line));
+  return decodeLogBytes(text.fetchLine(line));
 }
 
 TextPosition endOf(const text::LogText& text) {

@@ -169,7 +169,7 @@ void TextControl::textAboutToChange() {
     return;
   const auto [from, to] = offeredRange_;
   const auto startOf = [this](std::size_t line) {
-    return line < text_.lineCount() ? text_.lineStart(line) : text_.bytes().size();
+    return line < text_.lineCount() ? text_.lineStart(line) : text_.size();
   };
   if (startOf(to.line + 1) - startOf(from.line) <= MaxKeptSelectionBytes) {
     offeredSelection_->produceNow();

@@ -513,9 +513,10 @@ TEST(WordWrapTest, HitTestingTakesTheFirstOfPlacesDrawnAtOneSpot) {
       for (std::int64_t x = -64; x < end + 64; x += 16) {
         const int column = wrap.columnAt(layout, part, x);
         // The line's end has no character to look at.
-        if (column < layout.partEnd(layout.partCount() - 1))
+        if (column < layout.partEnd(layout.partCount() - 1)) {
           EXPECT_FALSE(layout.at(column).isLowSurrogate())
               << "width " << width << ", display line " << part << ", x " << x;
+        }
         // No place of the display line is drawn nearer to x.
         const std::int64_t distance = std::abs(wrap.xOf(layout, part, column) - x);
         for (int other = begin; other < layout.partEnd(part);

@@ -97,7 +97,7 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
   const auto add = [&](int count) {
     return displayLines_.add(static_cast<std::uint64_t>(count), most);
   };
-  if (threads_ < 2 || text.bytes().size() - text.lineStart(from) < parallelFrom_)
+  if (threads_ < 2 || text.size() - text.lineStart(from) < parallelFrom_)
     return countLines(text, from, lines, *wrap_, alwaysFits_, add);
   return countSpread(text, from, add);
 }
