@@ -5,18 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "text/testing/random_bytes.h"
+
 namespace text {
 namespace {
 
 constexpr std::size_t Block = BlockFingerprints::BlockSize;
 
-std::string randomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes)
-    byte = static_cast<char>(random());
-  return bytes;
-}
+using testing::randomBytes;
 
 BlockFingerprints fingerprintsOf(std::string_view bytes) {
   BlockFingerprints fingerprints;

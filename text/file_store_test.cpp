@@ -5,25 +5,19 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/testing/temporary_directory.h"
+#include "text/testing/random_bytes.h"
 
 namespace text {
 namespace {
 
 constexpr std::size_t Block = FileStore::BlockSize;
 
-std::string randomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& byte : bytes)
-    byte = static_cast<char>(random());
-  return bytes;
-}
+using testing::randomBytes;
 
 // The real file system, counting how often a file is opened.
 class CountingFileSystem : public platform::RealFileSystem {
@@ -43,7 +37,7 @@ void writeAt(const std::string& path, std::uint64_t offset, std::string_view byt
   ::close(descriptor);
 }
 
-class FileStoreTest : public testing::Test {
+class FileStoreTest : public ::testing::Test {
  protected:
   // A store of `bytes` as they were read from a new file "app.log".
   FileStore storeOf(const std::string& bytes) {

@@ -24,7 +24,7 @@ constexpr std::size_t WorthGivingBack = std::size_t{1} << 20;
 
 }  // namespace
 
-class LogText::Reader : public platform::ContentSink {
+class LogText::Reader : public Reading {
  public:
   Reader(LogText& text, std::size_t maxLines)
       : text_(text), maxLines_(maxLines), held_(text.bytes_.size()) {
@@ -70,12 +70,12 @@ class LogText::Reader : public platform::ContentSink {
   }
 
   /// After a failed read: the bytes taken so far, all indexed.
-  void settle() {
+  void settle() override {
     if (diverged_)
       indexRest();
   }
 
-  TextChange finish() {
+  TextChange finish() override {
     if (!diverged_) {
       if (taken_ == held_)
         return {};
@@ -239,13 +239,17 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
   if (store)
     return readStored(file, limits, *place, *identity);
   Reader reader(*this, limits.maxLines);
+  return readInto(file, reader);
+}
+
+TextChange LogText::readInto(platform::OpenFile& file, Reading& reading) {
   try {
-    file.read(reader);
+    file.read(reading);
   } catch (...) {
-    reader.settle();
+    reading.settle();
     throw;
   }
-  return reader.finish();
+  return reading.finish();
 }
 
 std::size_t LogText::cutAt(std::uint64_t offset) {

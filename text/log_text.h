@@ -112,8 +112,18 @@ class LogText {
                        const FilePlace* place = nullptr);
 
  private:
+  /// A read in progress: takes the file's chunks, then makes the text of them.
+  class Reading : public platform::ContentSink {
+   public:
+    /// After a failed read: the text holds the lines read so far.
+    virtual void settle() = 0;
+    virtual TextChange finish() = 0;
+  };
   class Reader;
   class StoredReader;
+
+  /// Reads `file` through `reading`, settling the text when the read fails.
+  static TextChange readInto(platform::OpenFile& file, Reading& reading);
 
   /// readLines, leaving the bytes in the file.
   TextChange readStored(platform::OpenFile& file, const ReadLimits& limits, const FilePlace& place,

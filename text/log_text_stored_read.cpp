@@ -17,9 +17,11 @@
 
 namespace text {
 
-class LogText::StoredReader : public platform::ContentSink {
+class LogText::StoredReader : public Reading {
  public:
-  StoredReader(LogText& text, std::size_t maxLines) : text_(text), maxLines_(maxLines) {
+  StoredReader(LogText& text, std::size_t maxLines, const FilePlace& place,
+               platform::FileIdentity identity)
+      : text_(text), maxLines_(maxLines), place_(place), identity_(identity) {
     if (text_.store_) {
       old_ = text_.store_->fingerprints();
     } else {
@@ -44,17 +46,12 @@ class LogText::StoredReader : public platform::ContentSink {
   }
 
   /// After a failed read: what was read so far is the text.
-  void settle() { conclude(); }
+  void settle() override { conclude(); }
 
-  TextChange finish() {
+  TextChange finish() override {
     const bool changed = conclude();
     checkLineCount();
     return {changed, changed ? firstChanged_ : 0};
-  }
-
-  void setPlace(const FilePlace& place, platform::FileIdentity identity) {
-    place_ = &place;
-    identity_ = identity;
   }
 
  private:
@@ -166,13 +163,13 @@ class LogText::StoredReader : public platform::ContentSink {
       text_.starts_.push_back(indexedTo_);
       pendingCr_ = false;
     }
-    text_.store_.emplace(place_->files, place_->path, identity_, incoming_);
+    text_.store_.emplace(place_.files, place_.path, identity_, incoming_);
   }
 
   LogText& text_;
   const std::size_t maxLines_;
-  const FilePlace* place_ = nullptr;
-  platform::FileIdentity identity_;
+  const FilePlace& place_;
+  const platform::FileIdentity identity_;
   BlockFingerprints old_;       // of the text read before
   BlockFingerprints incoming_;  // of what this read took
   bool mustCompare_ = true;
@@ -188,15 +185,8 @@ class LogText::StoredReader : public platform::ContentSink {
 
 TextChange LogText::readStored(platform::OpenFile& file, const ReadLimits& limits,
                                const FilePlace& place, platform::FileIdentity identity) {
-  StoredReader reader(*this, limits.maxLines);
-  reader.setPlace(place, identity);
-  try {
-    file.read(reader);
-  } catch (...) {
-    reader.settle();
-    throw;
-  }
-  return reader.finish();
+  StoredReader reader(*this, limits.maxLines, place, identity);
+  return readInto(file, reader);
 }
 
 }  // namespace text

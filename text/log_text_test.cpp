@@ -388,7 +388,7 @@ TEST(LogTextTest, AStoredTextIndexesAChangedBlockFromItsStart) {
   constexpr std::size_t Block = BlockFingerprints::BlockSize;
   const std::pair<char, char> edges[] = {{'\n', 'c'}, {'\r', '\n'}, {'\r', 'c'},
                                          {'a', '\n'}, {'a', 'c'},   {'\n', '\r'}};
-  for (const auto [before, first] : edges) {
+  for (const auto& [before, first] : edges) {
     for (const std::size_t chunkBytes : {platform::ReadChunkBytes, std::size_t{1000}}) {
       SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(std::string{before, first})
                                         << " in chunks of " << chunkBytes);
