@@ -29,7 +29,7 @@ esac
 
 scripts/install-deps.sh --bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench zeilwacht
+cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench store_bench zeilwacht
 
 # Writes FILE with `make_log FILE COUNT KIND` unless it is there already from the same make_log.
 make_data() {
@@ -97,6 +97,32 @@ for lines in "${sizes[@]}"; do
   echo "== Text view and reading, in one process (Qt offscreen), $lines lines"
   build-bench/bench/follow_bench "$data/log-$lines.txt" "$data" 2>/dev/null ||
     echo "  (follow_bench found a fault)"
+done
+
+# The text alone, its bytes left in the file (a fingerprint per 128 KiB block) against held; the
+# program itself still holds them.
+for lines in "${sizes[@]}"; do
+  $ascii_logs || break
+  copy="$data/store-bench.log"
+  cp "$data/log-$lines.txt" "$copy"
+  cat_ns=$(cpu_of_cat "$copy")
+  echo
+  echo "== Reading with the bytes left in the file (the text alone), $lines lines"
+  declare -A figure=()
+  while read -r name value; do figure[$name]=$value; done < <(build-bench/bench/store_bench "$copy")
+  rm -f "$copy"
+  printf "  %-52s %8s s\n" "cat FILE > /dev/null, CPU (least of 3)" "$(seconds "$cat_ns")"
+  for row in "held_first_read:first read, held" "stored_first_read:first read, stored" \
+    "held_reload:reload after a 1 KB append, held (median of 5)" \
+    "stored_reload:reload after a 1 KB append, stored (median of 5)" \
+    "stored_unchanged_reload:reload of the unchanged file, stored (median of 3)"; do
+    ns=${figure[${row%%:*}]:-0}
+    printf "  %-52s %8s s %7s x cat\n" "${row#*:}" "$(seconds "$ns")" "$(ratio "$ns" "$cat_ns")"
+  done
+  printf "  %-52s %8s MB, fingerprints %s KB\n" "bytes held, held" \
+    "$(awk -v b="${figure[held_bytes]:-0}" 'BEGIN { printf "%.1f", b / 1048576 }')" \
+    "$(awk -v b="${figure[stored_fingerprint_bytes]:-0}" 'BEGIN { printf "%.1f", b / 1024 }')"
+  if [[ "${figure[same_lines]:-0}" != 1 ]]; then echo "  (stored and held lines differ)"; fi
 done
 
 # ---------------------------------------------------------------------------------------------
