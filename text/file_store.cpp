@@ -24,16 +24,17 @@ FileStore::FileStore(const platform::FileSystem& files, std::string path,
       identity_(identity),
       fingerprints_(std::move(fingerprints)) {}
 
-void FileStore::read(std::uint64_t offset, std::size_t length, std::string& out) {
+template <typename BlockOf>
+void FileStore::gather(std::uint64_t offset, std::size_t length, std::string& out,
+                       BlockOf blockOf) const {
   if (offset > size() || length > size() - offset)
     throw std::out_of_range("bytes past the end of a file store");
   const std::size_t kept = out.size();
-  std::unique_ptr<platform::OpenFile> file;
   try {
     while (length > 0) {
       const auto index = static_cast<std::size_t>(offset / BlockSize);
       const auto inBlock = static_cast<std::size_t>(offset % BlockSize);
-      const std::string& bytes = block(index, file);
+      const std::string& bytes = blockOf(index);
       const std::size_t taken = std::min(length, bytes.size() - inBlock);
       out.append(bytes, inBlock, taken);
       offset += taken;
@@ -43,6 +44,37 @@ void FileStore::read(std::uint64_t offset, std::size_t length, std::string& out)
     out.resize(kept);
     throw;
   }
+}
+
+void FileStore::read(std::uint64_t offset, std::size_t length, std::string& out) {
+  std::unique_ptr<platform::OpenFile> file;
+  gather(offset, length, out,
+         [&](std::size_t index) -> const std::string& { return block(index, file); });
+}
+
+void FileStore::readThrough(std::uint64_t offset, std::size_t length, std::string& out) const {
+  std::unique_ptr<platform::OpenFile> file;
+  std::string bytes;
+  gather(offset, length, out, [&](std::size_t index) -> const std::string& {
+    if (!file)
+      file = open();
+    bytes = readBlock(index, *file);
+    return bytes;
+  });
+}
+
+std::string FileStore::readBlock(std::size_t index, platform::OpenFile& file) const {
+  const std::uint64_t start = std::uint64_t{index} * BlockSize;
+  const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size() - start));
+  std::string bytes;
+  try {
+    bytes = file.readSample(start, length);
+  } catch (const platform::Exception&) {
+    throw FileChanged();
+  }
+  if (!fingerprints_.matches(index, bytes))
+    throw FileChanged();
+  return bytes;
 }
 
 const std::string& FileStore::block(std::size_t index, std::unique_ptr<platform::OpenFile>& file) {
@@ -56,16 +88,7 @@ const std::string& FileStore::block(std::size_t index, std::unique_ptr<platform:
   }
   if (!file)
     file = open();
-  const std::uint64_t start = std::uint64_t{index} * BlockSize;
-  const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size() - start));
-  std::string bytes;
-  try {
-    bytes = file->readSample(start, length);
-  } catch (const platform::Exception&) {
-    throw FileChanged();
-  }
-  if (!fingerprints_.matches(index, bytes))
-    throw FileChanged();
+  std::string bytes = readBlock(index, *file);
 
   CachedBlock* slot = nullptr;
   if (cache_.size() < CachedBlocks) {

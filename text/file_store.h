@@ -48,6 +48,10 @@ class FileStore {
     return bytes;
   }
 
+  /// As read(), but every block is read from the file and none is kept: for much at once, and safe
+  /// from several threads at once, as it changes nothing of the store.
+  void readThrough(std::uint64_t offset, std::size_t length, std::string& out) const;
+
   /// The memory the store takes: its fingerprints and the blocks it keeps.
   std::uint64_t memoryUsed() const;
 
@@ -61,6 +65,12 @@ class FileStore {
   /// Block `block`, read and checked through `file` (opened on first need) unless kept.
   const std::string& block(std::size_t block, std::unique_ptr<platform::OpenFile>& file);
   std::unique_ptr<platform::OpenFile> open() const;
+  /// Block `block` read from `file` and checked against its fingerprint.
+  std::string readBlock(std::size_t block, platform::OpenFile& file) const;
+  /// Calls `take(block, bytes)` for each block that `offset` and `length` cover, in order, with
+  /// what `blockOf` gives; leaves `out` as it was when anything throws FileChanged.
+  template <typename BlockOf>
+  void gather(std::uint64_t offset, std::size_t length, std::string& out, BlockOf blockOf) const;
 
   const platform::FileSystem& files_;
   std::string path_;

@@ -138,6 +138,15 @@ TEST_F(FileStoreTest, KeptBlocksAreThoseOfTheRead) {
   writeAt(path_, 2 * Block, "xxxxxxxxxx");
   EXPECT_EQ(store.read(0, 10), bytes.substr(0, 10));
   EXPECT_THROW(store.read(2 * Block, 10), FileChanged);
+  // Reading through asks the file for every block, and keeps none.
+  std::string out;
+  EXPECT_THROW(store.readThrough(0, 10, out), FileChanged);
+  EXPECT_EQ(out, "");
+  store.readThrough(Block, 10, out);
+  EXPECT_EQ(out, bytes.substr(Block, 10));
+  const int opens = files_.opens;
+  store.read(Block, 10);
+  EXPECT_EQ(files_.opens, opens + 1) << "reading through kept nothing";
 }
 
 // Only the blocks used last are kept, so the store's memory stays bounded however much is read.

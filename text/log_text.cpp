@@ -155,6 +155,17 @@ std::string LogText::readBack() const {
   return joined;
 }
 
+std::string_view LogText::linesBytes(std::size_t first, std::size_t end,
+                                     std::string& buffer) const {
+  const std::uint64_t begin = starts_[first];
+  const std::uint64_t stop = end < lineCount() ? starts_[end] : size();
+  if (!store_)
+    return bytes().substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(stop - begin));
+  buffer.clear();
+  store_->readThrough(begin, static_cast<std::size_t>(stop - begin), buffer);
+  return buffer;
+}
+
 std::string LogText::fetchLine(std::size_t line) const {
   if (!store_)
     return std::string(this->line(line));

@@ -79,6 +79,10 @@ class LogText {
   /// Line `line`'s bytes, without its line break, held or read again from the file. Throws
   /// FileChanged when the file no longer holds them.
   std::string fetchLine(std::size_t line) const;
+  /// The bytes of lines [`first`, `end`), line breaks included, `end` up to lineCount(): a view of
+  /// the held bytes, or read from the file into `buffer` (every block read again, none kept: for
+  /// many lines at once, and from several threads at once). Throws FileChanged as fetchLine does.
+  std::string_view linesBytes(std::size_t first, std::size_t end, std::string& buffer) const;
   /// Where line `line` starts in the text's bytes.
   std::uint64_t lineStart(std::size_t line) const { return starts_[line]; }
   /// The bytes held; only for a text that holds its bytes.

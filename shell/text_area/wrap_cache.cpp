@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "shell/text_area/byte_scan.h"
@@ -31,36 +32,44 @@ QFont unsharedCopy(const QFont& font) {
 }
 
 /// Counts the display lines of lines [`from`, `to`) of `text` with `wrap`, handing each count to
-/// `onCount` in order until it returns false; returns whether every line was handed over.
+/// `onCount` in order until it returns false; returns whether every line was handed over. A text
+/// whose bytes stay in the file is read a piece of lines at a time.
 template <typename OnCount>
 bool countLines(const text::LogText& text, std::size_t from, std::size_t to, WordWrap& wrap,
                 std::size_t alwaysFits, OnCount onCount) {
-  const std::string_view bytes = text.bytes();
-  const std::size_t lines = text.lineCount();
-  // Each line's end is the next one's start, so a line costs one look-up in the index. The first
-  // tab or non-ASCII byte at or after the line, once a short line looked for it, is found for
-  // many lines at once, so a short line costs a comparison more.
-  std::size_t start = text.lineStart(from);
-  // Looked for only up to these lines' end: another thread may count the lines after them.
-  const std::string_view scanned = bytes.substr(0, to < lines ? text.lineStart(to) : bytes.size());
-  std::size_t exceptional = 0;
-  bool looked = false;
-  for (std::size_t line = from; line < to; ++line) {
-    const std::size_t next = line + 1 < lines ? text.lineStart(line + 1) : bytes.size();
-    std::size_t end = next;  // where the line's bytes end, before its line break
-    if (end > start && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
-      end -= end - 1 > start && bytes[end - 1] == '\n' && bytes[end - 2] == '\r' ? 2 : 1;
-    bool measure = true;
-    if (end - start <= alwaysFits) {
-      if (!looked || exceptional < start) {
-        exceptional = byte_scan::nextExceptional(scanned, start, true);
-        looked = true;
+  constexpr std::size_t PieceLines = std::size_t{1} << 12;
+  std::string fetched;
+  for (std::size_t first = from; first < to;) {
+    const std::size_t end = text.stored() ? std::min(to, first + PieceLines) : to;
+    // Offsets below are from where this piece begins. Each line's end is the next one's start, so
+    // a line costs one look-up in the index. The first tab or non-ASCII byte at or after the
+    // line, once a short line looked for it, is found for many lines at once, so a short line
+    // costs a comparison more. It is looked for only up to these lines' end: another thread may
+    // count the lines after them.
+    const std::string_view bytes = text.linesBytes(first, end, fetched);
+    const std::uint64_t base = text.lineStart(first);
+    std::size_t start = 0;
+    std::size_t exceptional = 0;
+    bool looked = false;
+    for (std::size_t line = first; line < end; ++line) {
+      const std::size_t next =
+          line + 1 < end ? static_cast<std::size_t>(text.lineStart(line + 1) - base) : bytes.size();
+      std::size_t stop = next;  // where the line's bytes end, before its line break
+      if (stop > start && (bytes[stop - 1] == '\n' || bytes[stop - 1] == '\r'))
+        stop -= stop - 1 > start && bytes[stop - 1] == '\n' && bytes[stop - 2] == '\r' ? 2 : 1;
+      bool measure = true;
+      if (stop - start <= alwaysFits) {
+        if (!looked || exceptional < start) {
+          exceptional = byte_scan::nextExceptional(bytes, start, true);
+          looked = true;
+        }
+        measure = exceptional < stop;
       }
-      measure = exceptional < end;
+      if (!onCount(measure ? wrap.displayLines(bytes.substr(start, stop - start)) : 1))
+        return false;
+      start = next;
     }
-    if (!onCount(measure ? wrap.displayLines(bytes.substr(start, end - start)) : 1))
-      return false;
-    start = next;
+    first = end;
   }
   return true;
 }

@@ -1,5 +1,8 @@
 #include "shell/text_area/wrap_cache.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <numeric>
 #include <random>
@@ -10,6 +13,8 @@
 #include <QFont>
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/temporary_directory.h"
 
 namespace {
 
@@ -96,6 +101,44 @@ TEST(WrapCacheTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
     cache.forgetFrom(0);
     EXPECT_FALSE(cache.countRest(text, half));
     EXPECT_EQ(cache.countedLines(), linesInHalf);
+  }
+}
+
+// A text whose bytes stay in the file counts as the same text held, on one thread or several, and
+// a count that meets a block the file no longer holds stops with FileChanged on every thread.
+TEST(WrapCacheTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
+  const platform::testing::TemporaryDirectory directory;
+  const std::string path = directory.write("app.log", bigText());
+  const platform::RealFileSystem files;
+  const text::FilePlace place{files, path};
+  text::LogText stored;
+  stored.readLines(*files.open(path), {}, &place);
+  ASSERT_TRUE(stored.stored());
+  text::LogText held;
+  held.readLines(*files.open(path), {});
+  const std::vector<int> counts = countsLineByLine(held, 300);
+
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    WrapCache cache;
+    cache.reset(windowFont(), 300);
+    cache.spreadCount(threads, 0, 997);
+    EXPECT_TRUE(cache.countRest(stored, INT_MAX));
+    expectCounts(cache, counts);
+  }
+
+  // A byte in the middle rewritten in place: the count gets there, on whichever thread, and stops.
+  const int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::pwrite(file, "#", 1, static_cast<off_t>(stored.size() / 2)), 1);
+  ::close(file);
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    WrapCache cache;
+    cache.reset(windowFont(), 300);
+    cache.spreadCount(threads, 0, 997);
+    EXPECT_THROW(cache.countRest(stored, INT_MAX), text::FileChanged);
+    EXPECT_LT(cache.countedLines(), stored.lineCount());
   }
 }
 
