@@ -110,6 +110,7 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   state_.LastReloadTime = clock_.now();
   state_.LastFileSize = file->size;
   state_.LastFileIdentity = file->identity;
+  reloadRequested_ = false;
   window_.setReadOnly(false);
 
   {
@@ -136,8 +137,8 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
 bool FileWatcher::reloadDue(const platform::FileStatus& file) const {
   // File systems stamp the last-write time coarsely (a timer tick, FAT's two seconds), so a write
   // can keep it; a new size or another file under the name shows such a change all the same.
-  if (file.lastWrite != state_.LastFileAge || file.size != state_.LastFileSize ||
-      file.identity != state_.LastFileIdentity)
+  if (reloadRequested_ || file.lastWrite != state_.LastFileAge ||
+      file.size != state_.LastFileSize || file.identity != state_.LastFileIdentity)
     return true;
   // Compared in whole milliseconds, the clock's resolution: exactly 30 s after the last reload is
   // not yet due, whatever rounding the day fractions carry.

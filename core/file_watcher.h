@@ -41,6 +41,10 @@ class FileWatcher {
 
   const WatcherState& state() const { return state_; }
 
+  /// The file is read again at the next tick, whatever its stamps say: the window found that it
+  /// no longer holds the lines read last.
+  void requestReload() { reloadRequested_ = true; }
+
  private:
   /// The guarded part of a tick; an error of ending the batch update after a failed reload goes
   /// to `cleanupFailure`.
@@ -53,6 +57,7 @@ class FileWatcher {
   const platform::Clock& clock_;
   platform::TimeFormat timeFormat_;
   WatcherState state_;
+  bool reloadRequested_ = false;
 };
 
 }  // namespace core

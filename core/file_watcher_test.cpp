@@ -227,6 +227,24 @@ TEST_F(FileWatcherTest, FileBackWithTheSameLastWriteTimeWaitsForTheForcedRead) {
   EXPECT_EQ(files.readCount(), 2);
 }
 
+// The window found that the file no longer holds the lines read last (rewritten in place, its
+// size and last-write time as before): the next tick reads it, once.
+TEST_F(FileWatcherTest, AReloadAskedForByTheWindowComesAtTheNextTickWhateverTheStamps) {
+  startAndShow("alt\n");
+  files.file(Path).content = "neu\n";
+  clock.advanceMilliseconds(200);
+  watcher->tick();
+  EXPECT_EQ(files.readCount(), 1) << "the stamps say nothing changed";
+  watcher->requestReload();
+  clock.advanceMilliseconds(200);
+  watcher->tick();
+  EXPECT_EQ(files.readCount(), 2);
+  EXPECT_EQ(window.text, "neu\r\n");
+  clock.advanceMilliseconds(200);
+  watcher->tick();
+  EXPECT_EQ(files.readCount(), 2) << "asked once, read once";
+}
+
 TEST_F(FileWatcherTest, FileGoneBetweenTheLookAndTheOpenShowsTheErrorLineUntilItIsBack) {
   startAndShow("old\n");
   files.file(Path).content += "new\n";

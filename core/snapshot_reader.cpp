@@ -3,6 +3,6 @@
 namespace core {
 
 Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path)
-    : file_(files.open(path)) {}
+    : files_(files), path_(path), file_(files.open(path)) {}
 
 }  // namespace core

@@ -18,8 +18,13 @@ class Snapshot {
   Snapshot(const platform::FileSystem& files, const std::string& path);
 
   platform::OpenFile& file() { return *file_; }
+  /// Where the file was opened: a reader that leaves the bytes in the file opens it there again.
+  const platform::FileSystem& files() const { return files_; }
+  const std::string& path() const { return path_; }
 
  private:
+  const platform::FileSystem& files_;
+  std::string path_;
   std::unique_ptr<platform::OpenFile> file_;
 };
 

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -13,8 +14,8 @@
 
 #include "platform/command_line.h"
 #include "platform/time_format.h"
-#include "shell/text_area/byte_decoding.h"
 #include "shell/colours.h"
+#include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/memo.h"
 
 Tf_root* f_root = nullptr;
@@ -91,6 +92,7 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
   ti_fileread->setInterval(PollInterval);
   connect(ti_fileread, &QTimer::timeout, this, &Tf_root::ti_filereadTimer);
   ti_fileread->start();
+  connect(Memo1, &Memo::fileChanged, this, &Tf_root::reloadAtOnce);
 
   // Placed by the client area for now; once shown, centreFrame puts the whole window, title bar
   // and border included, in the middle of the screen. move() places the frame, not the client.
@@ -144,7 +146,18 @@ void Tf_root::FormCreate(int argc, const char* const* argv) {
 }
 
 void Tf_root::ti_filereadTimer() {
+  // A tick lets pending events run, among them a reload asked for meanwhile: it waits for the
+  // next tick rather than run inside this one.
+  if (ticking_)
+    return;
+  ticking_ = true;
+  const auto ended = qScopeGuard([this] { ticking_ = false; });
   watcher_.tick();
+}
+
+void Tf_root::reloadAtOnce() {
+  watcher_.requestReload();
+  QTimer::singleShot(0, this, &Tf_root::ti_filereadTimer);
 }
 
 void Tf_root::setCaption(const std::string& caption) {
@@ -173,7 +186,8 @@ void Tf_root::clearLines() {
 }
 
 void Tf_root::setLinesText(core::Snapshot& snapshot) {
-  Memo1->setLinesText(snapshot.file());
+  const text::FilePlace place{snapshot.files(), snapshot.path()};
+  Memo1->setLinesText(snapshot.file(), &place);
 }
 
 void Tf_root::setReadOnly(bool readOnly) {

@@ -59,11 +59,15 @@ class Tf_root : public QWidget, public core::WindowOperations {
   void centreFrame();
   void FormCreate(int argc, const char* const* argv);
   void ti_filereadTimer();
+  /// The text area found the file changed under its lines: it is read again at once, or, when a
+  /// tick runs now, at the next one.
+  void reloadAtOnce();
 
   platform::RealFileSystem files_;
   platform::RealClock clock_;
   core::FileWatcher watcher_;
   bool frameCentred_ = false;
+  bool ticking_ = false;
 };
 
 /// `caption` as the title bar shows it: decoded as UTF-8, other bytes as Windows-1252 (see

@@ -166,6 +166,13 @@ std::string_view LogText::linesBytes(std::size_t first, std::size_t end,
   return buffer;
 }
 
+void LogText::fetchBytes(std::uint64_t offset, std::size_t length, std::string& out) const {
+  if (store_)
+    store_->read(offset, length, out);
+  else
+    out.append(bytes().substr(static_cast<std::size_t>(offset), length));
+}
+
 std::string LogText::fetchLine(std::size_t line) const {
   if (!store_)
     return std::string(this->line(line));

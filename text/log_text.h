@@ -83,6 +83,9 @@ class LogText {
   /// the held bytes, or read from the file into `buffer` (every block read again, none kept: for
   /// many lines at once, and from several threads at once). Throws FileChanged as fetchLine does.
   std::string_view linesBytes(std::size_t first, std::size_t end, std::string& buffer) const;
+  /// Appends the text's bytes from `offset` to `offset + length` (within size()), held or read
+  /// again from the file, to `out`. Throws FileChanged as fetchLine does, leaving `out` as it was.
+  void fetchBytes(std::uint64_t offset, std::size_t length, std::string& out) const;
   /// Where line `line` starts in the text's bytes.
   std::uint64_t lineStart(std::size_t line) const { return starts_[line]; }
   /// The bytes held; only for a text that holds its bytes.

@@ -12,6 +12,7 @@
 
 #include "platform/exception.h"
 #include "platform/testing/string_file.h"
+#include "text/testing/one_file.h"
 #include "text/testing/reference_lines.h"
 
 namespace text {
@@ -21,6 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 using platform::testing::StringFile;
+using testing::OneFile;
 using testing::referenceLines;
 
 using namespace std::string_literals;
@@ -56,21 +58,6 @@ std::vector<std::string> linesOf(const LogText& text) {
     lines.push_back(text.fetchLine(line));
   return lines;
 }
-
-/// Where a text that leaves its bytes in the file reads them again: one file, as it is now.
-class OneFile : public platform::FileSystem {
- public:
-  std::optional<platform::FileStatus> status(const std::string&) const override {
-    return platform::FileStatus{.lastWrite = 0, .size = content.size(), .identity = identity};
-  }
-  std::unique_ptr<platform::OpenFile> open(const std::string&) const override {
-    return std::make_unique<StringFile>(content, 7, identity);
-  }
-
-  std::string content;
-  platform::FileIdentity identity{.device = 1, .inode = 1};
-  const FilePlace place{*this, "app.log"};
-};
 
 /// Reads `content` in chunks of `chunkBytes` into `text`: held, or left in `stored`'s file.
 TextChange readLines(LogText& text, std::string content, const ReadLimits& limits = {},

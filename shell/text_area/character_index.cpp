@@ -1,5 +1,7 @@
 #include "shell/text_area/character_index.h"
 
+#include <string>
+
 void CharacterIndex::forgetFrom(std::size_t from) {
   if (from <= ends_.lines()) {
     ends_.forgetFrom(from);
@@ -11,7 +13,12 @@ void CharacterIndex::startCounting() {
   // A log keeps to one kind of line break: with the first one as the usual, a log of ASCII lines
   // lists none of them, whether its lines end in LF or in CR LF.
   bool twoByteBreaks = false;
-  if (text_ != nullptr && (text_->lineCount() > 1 || text_->endsWithLineBreak()))
-    twoByteBreaks = text_->lineStart(1) - text_->line(0).size() == 2;
+  if (text_ != nullptr && (text_->lineCount() > 1 || text_->endsWithLineBreak()) &&
+      text_->lineStart(1) >= 2) {
+    // The first line break ends where the second line starts: a CR LF is two bytes.
+    std::string last;
+    text_->fetchBytes(text_->lineStart(1) - 2, 2, last);
+    twoByteBreaks = last == "\r\n";
+  }
   ends_ = text::BasicRunningTotals<UsualCharacters>(UsualCharacters{text_, twoByteBreaks});
 }

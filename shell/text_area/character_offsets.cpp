@@ -1,29 +1,49 @@
 #include "shell/text_area/character_offsets.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/byte_scan.h"
 
 const CharacterIndex& CharacterOffsets::counted() {
   // Counted from the decoded lines themselves, so that the count can't drift from the text; a
   // line of ASCII decodes to one character a byte, so only the others are decoded. It is done
-  // once per line, and only for clients that ask.
-  const std::string_view bytes = text_.bytes();
-  // The first byte of 128 and up at or after the line counted, once looked for.
+  // once per line, and only for clients that ask. A text whose bytes stay in the file is read a
+  // piece of lines at a time.
+  constexpr std::size_t PieceLines = std::size_t{1} << 12;
+  std::string fetched;
+  std::string_view piece;
+  std::size_t pieceEnd = 0;
+  std::uint64_t base = 0;
+  // The first byte of 128 and up at or after the line counted, once looked for in the piece.
   std::size_t nonAscii = 0;
   bool looked = false;
+  QString decoded;
   index_.countTo(text_.lineCount(), [&](std::size_t line) -> std::uint64_t {
-    const std::string_view shown = text_.line(line);
-    const auto start = static_cast<std::size_t>(shown.data() - bytes.data());
+    if (line >= pieceEnd) {
+      pieceEnd =
+          text_.stored() ? std::min(text_.lineCount(), line + PieceLines) : text_.lineCount();
+      piece = text_.linesBytes(line, pieceEnd, fetched);
+      base = text_.lineStart(line);
+      looked = false;
+    }
+    const auto start = static_cast<std::size_t>(text_.lineStart(line) - base);
+    const std::size_t next = line + 1 < pieceEnd
+                                 ? static_cast<std::size_t>(text_.lineStart(line + 1) - base)
+                                 : piece.size();
+    const std::string_view shown = text::withoutLineBreak(piece.substr(start, next - start));
     if (!looked || nonAscii < start) {
-      nonAscii = byte_scan::nextExceptional(bytes, start, false);
+      nonAscii = byte_scan::nextExceptional(piece, start, false);
       looked = true;
     }
     if (nonAscii >= start + shown.size())
       return shown.size();
-    return static_cast<std::uint64_t>(decodedLine(text_, line).size());
+    decoded.clear();
+    appendDecodedLogBytes(shown, decoded);
+    return static_cast<std::uint64_t>(decoded.size());
   });
   return index_;
 }

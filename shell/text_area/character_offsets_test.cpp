@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/string_file.h"
 #include "shell/text_area/byte_decoding.h"
+#include "text/testing/one_file.h"
 #include "text/testing/reference_lines.h"
 
 namespace {
@@ -34,8 +36,9 @@ std::string randomLines(std::mt19937& random, std::size_t lines, const char* lin
   return text;
 }
 
-// Every line's start and end, and the count, against the lines decoded one by one.
-void expectOffsets(CharacterOffsets& offsets, const std::string& bytes) {
+// Every line's start and end, and the count, against the lines decoded one by one. A file's lines
+// read back each ended by a line break.
+void expectOffsets(CharacterOffsets& offsets, const std::string& bytes, bool readAsLines = false) {
   const text::testing::ReferenceLines reference = text::testing::referenceLines(bytes);
   std::uint64_t start = 0;
   for (std::size_t line = 0; line < reference.lines.size(); ++line) {
@@ -46,27 +49,41 @@ void expectOffsets(CharacterOffsets& offsets, const std::string& bytes) {
         << "line " << line;
     start += static_cast<std::uint64_t>(length) + 1;
   }
-  const bool endsWithBreak = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+  const bool endsWithBreak =
+      readAsLines || (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'));
   EXPECT_EQ(offsets.count(), static_cast<int>(start) - (start > 0 && !endsWithBreak ? 1 : 0));
 }
 
+// Held, or left in the file and read from it a piece of lines at a time.
 TEST(CharacterOffsetsTest, RandomTextsCountAsTheirLinesDecodedOneByOne) {
   std::mt19937 random(20);
-  for (const char* lineBreak : {"\n", "\r\n", "?"}) {
-    SCOPED_TRACE(lineBreak);
-    std::string bytes = randomLines(random, 900, lineBreak);
-    text::LogText text;
-    CharacterOffsets offsets(text);
-    text.assign(bytes);
-    expectOffsets(offsets, bytes);
-    // Appends (a line may be finished), shrinks, and rewrites from somewhere in the middle.
-    for (int step = 0; step < 12; ++step) {
-      const std::size_t keep = step % 3 == 0 ? bytes.size() : random() % (bytes.size() + 1);
-      bytes = bytes.substr(0, keep) + (step % 3 == 1 ? "" : randomLines(random, 300, lineBreak));
-      const text::TextChange change = text.assign(bytes);
-      if (change.changed)
-        offsets.forgetFrom(change.firstLine);
-      expectOffsets(offsets, bytes);
+  for (const bool stored : {false, true}) {
+    for (const char* lineBreak : {"\n", "\r\n", "?"}) {
+      SCOPED_TRACE(testing::Message() << (stored ? "stored, " : "held, ") << lineBreak);
+      text::testing::OneFile disk;
+      const auto take = [&](text::LogText& text, const std::string& bytes) {
+        if (!stored)
+          return text.assign(bytes);
+        disk.content = bytes;
+        platform::testing::StringFile file(bytes, 4096, disk.identity);
+        return text.readLines(file, {}, &disk.place);
+      };
+      // Past a piece of lines when stored.
+      std::string bytes = randomLines(random, stored ? 5000 : 900, lineBreak);
+      text::LogText text;
+      CharacterOffsets offsets(text);
+      take(text, bytes);
+      ASSERT_EQ(text.stored(), stored);
+      expectOffsets(offsets, bytes, stored);
+      // Appends (a line may be finished), shrinks, and rewrites from somewhere in the middle.
+      for (int step = 0; step < 12; ++step) {
+        const std::size_t keep = step % 3 == 0 ? bytes.size() : random() % (bytes.size() + 1);
+        bytes = bytes.substr(0, keep) + (step % 3 == 1 ? "" : randomLines(random, 300, lineBreak));
+        const text::TextChange change = take(text, bytes);
+        if (change.changed)
+          offsets.forgetFrom(change.firstLine);
+        expectOffsets(offsets, bytes, stored);
+      }
     }
   }
 }

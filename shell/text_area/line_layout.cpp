@@ -9,7 +9,7 @@
 // A line held as UTF-16 answers from its text. A huge line holds only where its display lines
 // begin and, every PartsPerWindow of them, where that display line begins in its bytes: a window
 // of display lines is decoded from there when one of them is asked for, and the few decoded
-// lately are kept. Its bytes are asked for anew each time, from whoever holds them.
+// lately are kept. Only a window's bytes are asked for, anew each time, from the text or the file.
 
 QStringView LineLayout::partText(int part) const {
   const int begin = partBegin(part);
@@ -23,13 +23,12 @@ QStringView LineLayout::partText(int part) const {
     constexpr std::size_t MaxWindows = 8;
     if (windows.size() >= MaxWindows)
       windows.clear();
-    const std::string_view line = bytes();
     const std::size_t from = windowStarts[window];
     const std::size_t to = static_cast<std::size_t>(window) + 1 < windowStarts.size()
                                ? windowStarts[window + 1]
-                               : line.size();
+                               : byteLength;
     QString decoded;
-    appendDecodedLogBytes(line.substr(from, to - from), decoded);
+    appendDecodedLogBytes(bytes(from, to), decoded);
     known = windows.emplace(window, std::move(decoded)).first;
   }
   return QStringView(known->second).mid(begin - partBegin(window * PartsPerWindow), size);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -34,11 +35,17 @@ struct LineLayout {
   /// Qt's layouts of the display lines of a shaped line painted or hit lately, by display line.
   mutable std::unordered_map<int, std::shared_ptr<QTextLayout>> shapedParts;
 
-  /// A huge line's bytes, asked for whenever a window is decoded: they may have moved since.
-  std::function<std::string_view()> bytes;
-  /// For a huge line, where display line k * PartsPerWindow begins in bytes(), for each k; empty
+  /// Gives the bytes [from, to) of the line; may throw when they can't be had any more.
+  using ByteSource = std::function<std::string(std::size_t from, std::size_t to)>;
+
+  /// A huge line's bytes, asked for whenever a window is decoded: held or fetched from the file,
+  /// only the window's.
+  ByteSource bytes;
+  /// For a huge line, where display line k * PartsPerWindow begins in its bytes, for each k; empty
   /// for a line held in `text`.
   std::vector<std::size_t> windowStarts;
+  /// A huge line's length in bytes.
+  std::size_t byteLength = 0;
   /// The windows of a huge line decoded lately, by k.
   mutable std::unordered_map<int, QString> windows;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -53,7 +54,7 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
   connect(dragScrollTimer_, &QTimer::timeout, this, [this] {
     const int height = viewport()->height();
     scrollLines(dragPoint_.y() < 0 ? -1 : dragPoint_.y() >= height ? 1 : 0);
-    control_.dragTo(positionAt(dragPoint_));
+    unlessFileChanged([&] { control_.dragTo(positionAt(dragPoint_)); });
   });
 }
 
@@ -63,11 +64,20 @@ void LogView::textAboutToChange() {
   control_.textAboutToChange();
   // What a client may know of the old end, kept for comparing once the change is known.
   changeTeller_.forgetOldEnd();
-  if (events_ && events_->listening())
-    changeTeller_.keepOldEnd();
+  if (events_ && events_->listening() && !showsNothing()) {
+    // Bytes gone from the file are told as spaces.
+    try {
+      changeTeller_.keepOldEnd();
+    } catch (const text::FileChanged&) {
+      changeTeller_.forgetOldEnd();
+    }
+  }
 }
 
 void LogView::textChanged(text::TextChange change) {
+  // The file read again: what is held now was read whole, also when it is what was held.
+  if (std::exchange(fileLost_, false))
+    viewport()->update();
   if (!change.changed)
     return;
   refused_ = refusal_ = false;
@@ -76,14 +86,16 @@ void LogView::textChanged(text::TextChange change) {
   // The caret goes where the view will stand once scrolled to the end, so that the keys go on
   // from what the user sees and a screen reader reads the newest line.
   caretWaitsForLayout_ = false;
-  const Selection before = control_.textChanged(layout_.endViewStart());
+  const Selection before =
+      unlessFileChanged(Selection{}, [&] { return control_.textChanged(layout_.endViewStart()); });
   verticalScrollBar()->setValue(0);
   // A hidden view may not have the width it will be shown at yet: it counts the display lines
   // when they are first asked for, and places the caret then.
   const bool hidden = !isVisible();
   if (!hidden) {
     ensureLayout();
-    control_.textChanged(layout_.endViewStart());
+    if (!showsNothing())
+      unlessFileChanged([&] { control_.textChanged(layout_.endViewStart()); });
   }
   // A text that lost lines (emptied, truncated) may have nothing new to count, yet its range
   // shrank.
@@ -91,7 +103,7 @@ void LogView::textChanged(text::TextChange change) {
   viewport()->update();
   // What was replaced is known when a client counted the old text.
   if (replaced && events_ && events_->listening())
-    changeTeller_.tell(*replaced, *events_);
+    unlessFileChanged([&] { changeTeller_.tell(*replaced, *events_); });
   changeTeller_.forgetOldEnd();
   selectionChanged(before);
   caretWaitsForLayout_ = hidden;
@@ -128,25 +140,36 @@ QString LogView::textBetween(TextPosition from, TextPosition to) const {
 
 std::pair<TextPosition, TextPosition> LogView::displayLineBounds(TextPosition position) {
   ensureLayout();
-  return layout_.displayLineBounds(std::min(position, endOf(text_)));
+  if (showsNothing())
+    return {};
+  return unlessFileChanged(std::pair<TextPosition, TextPosition>{}, [&] {
+    return layout_.displayLineBounds(std::min(position, endOf(text_)));
+  });
 }
 
 QRect LogView::characterRect(TextPosition position) {
   ensureLayout();
   const int rowHeight = paintStyle_.rowHeight;
-  if (refused_)
-    return QRect(LeftMargin, TopMargin, 1, rowHeight);
-  const int top = TopMargin + (layout_.displayLineOf(position) - firstVisibleLine()) * rowHeight;
-  const auto [left, right] = layout_.characterSpan(position);
-  const int leftPixels = static_cast<int>(toPixels(left));
-  return QRect(LeftMargin + leftPixels, top,
-               std::max(static_cast<int>(toPixels(right)) - leftPixels, 1), rowHeight);
+  const QRect first(LeftMargin, TopMargin, 1, rowHeight);
+  if (showsNothing())
+    return first;
+  return unlessFileChanged(first, [&] {
+    const int top = TopMargin + (layout_.displayLineOf(position) - firstVisibleLine()) * rowHeight;
+    const auto [left, right] = layout_.characterSpan(position);
+    const int leftPixels = static_cast<int>(toPixels(left));
+    return QRect(LeftMargin + leftPixels, top,
+                 std::max(static_cast<int>(toPixels(right)) - leftPixels, 1), rowHeight);
+  });
 }
 
 TextPosition LogView::positionAt(QPoint point) {
   ensureLayout();
+  if (showsNothing())
+    return {};
   const int row = point.y() < TopMargin ? -1 : (point.y() - TopMargin) / paintStyle_.rowHeight;
-  return layout_.positionAt(firstVisibleLine() + row, std::int64_t{point.x() - LeftMargin} * 64);
+  return unlessFileChanged(TextPosition{}, [&] {
+    return layout_.positionAt(firstVisibleLine() + row, std::int64_t{point.x() - LeftMargin} * 64);
+  });
 }
 
 QMenu* LogView::createContextMenu() {
@@ -166,10 +189,20 @@ void LogView::paintEvent(QPaintEvent* event) {
   paintStyle_.rowWidth = viewport()->width();
   QPainter painter(viewport());
   painter.setPen(palette().color(QPalette::Text));
-  if (refused_)
+  if (showsNothing())
     return;
-  LinePainter(layout_, paintStyle_)
-      .paint(painter, firstVisibleLine(), TopMargin, event->rect(), selection(), text_.lineCount());
+  const bool painted = unlessFileChanged(false, [&] {
+    LinePainter(layout_, paintStyle_)
+        .paint(painter, firstVisibleLine(), TopMargin, event->rect(), selection(),
+               text_.lineCount());
+    return true;
+  });
+  if (!painted) {
+    // Lines painted before one was found gone are lines of the last read, yet the view shows
+    // nothing of a text it can't show whole.
+    painter.fillRect(event->rect(), palette().brush(viewport()->backgroundRole()));
+    return;
+  }
   // The caret: a line of one pixel in the text's colour, as long as the view has the focus.
   if (hasFocus()) {
     const QRect caret = characterRect(selection().cursor());
@@ -186,8 +219,8 @@ void LogView::resizeEvent(QResizeEvent* event) {
   // Keep the text line at the top in view while the wrap changes beneath it.
   const std::size_t topLine =
       layout_.displayLineCount() > 0 ? layout_.lineOf(firstVisibleLine()) : 0;
-  relayOut();
-  if (topLine < text_.lineCount())
+  unlessFileChanged([&] { relayOut(); });
+  if (topLine < text_.lineCount() && !showsNothing())
     verticalScrollBar()->setValue(layout_.firstDisplayLineOf(topLine));
 }
 
@@ -207,7 +240,7 @@ void LogView::scrollContentsBy(int, int) {
 
 void LogView::keyPressEvent(QKeyEvent* event) {
   ensureLayout();
-  if (refused_ || !control_.keyPress(*event))
+  if (showsNothing() || !unlessFileChanged(true, [&] { return control_.keyPress(*event); }))
     QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -222,19 +255,20 @@ void LogView::focusOutEvent(QFocusEvent* event) {
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || refused_) {
+  if (event->button() != Qt::LeftButton || showsNothing()) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
   const QPoint point = event->position().toPoint();
-  control_.press(positionAt(point), point, event->modifiers() & Qt::ShiftModifier);
+  unlessFileChanged(
+      [&] { control_.press(positionAt(point), point, event->modifiers() & Qt::ShiftModifier); });
 }
 
 void LogView::mouseMoveEvent(QMouseEvent* event) {
   if (!control_.dragging())
     return;
   dragPoint_ = event->position().toPoint();
-  control_.dragTo(positionAt(dragPoint_));
+  unlessFileChanged([&] { control_.dragTo(positionAt(dragPoint_)); });
   const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
   if (outside && !dragScrollTimer_->isActive())
     dragScrollTimer_->start();
@@ -250,10 +284,10 @@ void LogView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || refused_)
+  if (event->button() != Qt::LeftButton || showsNothing())
     return;
   const QPoint point = event->position().toPoint();
-  control_.doubleClick(positionAt(point), point);
+  unlessFileChanged([&] { control_.doubleClick(positionAt(point), point); });
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* event) {
@@ -270,29 +304,40 @@ void LogView::selectionChanged(const Selection& before) {
   if (!isVisible() || !events_ || !events_->listening())
     return;
   const Selection& now = selection();
-  if (now.cursor() != before.cursor())
-    events_->caretMoved(offsets_.offsetOf(now.cursor()));
-  if (now.range() != before.range() && !(now.empty() && before.empty())) {
-    const auto [from, to] = now.range();
-    events_->selectionChanged(offsets_.offsetOf(from), offsets_.offsetOf(to));
-  }
+  unlessFileChanged([&] {
+    if (now.cursor() != before.cursor())
+      events_->caretMoved(offsets_.offsetOf(now.cursor()));
+    if (now.range() != before.range() && !(now.empty() && before.empty())) {
+      const auto [from, to] = now.range();
+      events_->selectionChanged(offsets_.offsetOf(from), offsets_.offsetOf(to));
+    }
+  });
 }
 
 void LogView::ensureLayout() {
-  if (refused_)
+  if (showsNothing())
     return;
-  if (fontChanged_ || !layout_.ready() || textWidth() != layout_.width()) {
-    relayOut();
-  } else if (layout_.countIncomplete()) {
-    countRest();
-  }
-  // Placed once shown, at the width the view has then. Nobody was told of the caret while the
-  // view was hidden; a screen reader reads it when the view takes the focus.
-  if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
-    caretWaitsForLayout_ = false;
-    control_.textChanged(layout_.endViewStart());
-    viewport()->update();
-  }
+  unlessFileChanged([&] {
+    if (fontChanged_ || !layout_.ready() || textWidth() != layout_.width()) {
+      relayOut();
+    } else if (layout_.countIncomplete()) {
+      countRest();
+    }
+    // Placed once shown, at the width the view has then. Nobody was told of the caret while the
+    // view was hidden; a screen reader reads it when the view takes the focus.
+    if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
+      caretWaitsForLayout_ = false;
+      control_.textChanged(layout_.endViewStart());
+      viewport()->update();
+    }
+  });
+}
+
+void LogView::loseFile() {
+  if (std::exchange(fileLost_, true))
+    return;
+  viewport()->update();
+  emit fileChanged();
 }
 
 void LogView::relayOut() {

@@ -69,7 +69,9 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   QString selectedText() const { return control_.selectedText(); }
   void selectAll() { control_.selectAll(); }
   void clearSelection() { control_.clearSelection(); }
-  void copy() { control_.copy(); }
+  void copy() {
+    unlessFileChanged([&] { control_.copy(); });
+  }
   /// Selects from `anchor` to `cursor`, the caret, and scrolls the caret into view.
   void setSelection(TextPosition anchor, TextPosition cursor) {
     control_.setSelection(anchor, cursor);
@@ -90,6 +92,33 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// The menu the right mouse button opens: "Kopieren" (with a selection) and "Alles markieren".
   /// The caller owns it.
   QMenu* createContextMenu();
+
+  /// Gives what `work` gives; when it finds that the file no longer holds the text's bytes, the
+  /// view loses the file (see fileChanged) and gives `otherwise`.
+  template <typename Result, typename Work>
+  Result unlessFileChanged(Result otherwise, Work&& work) {
+    try {
+      return work();
+    } catch (const text::FileChanged&) {
+      loseFile();
+      return otherwise;
+    }
+  }
+  template <typename Work>
+  void unlessFileChanged(Work&& work) {
+    unlessFileChanged(0, [&] {
+      work();
+      return 0;
+    });
+  }
+  /// Whether the view lost the file since the text last changed.
+  bool lostFile() const { return fileLost_; }
+
+ signals:
+  /// A line of a text whose bytes stay in the file could not be read as it was: the file changed
+  /// since. The view shows nothing of the text and answers as if it were empty until the text
+  /// changes; whoever gives it texts should read the file again now. Told once per text.
+  void fileChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -124,6 +153,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// The painter's fonts and metrics, after the font changed.
   void updatePaintStyle();
 
+  /// Nothing of the text is shown: it was refused, or the file lost its bytes.
+  bool showsNothing() const { return refused_ || fileLost_; }
+  void loseFile();
+
   const text::LogText& text_;
   LogLayout layout_;
   TextControl control_;
@@ -138,6 +171,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// (refusal_) or has heard.
   bool refused_ = false;
   bool refusal_ = false;
+  /// The file no longer holds bytes of the text: shown empty until the text changes.
+  bool fileLost_ = false;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
 };

@@ -145,13 +145,30 @@ LogView* LogViewAccessible::view() const {
   return static_cast<LogView*>(widget());
 }
 
+int LogViewAccessible::offsetOf(TextPosition position) const {
+  return view()->unlessFileChanged(0, [&] { return view()->offsets().offsetOf(position); });
+}
+
+TextPosition LogViewAccessible::placeAt(int offset) const {
+  return view()->unlessFileChanged(TextPosition{},
+                                   [&] { return view()->offsets().positionAt(offset); });
+}
+
+int LogViewAccessible::countCharacters() const {
+  return view()->unlessFileChanged(0, [&] { return view()->offsets().count(); });
+}
+
+QString LogViewAccessible::textFrom(TextPosition from, TextPosition to) const {
+  return view()->unlessFileChanged(QString(), [&] { return view()->textBetween(from, to); });
+}
+
 void LogViewAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = 0;
   if (selectionIndex != 0 || view()->selection().empty())
     return;
   const auto [from, to] = view()->selection().range();
-  *startOffset = view()->offsets().offsetOf(from);
-  *endOffset = view()->offsets().offsetOf(to);
+  *startOffset = offsetOf(from);
+  *endOffset = offsetOf(to);
 }
 
 int LogViewAccessible::selectionCount() const {
@@ -172,16 +189,15 @@ void LogViewAccessible::setSelection(int selectionIndex, int startOffset, int en
   if (selectionIndex != 0)
     return;
   // The caret goes to the selection's end, as in any text.
-  view()->setSelection(view()->offsets().positionAt(startOffset),
-                       view()->offsets().positionAt(endOffset));
+  view()->setSelection(placeAt(startOffset), placeAt(endOffset));
 }
 
 int LogViewAccessible::cursorPosition() const {
-  return view()->offsets().offsetOf(view()->selection().cursor());
+  return offsetOf(view()->selection().cursor());
 }
 
 void LogViewAccessible::setCursorPosition(int position) {
-  const TextPosition at = view()->offsets().positionAt(position);
+  const TextPosition at = placeAt(position);
   view()->setSelection(at, at);
 }
 
@@ -191,17 +207,16 @@ QString LogViewAccessible::text(int startOffset, int endOffset) const {
     endOffset = count;
   startOffset = std::clamp(startOffset, 0, endOffset);
   endOffset = std::min(endOffset, startOffset + MaxTextLength);
-  return view()->textBetween(view()->offsets().positionAt(startOffset),
-                             view()->offsets().positionAt(endOffset));
+  return textFrom(placeAt(startOffset), placeAt(endOffset));
 }
 
 std::pair<int, int> LogViewAccessible::pieceAt(int offset,
                                                QAccessible::TextBoundaryType boundary) const {
   const int count = characterCount();
   offset = std::clamp(offset, 0, count);
-  const TextPosition at = view()->offsets().positionAt(offset);
+  const TextPosition at = placeAt(offset);
   const int lineStart = offset - at.column;
-  const QString line = view()->textBetween({at.line, 0}, {at.line + 1, 0});
+  const QString line = textFrom({at.line, 0}, {at.line + 1, 0});
   const bool lineBreak = line.endsWith(u'\n');
   const QString characters = lineBreak ? line.chopped(1) : line;
   switch (boundary) {
@@ -272,11 +287,11 @@ QString LogViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundary
 }
 
 int LogViewAccessible::characterCount() const {
-  return view()->offsets().count();
+  return countCharacters();
 }
 
 QRect LogViewAccessible::characterRect(int offset) const {
-  const QRect rect = view()->characterRect(view()->offsets().positionAt(offset));
+  const QRect rect = view()->characterRect(placeAt(offset));
   return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
@@ -284,13 +299,13 @@ int LogViewAccessible::offsetAtPoint(const QPoint& point) const {
   const QPoint local = view()->viewport()->mapFromGlobal(point);
   if (!view()->viewport()->rect().contains(local))
     return -1;
-  return view()->offsets().offsetOf(view()->positionAt(local));
+  return offsetOf(view()->positionAt(local));
 }
 
 void LogViewAccessible::scrollToSubstring(int startIndex, int endIndex) {
   Q_UNUSED(endIndex);
   // Brings the line that holds the start to the top when it is out of view.
-  const QRect rect = view()->characterRect(view()->offsets().positionAt(startIndex));
+  const QRect rect = view()->characterRect(placeAt(startIndex));
   if (rect.top() < 0 || rect.bottom() >= view()->viewport()->height())
     view()->scrollLines((rect.top() - LogView::TopMargin) / std::max(rect.height(), 1));
 }

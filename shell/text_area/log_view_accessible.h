@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 
+#include "shell/text_area/selection.h"
 #include "shell/text_area/text_events.h"
 
 class LogView;
@@ -68,6 +69,11 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
  private:
   LogView* view() const;
+  // The view's offsets and characters; as for an empty text when the file no longer holds them.
+  int offsetOf(TextPosition position) const;
+  TextPosition placeAt(int offset) const;
+  int countCharacters() const;
+  QString textFrom(TextPosition from, TextPosition to) const;
   /// The piece of text of kind `boundary` around `offset`: its start and end.
   std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType boundary) const;
 };

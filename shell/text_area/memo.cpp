@@ -33,6 +33,7 @@ Memo::Memo(QWidget* parent, int maxDisplayLines)
       accessibleEvents_(std::make_unique<LogViewAccessibleEvents>(logView_)),
       faces_(new QStackedLayout(this)) {
   LogViewAccessible::install();
+  connect(logView_, &LogView::fileChanged, this, &Memo::fileChanged);
   logView_->setTextEvents(accessibleEvents_.get());
   faces_->setContentsMargins(0, 0, 0, 0);
   faces_->addWidget(editor_);
@@ -89,11 +90,15 @@ void Memo::clear() {
   setText(std::string());
 }
 
-void Memo::setLinesText(platform::OpenFile& file) {
+void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) {
   // The first read of a log of several GB takes seconds.
   const BusyPointer busy(file.storedBytes() > text_.size() + BusyPointer::Worth);
+  // A small log is cheaper held: its lines come without opening the file. Once left in the file,
+  // a log stays there while it shrinks, so that it doesn't swap forms at every rotation.
+  if (!text_.stored() && file.storedBytes() < StoredFrom)
+    place = nullptr;
   const auto read = [&] {
-    return readShownLines(text_, *logView_, file, platform::availableMemoryBytes()).changed;
+    return readShownLines(text_, *logView_, file, platform::availableMemoryBytes(), place).changed;
   };
   if (face_ == Face::LogView) {
     const bool cleared = std::exchange(pending_, Pending::Nothing) == Pending::ClearLogView;

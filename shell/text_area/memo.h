@@ -51,8 +51,11 @@ class Memo : public QWidget {
   /// Makes the lines of `file`, read whole, the content, as setText does. Throws
   /// platform::Exception(CapacityExceededMessage) when they can't be shown, and
   /// platform::Exception("Zu wenig Arbeitsspeicher") before anything changes when the memory the
-  /// read would newly take isn't there.
-  void setLinesText(platform::OpenFile& file);
+  /// read would newly take isn't there. A big file's bytes are left in it when it can be opened
+  /// again at `place` (see text::LogText::readLines), from StoredFrom bytes on.
+  void setLinesText(platform::OpenFile& file, const text::FilePlace* place = nullptr);
+  /// A file of this many bytes or more is left in its file rather than held.
+  static constexpr std::uint64_t StoredFrom = std::uint64_t{16} << 20;
 
   /// Nesting counter: going 0 -> 1 stops painting, going back 1 -> 0 repaints at once.
   void beginUpdate();
@@ -86,6 +89,11 @@ class Memo : public QWidget {
 
   /// Whether the read-only log view is the face shown now (else the editor).
   bool showsLogView() const { return face_ == Face::LogView; }
+
+ signals:
+  /// The file that lines were read from no longer holds them (see LogView::fileChanged): the area
+  /// shows none of them until it is given a text again, which should be the file read now.
+  void fileChanged();
 
  private:
   enum class Face { Editor, LogView };

@@ -26,7 +26,7 @@ text::TextChange setShownText(text::LogText& text, LogView& view, std::string_vi
 }
 
 text::TextChange readShownLines(text::LogText& text, LogView& view, platform::OpenFile& file,
-                                std::uint64_t availableMemory) {
+                                std::uint64_t availableMemory, const text::FilePlace* place) {
   // Every text line takes a display line at least.
   const text::ReadLimits limits{.availableMemory = availableMemory,
                                 .maxLines = static_cast<std::size_t>(view.maxDisplayLines()) - 1};
@@ -36,7 +36,7 @@ text::TextChange readShownLines(text::LogText& text, LogView& view, platform::Op
   const auto showAnyChange = [&] { view.textChanged({text.revision() != revision, 0}); };
   text::TextChange change;
   try {
-    change = text.readLines(file, limits);
+    change = text.readLines(file, limits, place);
   } catch (const text::TooManyLines&) {
     dropAndThrow(text, view);
   } catch (...) {

@@ -20,8 +20,10 @@ text::TextChange setShownText(text::LogText& text, LogView& view, std::string_vi
 /// platform::Exception(LogLayout::CapacityExceededMessage), with `text` emptied, when they take
 /// more display lines than the view can number; and what text::LogText::readLines throws, with
 /// the view showing what the text holds then.
+/// With a `place`, the file's bytes may be left in it (see text::LogText::readLines).
 text::TextChange readShownLines(text::LogText& text, LogView& view, platform::OpenFile& file,
-                                std::uint64_t availableMemory);
+                                std::uint64_t availableMemory,
+                                const text::FilePlace* place = nullptr);
 
 /// When `view` refused the text since it was last asked (counting for a paint or a resize can't
 /// report it), empties `text` so that nothing counts it again, and throws

@@ -239,7 +239,13 @@ void TextControl::offerSelection() {
   const std::pair<TextPosition, TextPosition> range = selection_.range();
   auto* data =
       new LazyTextMimeData([alive = std::weak_ptr<const bool>(alive_), text = &text_, range] {
-        return alive.expired() ? QString() : textBetween(*text, range.first, range.second);
+        if (alive.expired())
+          return QString();
+        try {
+          return textBetween(*text, range.first, range.second);
+        } catch (const text::FileChanged&) {
+          return QString();  // its bytes are gone from the file: nothing rather than others
+        }
       });
   clipboard->setMimeData(data, QClipboard::Selection);
   offeredSelection_ = data;

@@ -46,11 +46,14 @@ int WordWrap::displayLines(std::string_view bytes) {
   return lines;
 }
 
-LineLayout WordWrap::layOut(std::string_view bytes, std::function<std::string_view()> source) {
+LineLayout WordWrap::layOut(std::string_view bytes, LineLayout::ByteSource source) {
   LineLayout layout;
   if (bytes.size() > hugeLine_) {
     if (breakHugeLine(bytes, layout, true)) {
-      layout.bytes = source ? std::move(source) : [bytes] { return bytes; };
+      layout.byteLength = bytes.size();
+      layout.bytes = source ? std::move(source) : [bytes](std::size_t from, std::size_t to) {
+        return std::string(bytes.substr(from, to - from));
+      };
       return layout;
     }
     layout = LineLayout{};

@@ -45,9 +45,9 @@ class WordWrap {
   /// characters, one where a run must be measured in its context or broken, or with CJK).
   int countShapedLine(std::string_view bytes) { return shapedCounter_.count(bytes); }
   /// The line `bytes` decoded and broken into display lines. A huge line keeps only where its
-  /// display lines begin, and decodes its characters from `bytes` when they are asked for: the
-  /// view given here by default, which must then outlive the layout.
-  LineLayout layOut(std::string_view bytes, std::function<std::string_view()> source = {});
+  /// display lines begin, and decodes its characters from bytes it asks `source` for when they
+  /// are needed: by default from `bytes`, which must then outlive the layout.
+  LineLayout layOut(std::string_view bytes, LineLayout::ByteSource source = {});
   /// Lines of more bytes than this are huge, and they are decoded about `pieceBytes` at a time
   /// (for tests; 1 MiB and 256 KiB by default).
   void setHugeLine(std::size_t bytes, std::size_t pieceBytes) {

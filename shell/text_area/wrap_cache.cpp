@@ -18,6 +18,8 @@ namespace {
 // A screenful of lines needs a few dozen layouts; beyond this many the cache starts over, but for
 // huge lines.
 constexpr std::size_t MaxLayouts = 2048;
+// Lines of a text whose bytes stay in the file longer than this are read past the kept blocks.
+constexpr std::uint64_t FetchedThroughCache = text::FileStore::BlockSize * 4;
 
 /// A font like `font` that shares nothing with it, so that another thread may use it.
 QFont unsharedCopy(const QFont& font) {
@@ -168,8 +170,22 @@ const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line)
     if (layouts_.size() >= MaxLayouts)
       layouts_.clear();
   }
-  // A huge line decodes its characters when they are asked for, from where its bytes are then.
-  return layouts_
-      .emplace(line, wrap_->layOut(text.line(line), [&text, line] { return text.line(line); }))
-      .first->second;
+  // A huge line decodes its characters when they are asked for, from bytes fetched then.
+  const std::uint64_t start = text.lineStart(line);
+  const auto source = [&text, start](std::size_t from, std::size_t to) {
+    std::string bytes;
+    text.fetchBytes(start + from, to - from, bytes);
+    return bytes;
+  };
+  if (!text.stored())
+    return layouts_.emplace(line, wrap_->layOut(text.line(line), source)).first->second;
+  // Lines in view come through the store's kept blocks; a line longer than they hold is read
+  // past them, so that it doesn't push out the blocks of every other line.
+  const std::uint64_t end = line + 1 < text.lineCount() ? text.lineStart(line + 1) : text.size();
+  std::string fetched;
+  if (end - start > FetchedThroughCache)
+    fetched.resize(text::withoutLineBreak(text.linesBytes(line, line + 1, fetched)).size());
+  else
+    fetched = text.fetchLine(line);
+  return layouts_.emplace(line, wrap_->layOut(fetched, source)).first->second;
 }

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/string_file.h"
 #include "platform/testing/temporary_directory.h"
+#include "text/testing/one_file.h"
 
 namespace {
 
@@ -140,6 +142,38 @@ TEST(WrapCacheTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
     EXPECT_THROW(cache.countRest(stored, INT_MAX), text::FileChanged);
     EXPECT_LT(cache.countedLines(), stored.lineCount());
   }
+}
+
+// A huge line of a text left in the file is read whole once, to be broken, and then a window at a
+// time, only when one is shown: the same display lines as held, and nothing once the file changed.
+TEST(WrapCacheTest, AStoredHugeLineIsLaidOutAsHeldAndItsWindowsReadFromTheFile) {
+  std::string bytes = "first\n";
+  while (bytes.size() < (std::size_t{3} << 20))
+    bytes += "alpha beta gamma \xc3\xa4 ";
+  bytes += "\nlast";
+  text::LogText held;
+  held.assign(bytes);
+  text::testing::OneFile disk;
+  disk.content = bytes;
+  text::LogText stored;
+  platform::testing::StringFile file(bytes, platform::ReadChunkBytes, disk.identity);
+  stored.readLines(file, {}, &disk.place);
+  ASSERT_TRUE(stored.stored());
+
+  WrapCache heldCache;
+  heldCache.reset(windowFont(), 300);
+  WrapCache storedCache;
+  storedCache.reset(windowFont(), 300);
+  const LineLayout& expected = heldCache.layout(held, 1);
+  const LineLayout& huge = storedCache.layout(stored, 1);
+  ASSERT_FALSE(huge.windowStarts.empty());
+  EXPECT_EQ(huge.starts, expected.starts);
+  for (int part = 0; part < huge.partCount(); part += huge.partCount() / 7)
+    ASSERT_EQ(huge.partText(part), expected.partText(part)) << "display line " << part;
+
+  disk.content[bytes.size() / 2] = '#';
+  EXPECT_EQ(huge.partText(0), expected.partText(0)) << "a window decoded lately is kept";
+  EXPECT_THROW(huge.partText(huge.partCount() / 2 + 1), text::FileChanged);
 }
 
 // Short lines of wide and narrow ASCII, tabs, controls and UTF-8, at every length near what

@@ -22,8 +22,9 @@ class StandaloneLogView : private testing_detail::HeldLogText, public LogView {
   explicit StandaloneLogView(QWidget* parent = nullptr) : LogView(heldText, parent) {}
 
   text::TextChange setText(std::string_view bytes) { return setShownText(heldText, *this, bytes); }
-  text::TextChange readLines(platform::OpenFile& file, std::uint64_t availableMemory) {
-    return readShownLines(heldText, *this, file, availableMemory);
+  text::TextChange readLines(platform::OpenFile& file, std::uint64_t availableMemory,
+                             const text::FilePlace* place = nullptr) {
+    return readShownLines(heldText, *this, file, availableMemory, place);
   }
   const text::LogText& logText() const { return heldText; }
 };
