@@ -4,10 +4,13 @@
 # every time, kept between runs in ${TMPDIR:-/tmp}/zeilwacht-bench) and prints every figure beside
 # `wc -l` or `cat` on the same file, measured in the same run, with the targets it is held to.
 # Then the same for logs in other scripts and for huge single lines, beside the ASCII ones.
-# Usage: ./bench.sh [--small | --scripts | --huge]
+# Usage: ./bench.sh [--small | --big | --scripts | --huge | --bigger-than-memory]
 #   --small:   the 151 MB log only, no other scripts
+#   --big:     the 2.5 GB log only
 #   --scripts: only the logs in other scripts and the huge lines
 #   --huge:    only the huge lines
+#   --bigger-than-memory: only a log of 30 GB (the 2.5 GB log twelve times over), bigger than
+#              these machines' memory; it needs about 35 GB of free disk
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,13 +19,16 @@ sizes=(1000000 16500000)
 ascii_logs=true
 script_logs=true
 huge_logs=true
+copies=1  # how many times the ASCII log is written into the followed one
 case "${1:-}" in
   "") ;;
   --small) sizes=(1000000) script_logs=false huge_logs=false ;;
+  --big) sizes=(16500000) script_logs=false huge_logs=false ;;
+  --bigger-than-memory) sizes=(16500000) script_logs=false huge_logs=false copies=12 ;;
   --scripts) sizes=(1000000) ascii_logs=false ;;  # the 151 MB log is the Chinese one's twin
   --huge) sizes=() ascii_logs=false script_logs=false ;;
   *)
-    echo "Usage: ./bench.sh [--small | --scripts | --huge]" >&2
+    echo "Usage: ./bench.sh [--small | --big | --scripts | --huge | --bigger-than-memory]" >&2
     exit 2
     ;;
 esac
@@ -92,17 +98,16 @@ cpu_of_cat() {
 }
 
 for lines in "${sizes[@]}"; do
-  $ascii_logs || break
+  $ascii_logs && ((copies == 1)) || break
   echo
   echo "== Text view and reading, in one process (Qt offscreen), $lines lines"
   build-bench/bench/follow_bench "$data/log-$lines.txt" "$data" 2>/dev/null ||
     echo "  (follow_bench found a fault)"
 done
 
-# The text alone, its bytes left in the file (a fingerprint per 128 KiB block) against held; the
-# program itself still holds them.
+# The text alone, its bytes left in the file (a fingerprint per 128 KiB block) against held.
 for lines in "${sizes[@]}"; do
-  $ascii_logs || break
+  $ascii_logs && ((copies == 1)) || break
   copy="$data/store-bench.log"
   cp "$data/log-$lines.txt" "$copy"
   cat_ns=$(cpu_of_cat "$copy")
@@ -149,6 +154,52 @@ export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Keys go to the window that has the input focus, and under Xvfb only a window manager gives it:
+# without one, every key below would reach nobody and cost nothing.
+mkdir -p "$data/window-manager"
+XDG_CONFIG_HOME="$data/window-manager" openbox --sm-disable >/dev/null 2>&1 &
+window_manager_pid=$!
+for _ in $(seq 100); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
+  sleep 0.05
+done
+# Sends one click at X Y in the text area, or one key, to the program's window.
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+press() { xdotool key --clearmodifiers "$1"; }
+window_picture() { xwd -id "$window" -silent 2>/dev/null | md5sum; }
+ticks_per_second=$(getconf CLK_TCK)
+# CPU of COUNT steps, each until the program is quiet again; the steps take the COMMANDs (each a
+# command and its words in one argument) in turn. Prints the median and the largest step (all
+# threads, from schedstat), the mean step from utime + stime in /proc/PID/stat, and the median
+# held to 25 ms: a forced reload (every 30 s) may fall into one step. Says so when the window
+# looked the same after the first step as before it. Usage: steps_row TITLE COUNT COMMAND...
+steps_row() {
+  local title=$1 count=$2 cpus=() cpu step before_picture changed=true ticks
+  shift 2
+  local commands=("$@")
+  before_picture=$(window_picture)
+  ticks=$(cpu_ticks "$program_pid")
+  for ((step = 0; step < count; step++)); do
+    # shellcheck disable=SC2086  # each is a command and its words
+    cpu=$(reload_cpu ${commands[step % ${#commands[@]}]})
+    if [[ -n "$cpu" ]]; then cpus+=("$cpu"); fi
+    if ((step == 0)) && [[ "$(window_picture)" == "$before_picture" ]]; then changed=false; fi
+  done
+  ticks=$(($(cpu_ticks "$program_pid") - ticks))
+  if ((${#cpus[@]} == 0)); then
+    printf "  %-52s %s\n" "$title" "not idle again within 120 s"
+    return
+  fi
+  local m largest
+  m=$(median_of "${cpus[@]}")
+  largest=$(printf '%s\n' "${cpus[@]}" | sort -n | tail -n 1)
+  printf "  %-52s %8s s  largest %6s s  stat %6s s  %s\n" "$title, $count steps" "$(seconds "$m")" \
+    "$(seconds "$largest")" \
+    "$(awk -v t="$ticks" -v c="$count" -v h="$ticks_per_second" 'BEGIN { printf "%.3f", t / h / c }')" \
+    "$(verdict "$m" 25000000 "<= 0.025 s")"
+  if ! $changed; then echo "    (the window did not change: the figures above may be of nothing)"; fi
+}
 all_threads_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'; }
 # Waits until process PID (the program by default) has used no CPU time for 500 ms; prints when
 # it last did (ns), or nothing when it kept working for two minutes. Usage: wait_idle SINCE [PID]
@@ -194,7 +245,8 @@ stop_program() {
 }
 
 # Another Qt log viewer on FILE: from its start until its window is up and it has gone idle (it
-# has indexed the file and painted its first screen). Prints ns, or nothing.
+# has indexed the file and painted its first screen). Prints ns, or nothing; leaves its peak
+# resident memory (kB) in $data/glogg-peak-kb.
 glogg_first_view() {
   command -v glogg >/dev/null || return 0
   local other_start other_pid other_shown="" other_idle="" deadline
@@ -210,6 +262,7 @@ glogg_first_view() {
     sleep 0.002
   done
   if [[ -n "$other_shown" ]]; then other_idle=$(wait_idle "$other_shown" "$other_pid"); fi
+  awk '/^VmHWM:/ { print $2 }' "/proc/$other_pid/status" >"$data/glogg-peak-kb" 2>/dev/null || true
   kill "$other_pid" 2>/dev/null || true
   wait "$other_pid" 2>/dev/null || true
   if [[ -n "$other_idle" ]]; then echo $((other_idle - other_start)); fi
@@ -223,6 +276,21 @@ peak_memory_row() {
   printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
     "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
     "$(verdict "$peak_kb" "$limit_kb" "<= 1.1 x file + 80 MB = $((limit_kb / 1024)) MB")"
+}
+
+# The program's peak resident memory against a log whose bytes stay in its file of BYTES: at most
+# 0.08 x the file + 80 MB, and no more than glogg's peak of GLOGG_KB when given.
+stored_memory_row() {
+  local peak_kb limit_kb
+  peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+  limit_kb=$(awk -v b="$1" 'BEGIN { printf "%.0f", 0.08 * b / 1024 + 80 * 1024 }')
+  printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
+    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "$(verdict "$peak_kb" "$limit_kb" "<= 0.08 x file + 80 MB = $((limit_kb / 1024)) MB")"
+  if [[ -n "${2:-}" ]]; then
+    printf "  %-52s %8s MB                  %s\n" "  glogg's peak resident memory on the same file" \
+      "$(awk -v k="$2" 'BEGIN { printf "%.1f", k / 1024 }')" "$(verdict "$peak_kb" "$2" "<= glogg's")"
+  fi
 }
 
 # CPU (ns, all threads) of the reload, or other work, that CHANGE (a command) sets off; prints
@@ -272,13 +340,22 @@ rm -f "$empty"
 for lines in "${sizes[@]}"; do
   $ascii_logs || break
   copy="$data/follow-program.log"
-  cp "$data/log-$lines.txt" "$copy"
+  : >"$copy"
+  for ((copy_number = 0; copy_number < copies; copy_number++)); do
+    cat "$data/log-$lines.txt" >>"$copy"
+  done
   file_bytes=$(stat -c %s "$copy")
   echo
-  echo "  -- $lines lines, $(awk -v b="$file_bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MB"
+  echo "  -- $((lines * copies)) lines, $(awk -v b="$file_bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MB"
   wc_ns=$(time_wc "$copy")
   cat_ns=$(cpu_of_cat "$copy")
-  glogg_ns=$(glogg_first_view "$copy")
+  glogg_ns="" glogg_peak_kb=""
+  rm -f "$data/glogg-peak-kb"
+  if ((copies == 1)); then glogg_ns=$(glogg_first_view "$copy"); fi
+  if [[ -s "$data/glogg-peak-kb" ]]; then glogg_peak_kb=$(cat "$data/glogg-peak-kb"); fi
+  # The 2.5 GB log is held to half of glogg's first view, the others to 0.7.
+  view_factor=0.7
+  if ((lines == 16500000)); then view_factor=0.5; fi
   printf "  %-52s %8s s\n" "wc -l, wall (fastest of 3)" "$(seconds "$wc_ns")"
   printf "  %-52s %8s s\n" "cat FILE > /dev/null, CPU (least of 3)" "$(seconds "$cat_ns")"
 
@@ -297,8 +374,8 @@ for lines in "${sizes[@]}"; do
   first_view_ns=$((idle_since - start - 200000000))
   target=""
   if [[ -n "$glogg_ns" ]]; then
-    target=$(verdict "$first_view_ns" "$(awk -v g="$glogg_ns" 'BEGIN { printf "%.0f", 0.7 * g }')" \
-      "<= 0.7 x glogg = $(awk -v g="$glogg_ns" 'BEGIN { printf "%.3f", 0.7 * g / 1e9 }') s")
+    target=$(verdict "$first_view_ns" "$(awk -v g="$glogg_ns" -v f="$view_factor" 'BEGIN { printf "%.0f", f * g }')" \
+      "<= $view_factor x glogg = $(awk -v g="$glogg_ns" -v f="$view_factor" 'BEGIN { printf "%.3f", f * g / 1e9 }') s")
   fi
   printf "  %-52s %8s s %7s x wc -l   %s\n" "first view, start to caption and idle, less 200 ms" \
     "$(seconds "$first_view_ns")" "$(ratio "$first_view_ns" "$wc_ns")" "$target"
@@ -336,7 +413,19 @@ for lines in "${sizes[@]}"; do
     printf "  %-52s %8s s %7s x cat    %s\n" "CPU per reload of the unchanged file (median of 3)" \
       "$(seconds "$m")" "$(ratio "$m" "$cat_ns")" "$(verdict "$m" "$limit" "<= 2 x cat")"
   fi
-  peak_memory_row "$file_bytes"
+  # Paging anywhere: to either end, a page on, and a jump to a place with the scroll bar (a middle
+  # click in its trough puts the view there).
+  window=$(xdotool search --pid "$program_pid" --name ' -> ' 2>/dev/null | head -n 1)
+  timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
+  wait_idle "$(now)" >/dev/null
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  bar_at() { xdotool mousemove --window "$window" $((WIDTH - 8)) "$1" click 2; }
+  steps_row "Ctrl+Home, Ctrl+End" 6 "press ctrl+Home" "press ctrl+End"
+  press ctrl+Home
+  steps_row "PageDown from the top" 6 "press Page_Down"
+  steps_row "scroll bar to the middle, a quarter, three quarters" 6 \
+    "bar_at $((HEIGHT / 2 - 20))" "bar_at $((HEIGHT / 4))" "bar_at $((HEIGHT * 3 / 4 - 40))"
+  stored_memory_row "$file_bytes" "$glogg_peak_kb"
   rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status")
   printf "  %-52s %8s MB\n" "  resident now" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
   stop_program
@@ -503,51 +592,6 @@ fi
 if $huge_logs; then
   echo
   echo "== Huge lines: the whole program on one line, and CPU per key or click"
-  # Keys go to the window that has the input focus, and under Xvfb only a window manager gives it:
-  # without one, every key below would reach nobody and cost nothing.
-  mkdir -p "$data/window-manager"
-  XDG_CONFIG_HOME="$data/window-manager" openbox --sm-disable >/dev/null 2>&1 &
-  window_manager_pid=$!
-  for _ in $(seq 100); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
-    sleep 0.05
-  done
-  # Sends one click at X Y in the text area, or one key, to the program's window.
-  click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-  press() { xdotool key --clearmodifiers "$1"; }
-  window_picture() { xwd -id "$window" -silent 2>/dev/null | md5sum; }
-  ticks_per_second=$(getconf CLK_TCK)
-  # CPU of COUNT steps, each until the program is quiet again; the steps take the COMMANDs (each a
-  # command and its words in one argument) in turn. Prints the median and the largest step (all
-  # threads, from schedstat), the mean step from utime + stime in /proc/PID/stat, and the median
-  # held to 25 ms: a forced reload (every 30 s) may fall into one step. Says so when the window
-  # looked the same after the first step as before it. Usage: steps_row TITLE COUNT COMMAND...
-  steps_row() {
-    local title=$1 count=$2 cpus=() cpu step before_picture changed=true ticks
-    shift 2
-    local commands=("$@")
-    before_picture=$(window_picture)
-    ticks=$(cpu_ticks "$program_pid")
-    for ((step = 0; step < count; step++)); do
-      # shellcheck disable=SC2086  # each is a command and its words
-      cpu=$(reload_cpu ${commands[step % ${#commands[@]}]})
-      if [[ -n "$cpu" ]]; then cpus+=("$cpu"); fi
-      if ((step == 0)) && [[ "$(window_picture)" == "$before_picture" ]]; then changed=false; fi
-    done
-    ticks=$(($(cpu_ticks "$program_pid") - ticks))
-    if ((${#cpus[@]} == 0)); then
-      printf "  %-52s %s\n" "$title" "not idle again within 120 s"
-      return
-    fi
-    local m largest
-    m=$(median_of "${cpus[@]}")
-    largest=$(printf '%s\n' "${cpus[@]}" | sort -n | tail -n 1)
-    printf "  %-52s %8s s  largest %6s s  stat %6s s  %s\n" "$title, $count steps" "$(seconds "$m")" \
-      "$(seconds "$largest")" \
-      "$(awk -v t="$ticks" -v c="$count" -v h="$ticks_per_second" 'BEGIN { printf "%.3f", t / h / c }')" \
-      "$(verdict "$m" 25000000 "<= 0.025 s")"
-    if ! $changed; then echo "    (the window did not change: the figures above may be of nothing)"; fi
-  }
   declare -A huge_ns=()
   for log in "${huge_lines[@]}"; do
     file="$data/$log.txt"
@@ -588,10 +632,11 @@ if $huge_logs; then
     fi
     stop_program
   done
-  kill "$window_manager_pid" 2>/dev/null || true
-  wait "$window_manager_pid" 2>/dev/null || true
-  window_manager_pid=""
 fi
+
+kill "$window_manager_pid" 2>/dev/null || true
+wait "$window_manager_pid" 2>/dev/null || true
+window_manager_pid=""
 
 kill "$xvfb_pid" 2>/dev/null || true
 wait "$xvfb_pid" 2>/dev/null || true
