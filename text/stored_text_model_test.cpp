@@ -1,0 +1,174 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/temporary_directory.h"
+#include "text/log_text.h"
+#include "text/testing/reference_lines.h"
+
+// A text left in a real file, against a model of what it read. Between reads and between look-ups
+// the file is appended to, rewritten in place (its size and last-write time kept), truncated, or
+// renamed away and replaced; every line the text hands out is the last read's own, or the look-up
+// reports the change, and only when the file no longer holds what that read's line came from.
+
+namespace text {
+namespace {
+
+constexpr std::size_t Block = FileStore::BlockSize;
+
+std::string randomLines(std::mt19937& random, std::size_t bytes) {
+  static const char* const breaks[] = {"\n", "\r\n", "\r"};
+  std::string lines;
+  while (lines.size() < bytes) {
+    lines += "Zeile " + std::to_string(random() % 100000) + " ";
+    lines += std::string(random() % 120, static_cast<char>('a' + random() % 26));
+    lines += breaks[random() % 3];
+  }
+  return lines;
+}
+
+class StoredTextModel {
+ public:
+  explicit StoredTextModel(std::mt19937& random) : random_(random) {
+    // More blocks than the store keeps, so that look-ups read blocks from the file.
+    write(randomLines(random_, (FileStore::CachedBlocks + 32) * Block));
+  }
+
+  void read() {
+    text_.readLines(*files_.open(path_), {}, &place_);
+    ASSERT_TRUE(text_.stored());
+    read_ = now_;
+    readIdentity_ = identity();
+    lines_ = testing::referenceLines(read_);
+  }
+
+  // A few lines anywhere, and the one where the file changed last: each the read's own, or a
+  // change the file really shows.
+  void lookUp() {
+    for (int lookUp = 0; lookUp < 8 && text_.lineCount() > 0; ++lookUp) {
+      std::size_t line = random_() % text_.lineCount();
+      if (lookUp == 0 && changedAt_ < read_.size())
+        line = lineAt(changedAt_);
+      try {
+        ASSERT_EQ(text_.fetchLine(line), lines_.lines[line]) << "line " << line;
+        ++given_;
+      } catch (const FileChanged&) {
+        ASSERT_FALSE(stillHolds(line)) << "line " << line << " was there to give";
+        ++refused_;
+      }
+    }
+  }
+
+  void change() {
+    switch (random_() % 4) {
+      case 0: {  // appended
+        const std::string lines = randomLines(random_, random_() % 3000);
+        std::ofstream(path_, std::ios::binary | std::ios::app) << lines;
+        now_ += lines;
+        break;
+      }
+      case 1: {  // rewritten in place, size and last-write time as they were
+        if (now_.empty())
+          break;
+        const auto written = std::filesystem::last_write_time(path_);
+        const std::size_t at = random_() % now_.size();
+        changedAt_ = at;
+        const std::size_t length = std::min<std::size_t>(1 + random_() % 200, now_.size() - at);
+        const std::string piece = randomLines(random_, length).substr(0, length);
+        now_.replace(at, length, piece);
+        const int file = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::pwrite(file, piece.data(), length, static_cast<off_t>(at)),
+                  static_cast<ssize_t>(length));
+        ::close(file);
+        std::filesystem::last_write_time(path_, written);
+        break;
+      }
+      case 2:  // truncated
+        now_.resize(random_() % (now_.size() + 1));
+        ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(now_.size())), 0);
+        break;
+      case 3: {  // renamed away and replaced by a file that differs from some place on
+        std::filesystem::rename(path_, path_ + ".1");
+        const std::string kept = now_.substr(0, random_() % (now_.size() + 1));
+        write(kept + randomLines(random_, random_() % (4 * Block)));
+        std::filesystem::remove(path_ + ".1");
+        break;
+      }
+    }
+  }
+
+  int given() const { return given_; }
+  int refused() const { return refused_; }
+
+ private:
+  void write(const std::string& bytes) {
+    now_ = bytes;
+    directory_.write("app.log.neu", bytes);
+    std::filesystem::rename(directory_.file("app.log.neu"), path_);
+  }
+
+  platform::FileIdentity identity() const { return files_.status(path_)->identity; }
+
+  // The read's line that holds byte `offset`.
+  std::size_t lineAt(std::uint64_t offset) const {
+    return static_cast<std::size_t>(
+        std::upper_bound(lines_.starts.begin(), lines_.starts.end(), offset) -
+        lines_.starts.begin());
+  }
+
+  // Whether the file is still the one read, no shorter, and holds unchanged every block that the
+  // read's line came from.
+  bool stillHolds(std::size_t line) const {
+    if (identity() != readIdentity_ || now_.size() < read_.size())
+      return false;
+    const std::uint64_t start = line == 0 ? 0 : lines_.starts[line - 1];
+    const std::uint64_t end = line < lines_.starts.size() ? lines_.starts[line] : read_.size();
+    if (end == start)
+      return true;
+    const std::size_t from = static_cast<std::size_t>(start / Block) * Block;
+    const std::size_t to =
+        std::min(read_.size(), static_cast<std::size_t>((end - 1) / Block + 1) * Block);
+    return now_.compare(from, to - from, read_, from, to - from) == 0;
+  }
+
+  std::mt19937& random_;
+  platform::testing::TemporaryDirectory directory_;
+  platform::RealFileSystem files_;
+  const std::string path_ = directory_.file("app.log");
+  const FilePlace place_{files_, path_};
+  LogText text_;
+  std::string now_;   // the file as it is
+  std::string read_;  // the file as the last read found it
+  platform::FileIdentity readIdentity_;
+  testing::ReferenceLines lines_;
+  std::uint64_t changedAt_ = ~std::uint64_t{0};
+  int given_ = 0;
+  int refused_ = 0;
+};
+
+TEST(StoredTextModelTest, EveryLineFetchedIsTheLastReadsOwnOrAChange) {
+  std::mt19937 random(25);
+  StoredTextModel model(random);
+  model.read();
+  for (int step = 0; step < 400; ++step) {
+    ASSERT_NO_FATAL_FAILURE(model.lookUp());
+    if (random() % 3 == 0)
+      ASSERT_NO_FATAL_FAILURE(model.read());
+    else
+      ASSERT_NO_FATAL_FAILURE(model.change());
+  }
+  // Both ways were taken many times: the check saw changes and gave lines across them.
+  EXPECT_GT(model.given(), 500) << model.refused();
+  EXPECT_GT(model.refused(), 20) << model.given();
+}
+
+}  // namespace
+}  // namespace text
