@@ -4,9 +4,10 @@
 # every time, kept between runs in ${TMPDIR:-/tmp}/zeilwacht-bench) and prints every figure beside
 # `wc -l` or `cat` on the same file, measured in the same run, with the targets it is held to.
 # Then the same for logs in other scripts and for huge single lines, beside the ASCII ones.
-# Usage: ./bench.sh [--small | --big | --scripts | --huge | --bigger-than-memory]
+# Usage: ./bench.sh [--small | --big | --short | --scripts | --huge | --bigger-than-memory]
 #   --small:   the 151 MB log only, no other scripts
 #   --big:     the 2.5 GB log only
+#   --short:   only 100,000,000 two-digit lines (286 MiB), the whole program beside glogg
 #   --scripts: only the logs in other scripts and the huge lines
 #   --huge:    only the huge lines
 #   --bigger-than-memory: only a log of 30 GB (the 2.5 GB log twelve times over), bigger than
@@ -19,16 +20,20 @@ sizes=(1000000 16500000)
 ascii_logs=true
 script_logs=true
 huge_logs=true
+short_logs=true
 copies=1  # how many times the ASCII log is written into the followed one
 case "${1:-}" in
   "") ;;
-  --small) sizes=(1000000) script_logs=false huge_logs=false ;;
-  --big) sizes=(16500000) script_logs=false huge_logs=false ;;
-  --bigger-than-memory) sizes=(16500000) script_logs=false huge_logs=false copies=12 ;;
-  --scripts) sizes=(1000000) ascii_logs=false ;;  # the 151 MB log is the Chinese one's twin
-  --huge) sizes=() ascii_logs=false script_logs=false ;;
+  --small) sizes=(1000000) script_logs=false huge_logs=false short_logs=false ;;
+  --big) sizes=(16500000) script_logs=false huge_logs=false short_logs=false ;;
+  --short) sizes=() ascii_logs=false script_logs=false huge_logs=false ;;
+  --bigger-than-memory)
+    sizes=(16500000) script_logs=false huge_logs=false short_logs=false copies=12
+    ;;
+  --scripts) sizes=(1000000) ascii_logs=false short_logs=false ;;  # the Chinese log's twin
+  --huge) sizes=() ascii_logs=false script_logs=false short_logs=false ;;
   *)
-    echo "Usage: ./bench.sh [--small | --big | --scripts | --huge | --bigger-than-memory]" >&2
+    echo "Usage: ./bench.sh [--small | --big | --short | --scripts | --huge | --bigger-than-memory]" >&2
     exit 2
     ;;
 esac
@@ -63,13 +68,20 @@ if $script_logs; then
   done
   make_data "$data/chinese-1000000.txt" 1000000 chinese
 fi
+if $short_logs; then
+  make_data "$data/two-digit-100000000.txt" 100000000 two-digit
+fi
 if $huge_logs; then
   make_data "$data/line-ascii-200MB.txt" 209715200 line-ascii
   make_data "$data/line-arabic-20MB.txt" 20971520 line-arabic
   make_data "$data/line-ascii-20MB.txt" 20971520 line-ascii
 fi
 
-now() { date +%s%N; }
+# The clock in ns, and short waits, without starting a process: the loops below that watch a
+# program must not take the CPU of this 2-core machine from it.
+now() { echo $((${EPOCHREALTIME/./} * 1000)); }
+exec {never_ready}<> <(:)
+pause() { read -r -t "$1" -u "$never_ready" || true; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v v="$1" -v l="$2" -v t="$3" 'BEGIN { print (v <= l ? "ok   " : "MISS ") t }'; }
@@ -153,7 +165,12 @@ xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# utime + stime of process PID (all its threads, those ended too), in clock ticks.
+cpu_ticks() {
+  local fields
+  read -r -a fields <"/proc/$1/stat"
+  echo $((fields[13] + fields[14]))
+}
 
 # Keys go to the window that has the input focus, and under Xvfb only a window manager gives it:
 # without one, every key below would reach nobody and cost nothing.
@@ -205,14 +222,19 @@ all_threads_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $
 # it last did (ns), or nothing when it kept working for two minutes. Usage: wait_idle SINCE [PID]
 wait_idle() {
   local pid=${2:-$program_pid} last_ticks ticks last_change deadline
-  last_ticks=$(cpu_ticks "$pid")
+  local fields time
+  read -r -a fields <"/proc/$pid/stat"
+  last_ticks=$((fields[13] + fields[14]))
   last_change=$1
   deadline=$(($(now) + 120 * 1000000000))
-  while (($(now) - last_change < 500000000)); do
-    if (($(now) > deadline)); then return; fi
-    sleep 0.01
-    ticks=$(cpu_ticks "$pid")
-    if ((ticks != last_ticks)); then last_ticks=$ticks; last_change=$(now); fi
+  while :; do
+    time=$((${EPOCHREALTIME/./} * 1000))
+    ((time - last_change < 500000000)) || break
+    if ((time > deadline)); then return; fi
+    pause 0.01
+    read -r -a fields <"/proc/$pid/stat"
+    ticks=$((fields[13] + fields[14]))
+    if ((ticks != last_ticks)); then last_ticks=$ticks; last_change=$((${EPOCHREALTIME/./} * 1000)); fi
   done
   echo "$last_change"
 }
@@ -234,7 +256,7 @@ start_program() {
   local deadline=$((start + 120 * 1000000000))
   while (($(now) < deadline)); do
     if caption_shows_read "$1"; then shown=$(now); return; fi
-    sleep 0.002
+    pause 0.05  # an xdotool a look: looking more often takes a core from the program
   done
 }
 
@@ -259,7 +281,7 @@ glogg_first_view() {
       other_shown=$(now)
       break
     fi
-    sleep 0.002
+    pause 0.05
   done
   if [[ -n "$other_shown" ]]; then other_idle=$(wait_idle "$other_shown" "$other_pid"); fi
   awk '/^VmHWM:/ { print $2 }' "/proc/$other_pid/status" >"$data/glogg-peak-kb" 2>/dev/null || true
@@ -292,6 +314,38 @@ stored_memory_row() {
       "$(awk -v k="$2" 'BEGIN { printf "%.1f", k / 1024 }')" "$(verdict "$peak_kb" "$2" "<= glogg's")"
   fi
 }
+
+# The first view of FILE, as above: sets first_view_ns, or leaves it empty and says why after
+# TITLE. The program keeps running either way.
+program_first_view() {
+  first_view_ns=""
+  start_program "$1"
+  if [[ -z "$shown" ]]; then
+    printf "  %-52s %s\n" "$2" "the caption did not show the file within 120 s"
+    return
+  fi
+  local idle_since
+  idle_since=$(wait_idle "$shown")
+  if [[ -z "$idle_since" ]]; then
+    printf "  %-52s %s\n" "$2" "caption set, but still working 120 s later"
+    return
+  fi
+  first_view_ns=$((idle_since - start - 200000000))
+}
+
+# "RATIO x WHAT   ok/MISS <= LIMIT x WHAT" for VALUE against BASE, or less when either is missing.
+# Usage: against VALUE BASE WHAT [LIMIT]
+against() {
+  [[ -n "$1" && -n "$2" ]] || return 0
+  printf "%7s x %-7s" "$(ratio "$1" "$2")" "$3"
+  if [[ -n "${4:-}" ]]; then
+    printf "  %s" "$(verdict "$1" "$(awk -v b="$2" -v l="$4" 'BEGIN { printf "%.0f", l * b }')" \
+      "<= $4 x $3")"
+  fi
+}
+
+seconds_or_dash() { if [[ -n "$1" ]]; then seconds "$1"; else echo "-"; fi; }
+ratio_or_dash() { if [[ -n "$1" && -n "$2" ]]; then ratio "$1" "$2"; else echo "-"; fi; }
 
 # CPU (ns, all threads) of the reload, or other work, that CHANGE (a command) sets off; prints
 # nothing when the program did not go idle again.
@@ -452,37 +506,26 @@ fi
 if $ascii_logs; then stop_program; fi
 rm -f "$growing"
 
-# The first view of FILE, as above: sets first_view_ns, or leaves it empty and says why after
-# TITLE. The program keeps running either way.
-program_first_view() {
-  first_view_ns=""
-  start_program "$1"
-  if [[ -z "$shown" ]]; then
-    printf "  %-52s %s\n" "$2" "the caption did not show the file within 120 s"
-    return
+# Many short lines: the index and the totals, not the bytes, are what a viewer holds of them.
+if $short_logs; then
+  file="$data/two-digit-100000000.txt"
+  echo
+  echo "== 100,000,000 two-digit lines, $(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", b / 1048576 }') MB: the whole program beside glogg"
+  cat "$file" >/dev/null
+  rm -f "$data/glogg-peak-kb"
+  glogg_ns=$(glogg_first_view "$file")
+  glogg_peak_kb=""
+  if [[ -s "$data/glogg-peak-kb" ]]; then glogg_peak_kb=$(cat "$data/glogg-peak-kb"); fi
+  program_first_view "$file" "first view, start to caption and idle, less 200 ms"
+  if [[ -n "$first_view_ns" ]]; then
+    printf "  %-52s %8s s %s\n" "first view, start to caption and idle, less 200 ms" \
+      "$(seconds "$first_view_ns")" "$(against "$first_view_ns" "$glogg_ns" glogg 0.7)"
+    printf "  %-52s %8s s\n" "  glogg: open, index, first screen and idle" "$(seconds_or_dash "$glogg_ns")"
+    stored_memory_row "$(stat -c %s "$file")" "$glogg_peak_kb"
   fi
-  local idle_since
-  idle_since=$(wait_idle "$shown")
-  if [[ -z "$idle_since" ]]; then
-    printf "  %-52s %s\n" "$2" "caption set, but still working 120 s later"
-    return
-  fi
-  first_view_ns=$((idle_since - start - 200000000))
-}
+  stop_program
+fi
 
-# "RATIO x WHAT   ok/MISS <= LIMIT x WHAT" for VALUE against BASE, or less when either is missing.
-# Usage: against VALUE BASE WHAT [LIMIT]
-against() {
-  [[ -n "$1" && -n "$2" ]] || return 0
-  printf "%7s x %-7s" "$(ratio "$1" "$2")" "$3"
-  if [[ -n "${4:-}" ]]; then
-    printf "  %s" "$(verdict "$1" "$(awk -v b="$2" -v l="$4" 'BEGIN { printf "%.0f", l * b }')" \
-      "<= $4 x $3")"
-  fi
-}
-
-seconds_or_dash() { if [[ -n "$1" ]]; then seconds "$1"; else echo "-"; fi; }
-ratio_or_dash() { if [[ -n "$1" && -n "$2" ]]; then ratio "$1" "$2"; else echo "-"; fi; }
 
 if $script_logs; then
   # ---------------------------------------------------------------------------------------------

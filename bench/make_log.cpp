@@ -1,7 +1,8 @@
 // Writes a benchmark's log file: make_log PATH [COUNT [KIND]]. The same bytes on every run;
 // written a batch at a time, so a log of many GB never has to be held whole.
 // KIND is what the lines hold, COUNT lines of it: "ascii" (the default), "chinese", "arabic",
-// "hebrew", "devanagari", "emoji" or "arabic-tenth" (every tenth line Arabic, the rest ASCII);
+// "hebrew", "devanagari", "emoji", "arabic-tenth" (every tenth line Arabic, the rest ASCII) or
+// "two-digit" (a number from 10 to 99 a line, as a counter or a reading logs it);
 // or "line-ascii" or "line-arabic": one line of words, about COUNT bytes long, ended by LF.
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +34,17 @@ const std::map<std::string, MakeLines>& kindsOfLines() {
       {"devanagari", linesOf(bench::Words::devanagari)},
       {"emoji", linesOf(bench::Words::emoji)},
       {"arabic-tenth", linesOf(bench::Words::arabicEveryTenth)},
+      {"two-digit",
+       [](std::size_t lines, std::uint32_t seed) {
+         std::string bytes;
+         bytes.reserve(3 * lines);
+         for (std::size_t line = seed; line < seed + lines; ++line) {
+           bytes += static_cast<char>('1' + line % 9);
+           bytes += static_cast<char>('0' + line % 10);
+           bytes += '\n';
+         }
+         return bytes;
+       }},
   };
   return kinds;
 }
@@ -44,7 +56,7 @@ int main(int argc, char** argv) {
   const bool oneLine = kind == "line-ascii" || kind == "line-arabic";
   if (argc < 2 || (!oneLine && !kindsOfLines().contains(kind))) {
     std::cerr << "Usage: make_log PATH [COUNT [ascii|chinese|arabic|hebrew|devanagari|emoji|"
-                 "arabic-tenth|line-ascii|line-arabic]]\n";
+                 "arabic-tenth|two-digit|line-ascii|line-arabic]]\n";
     return 2;
   }
   const std::size_t count = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1000000;

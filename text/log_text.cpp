@@ -219,13 +219,17 @@ bool memoryGrants(std::uint64_t needed, std::uint64_t available) {
 }
 
 std::uint64_t LogText::memoryNeededFor(std::uint64_t size, std::uint64_t lines, bool store) const {
-  // Bytes left in the file take a fingerprint a block.
-  const std::uint64_t newBytes = store ? size / BlockFingerprints::BlockSize * sizeof(Fingerprint)
-                                       : (size > bytes_.touched() ? size - bytes_.touched() : 0);
+  // Bytes left in the file take a fingerprint a block, and the store keeps the blocks used last.
+  const std::uint64_t newBytes =
+      store ? size / BlockFingerprints::BlockSize * sizeof(Fingerprint) +
+                  (store_ ? 0 : FileStore::CachedBlocks * FileStore::BlockSize)
+            : (size > bytes_.touched() ? size - bytes_.touched() : 0);
   const std::uint64_t held = lineCount();
   const std::uint64_t newLines = lines > held ? lines - held : 0;
+  // Lines are as long as the file's new bytes make them, held or not.
+  const std::uint64_t grownBytes = size > this->size() ? size - this->size() : 0;
   const std::uint64_t lineLength =
-      newLines > 0 ? std::max<std::uint64_t>(newBytes / newLines, 1) : 1;
+      newLines > 0 ? std::max<std::uint64_t>(grownBytes / newLines, 1) : 1;
   return newBytes + memoryForLines(newLines, lineLength);
 }
 

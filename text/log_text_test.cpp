@@ -479,6 +479,25 @@ TEST(LogTextTest, MemoryCheckWeighsWhatTheReadNewlyTakesAgainstWhatIsAvailable) 
 // A log of short lines costs little more than its bytes: 8 MiB more of two-digit lines (2.8
 // million of them) fit into 16 MiB, where 8 bytes of index and 4 of display lines a line would
 // need 40.
+// A log left in its file takes its index, a fingerprint a block and the blocks kept, not its
+// bytes: where holding it is refused, leaving it in the file goes through.
+TEST(LogTextTest, MemoryCheckWeighsAStoredReadWithoutItsBytes) {
+  constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+  std::string log;
+  while (log.size() < 8 * MiB)
+    log += "2026-12-14 10:00:00 INFO a log line of some ordinary length\n";
+  const ReadLimits limits{.availableMemory = MemoryReserve + 8 * MiB};
+  LogText held;
+  EXPECT_THROW(readLines(held, log, limits), platform::Exception);
+  OneFile disk;
+  LogText stored;
+  EXPECT_NO_THROW(readLines(stored, log, limits, &disk));
+  // The kept blocks count too: with less than they take, even a stored read is refused.
+  LogText tight;
+  EXPECT_THROW(readLines(tight, log, {.availableMemory = MemoryReserve + 2 * MiB}, &disk),
+               platform::Exception);
+}
+
 TEST(LogTextTest, MemoryCheckLetsAGrowingLogOfShortLinesThroughThatFits) {
   constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
   std::string log;

@@ -70,11 +70,14 @@ bool isCommonCharacter(char32_t c) {
 }
 
 bool standsOnPrevious(char32_t c) {
+  // No mark comes before the combining accents at U+0300.
+  if (c < 0x300)
+    return false;
   return QChar::isMark(c) || c == 0x200c || c == 0x200d || (c >= 0x1f3fb && c <= 0x1f3ff) ||
          (c >= 0xe0020 && c < 0xe0080);
 }
 
-bool breaksBetween(char32_t before, char32_t after) {
+bool breaksBetweenAny(char32_t before, char32_t after) {
   if (isBlank(after) || standsOnPrevious(after))
     return false;
   // CJK closing punctuation stays on its line even after a blank.

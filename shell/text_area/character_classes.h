@@ -22,8 +22,15 @@ bool isCommonCharacter(char32_t c);
 /// voicing mark, an accent, a variation selector), a joiner, a skin tone or a tag. No display line
 /// begins with one.
 bool standsOnPrevious(char32_t c);
-/// Whether a display line may begin at a character `after` that follows `before`.
-bool breaksBetween(char32_t before, char32_t after);
+/// breaksBetween for characters not both ASCII.
+bool breaksBetweenAny(char32_t before, char32_t after);
+/// Whether a display line may begin at a character `after` that follows `before`. Between two
+/// ASCII characters (most of a log) only after a blank, so that case is decided here at once.
+inline bool breaksBetween(char32_t before, char32_t after) {
+  if (before < 0x80 && after < 0x80)
+    return isBlank(before) && !isBlank(after);
+  return breaksBetweenAny(before, after);
+}
 
 /// No code point below this breaks like an ideograph.
 inline constexpr char32_t FirstIdeographic = 0x2e80;
