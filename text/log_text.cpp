@@ -166,6 +166,12 @@ std::string_view LogText::linesBytes(std::size_t first, std::size_t end,
   return buffer;
 }
 
+std::size_t LogText::linesPerRead() const {
+  constexpr std::uint64_t ReadBytes = std::uint64_t{1} << 20;
+  const std::uint64_t perRead = ReadBytes * lineCount() / std::max<std::uint64_t>(size(), 1);
+  return static_cast<std::size_t>(std::max<std::uint64_t>(perRead, 4096));
+}
+
 void LogText::fetchBytes(std::uint64_t offset, std::size_t length, std::string& out) const {
   if (store_)
     store_->read(offset, length, out);

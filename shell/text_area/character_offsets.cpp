@@ -13,7 +13,7 @@ const CharacterIndex& CharacterOffsets::counted() {
   // line of ASCII decodes to one character a byte, so only the others are decoded. It is done
   // once per line, and only for clients that ask. A text whose bytes stay in the file is read a
   // piece of lines at a time.
-  constexpr std::size_t PieceLines = std::size_t{1} << 12;
+  const std::size_t pieceLines = text_.linesPerRead();
   std::string fetched;
   std::string_view piece;
   std::size_t pieceEnd = 0;
@@ -25,7 +25,7 @@ const CharacterIndex& CharacterOffsets::counted() {
   index_.countTo(text_.lineCount(), [&](std::size_t line) -> std::uint64_t {
     if (line >= pieceEnd) {
       pieceEnd =
-          text_.stored() ? std::min(text_.lineCount(), line + PieceLines) : text_.lineCount();
+          text_.stored() ? std::min(text_.lineCount(), line + pieceLines) : text_.lineCount();
       piece = text_.linesBytes(line, pieceEnd, fetched);
       base = text_.lineStart(line);
       looked = false;

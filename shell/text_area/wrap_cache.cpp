@@ -35,14 +35,14 @@ QFont unsharedCopy(const QFont& font) {
 
 /// Counts the display lines of lines [`from`, `to`) of `text` with `wrap`, handing each count to
 /// `onCount` in order until it returns false; returns whether every line was handed over. A text
-/// whose bytes stay in the file is read a piece of lines at a time.
+/// whose bytes stay in the file is read a piece of lines at a time into `fetched`, which a caller
+/// that counts often keeps: memory used once is cheaper than fresh pages for every piece.
 template <typename OnCount>
 bool countLines(const text::LogText& text, std::size_t from, std::size_t to, WordWrap& wrap,
-                std::size_t alwaysFits, OnCount onCount) {
-  constexpr std::size_t PieceLines = std::size_t{1} << 12;
-  std::string fetched;
+                std::size_t alwaysFits, std::string& fetched, OnCount onCount) {
+  const std::size_t pieceLines = text.stored() ? text.linesPerRead() : to - from;
   for (std::size_t first = from; first < to;) {
-    const std::size_t end = text.stored() ? std::min(to, first + PieceLines) : to;
+    const std::size_t end = std::min(to, first + pieceLines);
     // Offsets below are from where this piece begins. Each line's end is the next one's start, so
     // a line costs one look-up in the index. The first tab or non-ASCII byte at or after the
     // line, once a short line looked for it, is found for many lines at once, so a short line
@@ -108,17 +108,23 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
   const auto add = [&](int count) {
     return displayLines_.add(static_cast<std::uint64_t>(count), most);
   };
-  if (threads_ < 2 || text.size() - text.lineStart(from) < parallelFrom_)
-    return countLines(text, from, lines, *wrap_, alwaysFits_, add);
+  if (threads_ < 2 || text.size() - text.lineStart(from) < parallelFrom_) {
+    std::string fetched;
+    return countLines(text, from, lines, *wrap_, alwaysFits_, fetched, add);
+  }
   return countSpread(text, from, add);
 }
 
 template <typename Add>
 bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add) {
+  // A text whose bytes stay in the file is counted in slices of one read or more.
+  const std::size_t sliceLines =
+      text.stored() ? std::max(sliceLines_, text.linesPerRead()) : sliceLines_;
   // The first slice here: the words it shapes are the ones the workers start with.
   const std::size_t lines = text.lineCount();
-  const std::size_t warm = std::min(lines, from + sliceLines_);
-  if (!countLines(text, from, warm, *wrap_, alwaysFits_, add))
+  const std::size_t warm = std::min(lines, from + sliceLines);
+  std::string fetched;
+  if (!countLines(text, from, warm, *wrap_, alwaysFits_, fetched, add))
     return false;
   from = warm;
   if (from == lines)
@@ -127,7 +133,7 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add
   // Many lines: worker threads count slices of them in turn, each with a word wrap of its own
   // (the same font and width give the same breaks), and this thread adds the counts in order as
   // slices come in. The text is only read meanwhile.
-  const std::size_t sliceCount = (lines - from + sliceLines_ - 1) / sliceLines_;
+  const std::size_t sliceCount = (lines - from + sliceLines - 1) / sliceLines;
   const unsigned workerCount = static_cast<unsigned>(std::min<std::size_t>(threads_, sliceCount));
   // Qt fills a font's caches as it is used, so each worker gets a font that shares nothing.
   std::vector<QFont> fonts;
@@ -136,9 +142,10 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add
   const auto makeCounter = [&](unsigned worker) -> spread_count::SliceCounter {
     auto wrap = std::make_shared<WordWrap>(fonts[worker], width_);
     wrap->takeMeasuresOf(*wrap_);  // only read meanwhile: this thread just adds counts
-    return [&, wrap](std::size_t slice, std::vector<int>& counts) {
-      const std::size_t begin = from + slice * sliceLines_;
-      countLines(text, begin, std::min(lines, begin + sliceLines_), *wrap, alwaysFits_,
+    auto fetched = std::make_shared<std::string>();
+    return [&, wrap, fetched](std::size_t slice, std::vector<int>& counts) {
+      const std::size_t begin = from + slice * sliceLines;
+      countLines(text, begin, std::min(lines, begin + sliceLines), *wrap, alwaysFits_, *fetched,
                  [&counts](int count) {
                    counts.push_back(count);
                    return true;
@@ -156,7 +163,7 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add
     case spread_count::Outcome::NoThreads:
       break;
   }
-  return countLines(text, from, lines, *wrap_, alwaysFits_, add);
+  return countLines(text, from, lines, *wrap_, alwaysFits_, fetched, add);
 }
 
 const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line) {
