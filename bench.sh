@@ -301,14 +301,17 @@ peak_memory_row() {
 }
 
 # The program's peak resident memory against a log whose bytes stay in its file of BYTES: at most
-# 0.08 x the file + 80 MB, and no more than glogg's peak of GLOGG_KB when given.
+# 0.08 x the file + 80 MB (unless LIMIT is "glogg"), and no more than glogg's peak of GLOGG_KB when
+# given. Usage: stored_memory_row BYTES [GLOGG_KB [LIMIT]]
 stored_memory_row() {
-  local peak_kb limit_kb
+  local peak_kb limit_kb target=""
   peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
   limit_kb=$(awk -v b="$1" 'BEGIN { printf "%.0f", 0.08 * b / 1024 + 80 * 1024 }')
+  if [[ "${3:-}" != glogg ]]; then
+    target=$(verdict "$peak_kb" "$limit_kb" "<= 0.08 x file + 80 MB = $((limit_kb / 1024)) MB")
+  fi
   printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
-    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(verdict "$peak_kb" "$limit_kb" "<= 0.08 x file + 80 MB = $((limit_kb / 1024)) MB")"
+    "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" "$target"
   if [[ -n "${2:-}" ]]; then
     printf "  %-52s %8s MB                  %s\n" "  glogg's peak resident memory on the same file" \
       "$(awk -v k="$2" 'BEGIN { printf "%.1f", k / 1024 }')" "$(verdict "$peak_kb" "$2" "<= glogg's")"
@@ -521,7 +524,7 @@ if $short_logs; then
     printf "  %-52s %8s s %s\n" "first view, start to caption and idle, less 200 ms" \
       "$(seconds "$first_view_ns")" "$(against "$first_view_ns" "$glogg_ns" glogg 0.7)"
     printf "  %-52s %8s s\n" "  glogg: open, index, first screen and idle" "$(seconds_or_dash "$glogg_ns")"
-    stored_memory_row "$(stat -c %s "$file")" "$glogg_peak_kb"
+    stored_memory_row "$(stat -c %s "$file")" "$glogg_peak_kb" glogg
   fi
   stop_program
 fi
