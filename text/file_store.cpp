@@ -31,6 +31,8 @@ void FileStore::gather(std::uint64_t offset, std::size_t length, std::string& ou
     throw std::out_of_range("bytes past the end of a file store");
   const std::size_t kept = out.size();
   try {
+    // Room at once: a huge line grown by doubling would take twice its bytes while it moves.
+    out.reserve(kept + length);
     while (length > 0) {
       const auto index = static_cast<std::size_t>(offset / BlockSize);
       const auto inBlock = static_cast<std::size_t>(offset % BlockSize);
