@@ -22,13 +22,18 @@ script_logs=true
 huge_logs=true
 short_logs=true
 copies=1  # how many times the ASCII log is written into the followed one
+passes=3  # how often a figure is taken to keep the least or the median
+appends=5
+patience=120  # seconds a step may take before it is given up
 case "${1:-}" in
   "") ;;
   --small) sizes=(1000000) script_logs=false huge_logs=false short_logs=false ;;
   --big) sizes=(16500000) script_logs=false huge_logs=false short_logs=false ;;
   --short) sizes=() ascii_logs=false script_logs=false huge_logs=false ;;
   --bigger-than-memory)
+    # Every pass reads 30 GB from disk: each figure is taken once.
     sizes=(16500000) script_logs=false huge_logs=false short_logs=false copies=12
+    passes=1 appends=1 patience=1800
     ;;
   --scripts) sizes=(1000000) ascii_logs=false short_logs=false ;;  # the Chinese log's twin
   --huge) sizes=() ascii_logs=false script_logs=false short_logs=false ;;
@@ -90,7 +95,7 @@ median_of() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
 # Fastest of three `wc -l` runs on FILE, in ns of wall time.
 time_wc() {
   local best=0 start elapsed
-  for _ in 1 2 3; do
+  for ((pass = 0; pass < passes; pass++)); do
     start=$(now)
     wc -l "$1" >/dev/null
     elapsed=$(($(now) - start))
@@ -102,7 +107,7 @@ time_wc() {
 # Least CPU time (user + system, in ns) of three `cat FILE > /dev/null` runs.
 cpu_of_cat() {
   local best=0 cpu
-  for _ in 1 2 3; do
+  for ((pass = 0; pass < passes; pass++)); do
     cpu=$( { TIMEFORMAT='%3U %3S'; time cat "$1" >/dev/null; } 2>&1 | awk '{ printf "%.0f", ($1 + $2) * 1e9 }')
     if ((best == 0 || cpu < best)); then best=$cpu; fi
   done
@@ -205,7 +210,7 @@ steps_row() {
   done
   ticks=$(($(cpu_ticks "$program_pid") - ticks))
   if ((${#cpus[@]} == 0)); then
-    printf "  %-52s %s\n" "$title" "not idle again within 120 s"
+    printf "  %-52s %s\n" "$title" "not idle again within $patience s"
     return
   fi
   local m largest
@@ -226,7 +231,7 @@ wait_idle() {
   read -r -a fields <"/proc/$pid/stat"
   last_ticks=$((fields[13] + fields[14]))
   last_change=$1
-  deadline=$(($(now) + 120 * 1000000000))
+  deadline=$(($(now) + patience * 1000000000))
   while :; do
     time=$((${EPOCHREALTIME/./} * 1000))
     ((time - last_change < 500000000)) || break
@@ -253,7 +258,7 @@ start_program() {
   "$program" "$1" >/dev/null 2>&1 &
   program_pid=$!
   shown=""
-  local deadline=$((start + 120 * 1000000000))
+  local deadline=$((start + patience * 1000000000))
   while (($(now) < deadline)); do
     if caption_shows_read "$1"; then shown=$(now); return; fi
     pause 0.05  # an xdotool a look: looking more often takes a core from the program
@@ -275,7 +280,7 @@ glogg_first_view() {
   other_start=$(now)
   glogg "$1" >/dev/null 2>&1 &
   other_pid=$!
-  deadline=$((other_start + 120 * 1000000000))
+  deadline=$((other_start + patience * 1000000000))
   while (($(now) < deadline)); do
     if xdotool search --pid "$other_pid" --onlyvisible --name . >/dev/null 2>&1; then
       other_shown=$(now)
@@ -324,13 +329,13 @@ program_first_view() {
   first_view_ns=""
   start_program "$1"
   if [[ -z "$shown" ]]; then
-    printf "  %-52s %s\n" "$2" "the caption did not show the file within 120 s"
+    printf "  %-52s %s\n" "$2" "the caption did not show the file within $patience s"
     return
   fi
   local idle_since
   idle_since=$(wait_idle "$shown")
   if [[ -z "$idle_since" ]]; then
-    printf "  %-52s %s\n" "$2" "caption set, but still working 120 s later"
+    printf "  %-52s %s\n" "$2" "caption set, but still working $patience s later"
     return
   fi
   first_view_ns=$((idle_since - start - 200000000))
@@ -367,7 +372,7 @@ reload_cpu() {
 append_reload_median() {
   local chunk=$1 cpu samples=()
   append_lines() { printf '%s\n' "$chunk" >>"$copy"; }
-  for _ in 1 2 3 4 5; do
+  for ((append = 0; append < appends; append++)); do
     cpu=$(reload_cpu append_lines)
     if [[ -n "$cpu" ]]; then samples+=("$cpu"); fi
   done
@@ -413,18 +418,18 @@ for lines in "${sizes[@]}"; do
   # The 2.5 GB log is held to half of glogg's first view, the others to 0.7.
   view_factor=0.7
   if ((lines == 16500000)); then view_factor=0.5; fi
-  printf "  %-52s %8s s\n" "wc -l, wall (fastest of 3)" "$(seconds "$wc_ns")"
-  printf "  %-52s %8s s\n" "cat FILE > /dev/null, CPU (least of 3)" "$(seconds "$cat_ns")"
+  printf "  %-52s %8s s\n" "wc -l, wall (fastest of $passes)" "$(seconds "$wc_ns")"
+  printf "  %-52s %8s s\n" "cat FILE > /dev/null, CPU (least of $passes)" "$(seconds "$cat_ns")"
 
   start_program "$copy"
   if [[ -z "$shown" ]]; then
-    echo "  first view: the caption did not show the file within 120 s"
+    echo "  first view: the caption did not show the file within $patience s"
     stop_program
     continue
   fi
   idle_since=$(wait_idle "$shown")
   if [[ -z "$idle_since" ]]; then
-    echo "  first view: caption set, but still working 120 s later"
+    echo "  first view: caption set, but still working $patience s later"
     stop_program
     continue
   fi
@@ -455,19 +460,19 @@ for lines in "${sizes[@]}"; do
   # The same read as a forced reload of an unchanged file, without waiting 30 s for each.
   touch_copy() { touch "$copy"; }
   unchanged=()
-  for _ in 1 2 3; do
+  for ((pass = 0; pass < passes; pass++)); do
     cpu=$(reload_cpu touch_copy)
     if [[ -n "$cpu" ]]; then unchanged+=("$cpu"); fi
   done
   limit=$((2 * cat_ns))
   if [[ -n "$appended" ]]; then
-    printf "  %-52s %8s s %7s x cat    %s\n" "CPU per reload after a 1 KB append (median of 5)" \
+    printf "  %-52s %8s s %7s x cat    %s\n" "CPU per reload after a 1 KB append (median of $appends)" \
       "$(seconds "$appended")" "$(ratio "$appended" "$cat_ns")" \
       "$(verdict "$appended" "$limit" "<= 2 x cat")"
   fi
   if ((${#unchanged[@]} > 0)); then
     m=$(median_of "${unchanged[@]}")
-    printf "  %-52s %8s s %7s x cat    %s\n" "CPU per reload of the unchanged file (median of 3)" \
+    printf "  %-52s %8s s %7s x cat    %s\n" "CPU per reload of the unchanged file (median of $passes)" \
       "$(seconds "$m")" "$(ratio "$m" "$cat_ns")" "$(verdict "$m" "$limit" "<= 2 x cat")"
   fi
   # Paging anywhere: to either end, a page on, and a jump to a place with the scroll bar (a middle
@@ -592,7 +597,7 @@ if $script_logs; then
           "$(seconds "${reload_ns[$name]}")" \
           "$(against "${reload_ns[$name]}" "$ascii_reload" ASCII "$reload_limit")"
       else
-        printf "  %-52s %s\n" "CPU per reload after a 1 KB append" "not idle again within 120 s"
+        printf "  %-52s %s\n" "CPU per reload after a 1 KB append" "not idle again within $patience s"
       fi
       peak_memory_row "$(stat -c %s "$copy")"
     fi
