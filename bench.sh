@@ -444,6 +444,8 @@ for lines in "${sizes[@]}"; do
   printf "  %-52s %8s s\n" "  CPU time used until then" "$(seconds "$(all_threads_ns "$program_pid")")"
   if [[ -n "$glogg_ns" ]]; then
     printf "  %-52s %8s s\n" "  glogg: open, index, first screen and idle" "$(seconds "$glogg_ns")"
+  elif ((copies > 1)); then
+    echo "  glogg: not started on a log bigger than memory"
   else
     echo "  glogg is not installed: no comparison with another viewer"
   fi
