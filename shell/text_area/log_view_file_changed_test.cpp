@@ -27,10 +27,11 @@ namespace {
 const QColor Navy(0, 0, 128);
 constexpr std::uint64_t UnlimitedMemory = ~std::uint64_t{0};
 
-// More blocks than the store keeps, so that the first lines are read from the file when asked.
+// More blocks than the store keeps, so that the first lines are read from the file when asked;
+// too few bytes for the count to be spread over threads.
 std::string bigLog(char letter) {
   std::string log;
-  const std::size_t lines = 3 * text::FileStore::CachedBlocks * text::FileStore::BlockSize / 64;
+  const std::size_t lines = (text::FileStore::CachedBlocks + 8) * text::FileStore::BlockSize / 64;
   for (std::size_t line = 0; log.size() < lines * 64; ++line)
     log += std::string(1, letter) + " Zeile " + std::to_string(line) + std::string(40, '.') + "\n";
   return log;
