@@ -52,10 +52,34 @@ class BigLogTest : public ZeilwachtTest {
     return false;
   }
 
-  // Pages to the top and back, so that lines are read from the file.
+  // Pages to the top and back, so that lines are read from the file, and waits until the program
+  // has done with the keys: while it paints it may hold the file open for a moment.
   void pageThrough() const {
     runOnWindow({"xdotool", "windowactivate", "--sync", "WINDOW"});
     x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+Home", "Next", "ctrl+End"});
+    waitUntilQuiet();
+  }
+
+  // Until the program has used no CPU for 300 ms (at most 10 s).
+  void waitUntilQuiet() const {
+    const auto cpuTicks = [this] {
+      std::ifstream stat("/proc/" + std::to_string(program_->pid()) + "/stat");
+      std::string field;
+      long long ticks = 0;
+      for (int index = 1; index <= 15 && stat >> field; ++index)
+        if (index == 14 || index == 15)
+          ticks += std::stoll(field);
+      return ticks;
+    };
+    long long last = cpuTicks();
+    int quiet = 0;
+    waitUntil([&] {
+      ::usleep(50'000);
+      const long long now = cpuTicks();
+      quiet = now == last ? quiet + 1 : 0;
+      last = now;
+      return quiet >= 6;
+    });
   }
 };
 
