@@ -38,6 +38,10 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
       control_(text, layout_, *this),
       offsets_(text),
       changeTeller_(text, offsets_),
+      fileLoss_([this] {
+        viewport()->update();
+        emit fileChanged();
+      }),
       dragScrollTimer_(new QTimer(this)) {
   QPalette whiteOnNavy = palette();
   whiteOnNavy.setColor(QPalette::Base, colours::Navy);
@@ -76,7 +80,7 @@ void LogView::textAboutToChange() {
 
 void LogView::textChanged(text::TextChange change) {
   // The file read again: what is held now was read whole, also when it is what was held.
-  if (std::exchange(fileLost_, false))
+  if (fileLoss_.found())
     viewport()->update();
   if (!change.changed)
     return;
@@ -170,6 +174,10 @@ TextPosition LogView::positionAt(QPoint point) {
   return unlessFileChanged(TextPosition{}, [&] {
     return layout_.positionAt(firstVisibleLine() + row, std::int64_t{point.x() - LeftMargin} * 64);
   });
+}
+
+void LogView::copy() {
+  unlessFileChanged([&] { control_.copy(); });
 }
 
 QMenu* LogView::createContextMenu() {
@@ -331,13 +339,6 @@ void LogView::ensureLayout() {
       viewport()->update();
     }
   });
-}
-
-void LogView::loseFile() {
-  if (std::exchange(fileLost_, true))
-    return;
-  viewport()->update();
-  emit fileChanged();
 }
 
 void LogView::relayOut() {

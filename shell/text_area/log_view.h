@@ -9,6 +9,7 @@
 
 #include "shell/text_area/change_teller.h"
 #include "shell/text_area/character_offsets.h"
+#include "shell/text_area/file_loss.h"
 #include "shell/text_area/line_painter.h"
 #include "shell/text_area/log_layout.h"
 #include "shell/text_area/text_control.h"
@@ -69,9 +70,7 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   QString selectedText() const { return control_.selectedText(); }
   void selectAll() { control_.selectAll(); }
   void clearSelection() { control_.clearSelection(); }
-  void copy() {
-    unlessFileChanged([&] { control_.copy(); });
-  }
+  void copy();
   /// Selects from `anchor` to `cursor`, the caret, and scrolls the caret into view.
   void setSelection(TextPosition anchor, TextPosition cursor) {
     control_.setSelection(anchor, cursor);
@@ -93,26 +92,14 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// The caller owns it.
   QMenu* createContextMenu();
 
-  /// Gives what `work` gives; when it finds that the file no longer holds the text's bytes, the
-  /// view loses the file (see fileChanged) and gives `otherwise`.
-  template <typename Result, typename Work>
-  Result unlessFileChanged(Result otherwise, Work&& work) {
-    try {
-      return work();
-    } catch (const text::FileChanged&) {
-      loseFile();
-      return otherwise;
-    }
-  }
-  template <typename Work>
-  void unlessFileChanged(Work&& work) {
-    unlessFileChanged(0, [&] {
-      work();
-      return 0;
-    });
+  /// Runs `work` (and gives what it gives, else `otherwise`) so that a fetch that finds the file
+  /// changed makes the view lose it (see fileChanged).
+  template <typename... Arguments>
+  auto unlessFileChanged(Arguments&&... arguments) {
+    return fileLoss_.unlessFileChanged(std::forward<Arguments>(arguments)...);
   }
   /// Whether the view lost the file since the text last changed.
-  bool lostFile() const { return fileLost_; }
+  bool lostFile() const { return fileLoss_.lost(); }
 
  signals:
   /// A line of a text whose bytes stay in the file could not be read as it was: the file changed
@@ -154,8 +141,7 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void updatePaintStyle();
 
   /// Nothing of the text is shown: it was refused, or the file lost its bytes.
-  bool showsNothing() const { return refused_ || fileLost_; }
-  void loseFile();
+  bool showsNothing() const { return refused_ || fileLoss_.lost(); }
 
   const text::LogText& text_;
   LogLayout layout_;
@@ -171,8 +157,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// (refusal_) or has heard.
   bool refused_ = false;
   bool refusal_ = false;
-  /// The file no longer holds bytes of the text: shown empty until the text changes.
-  bool fileLost_ = false;
+  /// Whether the file no longer holds bytes of the text: shown empty until the text changes.
+  FileLoss fileLoss_;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+
+#include "text/file_store.h"
+
+/// Whether a view over a text whose bytes stay in the file still has them: work that fetches lines
+/// runs through it, and the first fetch that finds the file changed (text::FileChanged) marks the
+/// text lost and is told, once, to whoever must read the file again. The view then shows nothing
+/// of the text until it is given one again (found()).
+class FileLoss {
+ public:
+  /// `onLoss` runs when the text is first found lost.
+  explicit FileLoss(std::function<void()> onLoss) : onLoss_(std::move(onLoss)) {}
+
+  /// Gives what `work` gives; when it finds the file changed, the text is lost and `otherwise`
+  /// is given.
+  template <typename Result, typename Work>
+  Result unlessFileChanged(Result otherwise, Work&& work) {
+    try {
+      return work();
+    } catch (const text::FileChanged&) {
+      lose();
+      return otherwise;
+    }
+  }
+  template <typename Work>
+  void unlessFileChanged(Work&& work) {
+    unlessFileChanged(0, [&] {
+      work();
+      return 0;
+    });
+  }
+
+  bool lost() const { return lost_; }
+  /// The text was read again; returns whether it had been lost.
+  bool found() { return std::exchange(lost_, false); }
+
+ private:
+  void lose() {
+    if (!std::exchange(lost_, true))
+      onLoss_();
+  }
+
+  std::function<void()> onLoss_;
+  bool lost_ = false;
+};
