@@ -4,19 +4,13 @@
 
 #include "shell/e2e/marked_processes.h"
 
-#include <charconv>
+#include "shell/e2e/process_table.h"
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace e2e {
 namespace {
-
-std::string contentOf(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), {});
-}
 
 // The parts of a NUL-separated list such as /proc/PID/environ.
 std::vector<std::string_view> partsOf(std::string_view list) {
@@ -29,8 +23,8 @@ std::vector<std::string_view> partsOf(std::string_view list) {
   return parts;
 }
 
-std::string commandLineOf(const std::filesystem::path& process) {
-  const std::string arguments = contentOf(process / "cmdline");
+std::string commandLineOf(pid_t process) {
+  const std::string arguments = processFile(process, "cmdline");
   std::string line;
   for (const std::string_view argument : partsOf(arguments)) {
     if (line.empty()) {
@@ -46,18 +40,13 @@ std::string commandLineOf(const std::filesystem::path& process) {
 
 std::vector<RunningProcess> processesMarkedWith(const std::string& entry) {
   std::vector<RunningProcess> found;
-  std::error_code ignored;
-  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
-    const std::string name = process.path().filename().string();
-    pid_t pid = 0;
-    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) {
-      continue;
-    }
-    // A process that has ended (a zombie) shows an empty environment.
-    const std::string environment = contentOf(process.path() / "environ");
+  for (const pid_t pid : runningProcessIds()) {
+    // A process that has ended (a zombie, or one gone since it was listed) shows an empty
+    // environment.
+    const std::string environment = processFile(pid, "environ");
     for (const std::string_view variable : partsOf(environment)) {
       if (variable == entry) {
-        found.push_back({pid, commandLineOf(process.path())});
+        found.push_back({pid, commandLineOf(pid)});
         break;
       }
     }

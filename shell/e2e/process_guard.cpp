@@ -32,16 +32,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/e2e/process_guard_report.h"
+#include "shell/e2e/process_table.h"
 
 extern char** environ;
 
@@ -56,25 +54,11 @@ int exitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The processes whose parent is this one, from /proc/PID/stat: "PID (NAME) STATE PPID ...", where
-// NAME may hold spaces and parentheses.
+// The processes whose parent is this one; one that ends while we look is simply not among them.
 std::vector<pid_t> childrenOf(pid_t parent) {
   std::vector<pid_t> children;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-    const std::string name = entry.path().filename().string();
-    pid_t pid = 0;
-    if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc()) {
-      continue;
-    }
-    std::ifstream stat(entry.path() / "stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), {});
-    const auto nameEnd = line.rfind(')');
-    pid_t ppid = 0;
-    if (nameEnd != std::string::npos && nameEnd + 4 < line.size() &&
-        std::from_chars(line.data() + nameEnd + 4, line.data() + line.size(), ppid).ec ==
-            std::errc() &&
-        ppid == parent) {
+  for (const pid_t pid : e2e::runningProcessIds()) {
+    if (e2e::parentOf(pid) == parent) {
       children.push_back(pid);
     }
   }
