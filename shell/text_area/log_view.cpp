@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "shell/colours.h"
+#include "shell/text_area/cached_scroll_bar.h"
 #include "shell/text_area/text_events.h"
 
 // The view keeps, through its layout, for every text line the number of display lines it wraps
@@ -47,6 +48,8 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
   whiteOnNavy.setColor(QPalette::Base, colours::Navy);
   whiteOnNavy.setColor(QPalette::Text, colours::White);
   setPalette(whiteOnNavy);
+  setVerticalScrollBar(new CachedScrollBar(Qt::Vertical));
+  setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal));
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   horizontalScrollBar()->setRange(0, 0);  // lines wrap: nothing to scroll sideways
