@@ -4,6 +4,7 @@
 #include <new>
 
 #include <QIcon>
+#include <QThreadPool>
 
 #include "platform/exception.h"
 #include "shell/error_box.h"
@@ -22,6 +23,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName("zeilwacht");
   setWindowIcon(QIcon(":/zeilwacht.png"));
   installGermanQtTexts(*this);
+  // Qt's raster engine splits a fill of more than about a hundred spans (a scroll bar's long
+  // lines, say) among the pooled threads, and waits for them. This window's fills are a few
+  // kilobytes: waking a thread costs more than the fill, and a dozen threads woken at every
+  // reload made a quiet log cost a tenth of a core. One pooled thread keeps Qt's hand-over but
+  // wakes one thread. Nothing of ours uses the pool.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
