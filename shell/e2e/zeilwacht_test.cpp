@@ -308,7 +308,12 @@ TEST_P(CloseTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, CloseTest,
     testing::Values(CloseCase{"WindowManagerRequest", {"wmctrl", "-i", "-c", "WINDOW"}},
-                    CloseCase{"AltF4", {"xdotool", "key", "--window", "WINDOW", "alt+F4"}}),
+                    // The window manager closes on Alt+F4 only when the key really is pressed
+                    // on a focused window: sent to a window that doesn't have the focus yet (a
+                    // loaded machine), xdotool would hand it to the window alone.
+                    CloseCase{"AltF4",
+                              {"xdotool", "windowactivate", "--sync", "WINDOW", "key",
+                               "--clearmodifiers", "alt+F4"}}),
     [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 }  // namespace
