@@ -51,6 +51,24 @@ std::optional<FileStatus> RealFileSystem::status(const std::string& path) const 
                    .inode = static_cast<std::uint64_t>(status.st_ino)}};
 }
 
+void OpenFile::readFrom(std::uint64_t offset, ContentSink& sink) {
+  class Skipping : public ContentSink {
+   public:
+    Skipping(std::uint64_t skip, ContentSink& sink) : skip_(skip), sink_(sink) {}
+    bool take(std::string_view chunk) override {
+      const auto skipped = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, chunk.size()));
+      skip_ -= skipped;
+      chunk.remove_prefix(skipped);
+      return chunk.empty() || sink_.take(chunk);
+    }
+
+   private:
+    std::uint64_t skip_;
+    ContentSink& sink_;
+  } skipping(offset, sink);
+  read(skipping);
+}
+
 namespace {
 
 class RealOpenFile : public OpenFile {
@@ -79,9 +97,15 @@ class RealOpenFile : public OpenFile {
     }
   }
 
-  void read(ContentSink& sink) override {
+  void read(ContentSink& sink) override { readFrom(0, sink); }
+
+  void readFrom(std::uint64_t offset, ContentSink& sink) override {
+    if (offset >= size_)
+      return;
     try {
-      readFileContent(file_.get(), size_, sink);
+      if (::lseek(file_.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        throw std::system_error(errno, std::generic_category(), "lseek");
+      readFileContent(file_.get(), size_ - offset, sink);
     } catch (const std::system_error& error) {
       throwFileError(path_, "gelesen werden", error.code().value());
     }

@@ -36,6 +36,9 @@ class OpenFile {
   /// Exception("Datei <absolute path> kann nicht gelesen werden. <OS text>"); passes on what
   /// `sink` throws.
   virtual void read(ContentSink& sink) = 0;
+  /// As read(), but from byte `offset` on: what read() gives past its first `offset` bytes. This
+  /// default reads them all and drops those; a real file seeks.
+  virtual void readFrom(std::uint64_t offset, ContentSink& sink);
 };
 
 /// What one look at a file tells: when it was last written (local time), its size and which file
