@@ -104,6 +104,12 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   if (!reloadDue(*file))
     return;
 
+  // A log that grew is read as an append; the forced re-read and a reload the window asked for
+  // (it found the file changed) read it whole.
+  const bool onlyStampsMoved =
+      !reloadRequested_ && file->identity == state_.LastFileIdentity &&
+      file->size >= state_.LastFileSize &&
+      (file->lastWrite != state_.LastFileAge || file->size != state_.LastFileSize);
   BatchUpdate batch(window_, cleanupFailure);
   // Stored before reading, so a reload that fails is not retried at every tick.
   state_.LastFileAge = file->lastWrite;
@@ -115,7 +121,7 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
 
   {
     // Open only while the text area reads it.
-    Snapshot snapshot(files_, path);
+    Snapshot snapshot(files_, path, onlyStampsMoved);
     window_.clearLines();
     window_.setLinesText(snapshot);
   }

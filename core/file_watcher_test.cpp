@@ -116,6 +116,8 @@ struct ReloadCase {
   bool reloads;
   const char* appended = "";  // appended to the file after the first read
   bool anotherFile = false;   // the name now names another file (same time, same size)
+  bool mayAppend = false;     // the reload may read only what was appended
+  bool shortened = false;     // the file lost its last byte
 };
 
 void PrintTo(const ReloadCase& reloadCase, std::ostream* out) {
@@ -136,6 +138,8 @@ TEST_P(ReloadDecisionTest, ReadsOnAChangeOfTheFileOrAfterThirtySeconds) {
     auto& file = files.file(Path);
     file.lastWrite = plusMilliseconds(at(14, 0, 0), GetParam().fileAgeChangeMs);
     file.content += GetParam().appended;
+    if (GetParam().shortened)
+      file.content.pop_back();
     if (GetParam().anotherFile)
       file.inode += 1;
     clock.advanceMilliseconds(GetParam().clockChangeMs);
@@ -146,23 +150,29 @@ TEST_P(ReloadDecisionTest, ReadsOnAChangeOfTheFileOrAfterThirtySeconds) {
     EXPECT_EQ(files.readCount(), GetParam().reloads ? 2 : 1);
     if (!GetParam().reloads) {
       EXPECT_THAT(window.calls, ElementsAre("timer off", "timer on"));
+    } else {
+      EXPECT_EQ(window.lastReadMayAppend, GetParam().mayAppend);
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReloadDecisionTest,
+    // A change of the stamps alone may be read as an append; the forced re-read, another file
+    // and a shorter one are read whole.
     ::testing::Values(ReloadCase{"Unchanged", 0, 200, false},
-                      ReloadCase{"OneMillisecondNewer", 1, 200, true},
-                      ReloadCase{"OneMillisecondOlder", -1, 200, true},
+                      ReloadCase{"OneMillisecondNewer", 1, 200, true, "", false, true},
+                      ReloadCase{"OneMillisecondOlder", -1, 200, true, "", false, true},
                       ReloadCase{"ExactlyThirtySeconds", 0, 30'000, false},
                       ReloadCase{"ThirtySecondsAndOneMillisecond", 0, 30'001, true},
                       ReloadCase{"ClockSetBack", 0, -3'600'000, false},
-                      ReloadCase{"ClockSetBackFileChanged", 5, -3'600'000, true},
+                      ReloadCase{"ClockSetBackFileChanged", 5, -3'600'000, true, "", false, true},
                       ReloadCase{"ClockSetForward", 0, 86'400'000, true},
                       // A write within the file system's time stamp granularity keeps the time.
-                      ReloadCase{"SameTimeNewSize", 0, 200, true, "more\n"},
-                      ReloadCase{"SameTimeAndSizeAnotherFile", 0, 200, true, "", true}),
+                      ReloadCase{"SameTimeNewSize", 0, 200, true, "more\n", false, true},
+                      ReloadCase{"SameTimeAndSizeAnotherFile", 0, 200, true, "", true},
+                      ReloadCase{"NewerAndShorter", 1, 200, true, "", false, false, true},
+                      ReloadCase{"NewerAnotherFile", 1, 200, true, "more\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileWatcherTest, ClockSetBackPausesForcedReadsUntilItPassesTheLimitAgain) {
@@ -240,6 +250,7 @@ TEST_F(FileWatcherTest, AReloadAskedForByTheWindowComesAtTheNextTickWhateverTheS
   watcher->tick();
   EXPECT_EQ(files.readCount(), 2);
   EXPECT_EQ(window.text, "neu\r\n");
+  EXPECT_FALSE(window.lastReadMayAppend) << "the file changed under the view: read whole";
   clock.advanceMilliseconds(200);
   watcher->tick();
   EXPECT_EQ(files.readCount(), 2) << "asked once, read once";

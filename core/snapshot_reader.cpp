@@ -2,7 +2,7 @@
 
 namespace core {
 
-Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path)
-    : files_(files), path_(path), file_(files.open(path)) {}
+Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path, bool onlyStampsMoved)
+    : files_(files), path_(path), file_(files.open(path)), onlyStampsMoved_(onlyStampsMoved) {}
 
 }  // namespace core

@@ -15,17 +15,22 @@ class Snapshot {
  public:
   /// Opens `path` for reading; throws Exception("Datei <absolute path> kann nicht geöffnet werden.
   /// <OS text>") when it can't be.
-  Snapshot(const platform::FileSystem& files, const std::string& path);
+  /// `onlyStampsMoved`: the file is the one read last, no shorter, and only its stamps moved, so
+  /// the text area may read it as an append (text::FilePlace::mayReadAppended).
+  Snapshot(const platform::FileSystem& files, const std::string& path,
+           bool onlyStampsMoved = false);
 
   platform::OpenFile& file() { return *file_; }
   /// Where the file was opened: a reader that leaves the bytes in the file opens it there again.
   const platform::FileSystem& files() const { return files_; }
   const std::string& path() const { return path_; }
+  bool onlyStampsMoved() const { return onlyStampsMoved_; }
 
  private:
   const platform::FileSystem& files_;
   std::string path_;
   std::unique_ptr<platform::OpenFile> file_;
+  bool onlyStampsMoved_;
 };
 
 }  // namespace core

@@ -186,7 +186,7 @@ void Tf_root::clearLines() {
 }
 
 void Tf_root::setLinesText(core::Snapshot& snapshot) {
-  const text::FilePlace place{snapshot.files(), snapshot.path()};
+  const text::FilePlace place{snapshot.files(), snapshot.path(), snapshot.onlyStampsMoved()};
   Memo1->setLinesText(snapshot.file(), &place);
 }
 

@@ -24,6 +24,24 @@ FileStore::FileStore(const platform::FileSystem& files, std::string path,
       identity_(identity),
       fingerprints_(std::move(fingerprints)) {}
 
+bool FileStore::likelyHeldBy(platform::OpenFile& file) const {
+  if (size() == 0 || file.identity() != identity_ || file.size() < size())
+    return false;
+  std::vector<std::size_t> blocks = {0, fingerprints_.blockCount() - 1};
+  for (const CachedBlock& kept : cache_)
+    blocks.push_back(kept.block);
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  for (const std::size_t block : blocks) {
+    const std::uint64_t start = std::uint64_t{block} * BlockSize;
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size() - start));
+    if (!fingerprints_.matches(block, file.readSample(start, length)))
+      return false;
+  }
+  return true;
+}
+
 template <typename BlockOf>
 void FileStore::gather(std::uint64_t offset, std::size_t length, std::string& out,
                        BlockOf blockOf) const {

@@ -37,6 +37,14 @@ class FileStore {
 
   std::uint64_t size() const { return fingerprints_.size(); }
   const BlockFingerprints& fingerprints() const { return fingerprints_; }
+  /// The file the bytes were read from.
+  platform::FileIdentity identity() const { return identity_; }
+
+  /// Whether `file`, opened anew, still holds what was read as far as a few blocks tell: the
+  /// first, the last up to the old end, and every block kept (those the view showed last). The
+  /// cheap look that tells an append from a rewrite; a block changed elsewhere is not seen here,
+  /// only when it is read back. Throws what reading `file` throws.
+  bool likelyHeldBy(platform::OpenFile& file) const;
 
   /// Appends the bytes from `offset` to `offset + length`, which must lie within size(), to `out`.
   /// Opens the file once for the blocks it doesn't keep and closes it before it returns. Throws

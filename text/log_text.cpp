@@ -270,14 +270,16 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
   return readInto(file, reader);
 }
 
-TextChange LogText::readInto(platform::OpenFile& file, Reading& reading) {
+TextChange LogText::readInto(platform::OpenFile& file, Reading& reading, std::uint64_t from) {
   try {
-    file.read(reading);
+    file.readFrom(from, reading);
   } catch (...) {
     reading.settle();
     throw;
   }
-  return reading.finish();
+  TextChange change = reading.finish();
+  change.readFrom = from;
+  return change;
 }
 
 std::size_t LogText::cutAt(std::uint64_t offset) {

@@ -21,6 +21,9 @@ namespace text {
 struct TextChange {
   bool changed = false;
   std::size_t firstLine = 0;
+  /// Where the read began in the file: 0 for a whole read; past 0 for an append read, which took
+  /// the bytes before from the last read after a look at a few of its blocks.
+  std::uint64_t readFrom = 0;
 };
 
 /// What a read may take.
@@ -50,6 +53,11 @@ bool memoryGrants(std::uint64_t needed, std::uint64_t available);
 struct FilePlace {
   const platform::FileSystem& files;
   std::string path;
+  /// The file is the one read last and only its stamps moved (no forced re-read, nothing found
+  /// changed under the view): a read may then be an append read. When the bytes read last are
+  /// left in the file and a look at a few of their blocks (FileStore::likelyHeldBy) finds them
+  /// still there, only the bytes from the start of the old last block on are read.
+  bool mayReadAppended = false;
 };
 
 /// Thrown when a text has more lines than ReadLimits::maxLines.
@@ -133,8 +141,8 @@ class LogText {
   class Reader;
   class StoredReader;
 
-  /// Reads `file` through `reading`, settling the text when the read fails.
-  static TextChange readInto(platform::OpenFile& file, Reading& reading);
+  /// Reads `file` from byte `from` on through `reading`, settling the text when the read fails.
+  static TextChange readInto(platform::OpenFile& file, Reading& reading, std::uint64_t from = 0);
 
   /// readLines, leaving the bytes in the file.
   TextChange readStored(platform::OpenFile& file, const ReadLimits& limits, const FilePlace& place,

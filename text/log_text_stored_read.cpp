@@ -11,6 +11,12 @@
 // block's bytes may have come in several chunks, so the part of a block not yet compared is kept
 // when a chunk ends inside it (with the file read in aligned chunks of whole blocks, never).
 //
+// An append read is the same reader started at the old last block: what lies before it is taken
+// as read, its fingerprints and line starts kept, once the first block, that last block and the
+// blocks kept (those shown last) read as before. A rewrite elsewhere together with the append is
+// not seen then; the fingerprints still are the old read's, so a fetch of such a block fails and
+// the view asks for a whole read, as does the forced re-read.
+//
 // Indexing starts where nothing before can change the line starts found: every start before the
 // cut stays. A line break right before the cut gives a start at the cut; a CR there gives it only
 // once the next byte shows whether an LF belongs to it.
@@ -29,6 +35,16 @@ class LogText::StoredReader : public Reading {
       mustCompare_ = false;
       text_.form_ = Form::Lines;
     }
+  }
+
+  /// Takes the text's bytes before `offset`, the start of a block, as read already: the read goes
+  /// on from there. `byteBefore` is the byte right before it.
+  void resumeAt(std::uint64_t offset, char byteBefore) {
+    incoming_ = old_;
+    incoming_.truncate(offset, {});
+    taken_ = offset;
+    lastByte_ = byteBefore;
+    byteBeforeBlock_ = byteBefore;
   }
 
   bool take(std::string_view chunk) override {
@@ -186,7 +202,20 @@ class LogText::StoredReader : public Reading {
 TextChange LogText::readStored(platform::OpenFile& file, const ReadLimits& limits,
                                const FilePlace& place, platform::FileIdentity identity) {
   StoredReader reader(*this, limits.maxLines, place, identity);
-  return readInto(file, reader);
+  std::uint64_t from = 0;
+  if (place.mayReadAppended && store_ && store_->likelyHeldBy(file)) {
+    constexpr std::size_t Block = BlockFingerprints::BlockSize;
+    const std::uint64_t lastBlock = (store_->size() - 1) / Block * Block;
+    try {
+      // Through the store: the block before is checked too, and kept for the next look.
+      const char before = lastBlock > 0 ? store_->read(lastBlock - 1, 1).front() : '\0';
+      reader.resumeAt(lastBlock, before);
+      from = lastBlock;
+    } catch (const FileChanged&) {
+      // Changed right before the old last block: read whole.
+    }
+  }
+  return readInto(file, reader, from);
 }
 
 }  // namespace text

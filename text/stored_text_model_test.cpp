@@ -15,8 +15,9 @@
 
 // A text left in a real file, against a model of what it read. Between reads and between look-ups
 // the file is appended to, rewritten in place (its size and last-write time kept), truncated, or
-// renamed away and replaced; every line the text hands out is the last read's own, or the look-up
-// reports the change, and only when the file no longer holds what that read's line came from.
+// renamed away and replaced; reads are whole or may be append reads. Every line the text hands
+// out is the last read's own, or the look-up reports the change, and only when the file no longer
+// holds what that read's line came from.
 
 namespace text {
 namespace {
@@ -41,10 +42,16 @@ class StoredTextModel {
     write(randomLines(random_, (FileStore::CachedBlocks + 32) * Block));
   }
 
-  void read() {
-    text_.readLines(*files_.open(path_), {}, &place_);
+  // An append read takes what lies before its start from the read before, unchecked but for a
+  // few blocks: the text is then that read's bytes up to there and the file's from there on.
+  void read(bool mayReadAppended) {
+    const FilePlace place{files_, path_, mayReadAppended};
+    const TextChange change = text_.readLines(*files_.open(path_), {}, &place);
     ASSERT_TRUE(text_.stored());
-    read_ = now_;
+    ASSERT_TRUE(mayReadAppended || change.readFrom == 0);
+    read_ = change.readFrom == 0 ? now_
+                                 : read_.substr(0, change.readFrom) + now_.substr(change.readFrom);
+    appendReads_ += change.readFrom > 0;
     readIdentity_ = identity();
     lines_ = testing::referenceLines(read_);
   }
@@ -107,6 +114,7 @@ class StoredTextModel {
 
   int given() const { return given_; }
   int refused() const { return refused_; }
+  int appendReads() const { return appendReads_; }
 
  private:
   void write(const std::string& bytes) {
@@ -152,22 +160,24 @@ class StoredTextModel {
   std::uint64_t changedAt_ = ~std::uint64_t{0};
   int given_ = 0;
   int refused_ = 0;
+  int appendReads_ = 0;
 };
 
 TEST(StoredTextModelTest, EveryLineFetchedIsTheLastReadsOwnOrAChange) {
   std::mt19937 random(25);
   StoredTextModel model(random);
-  model.read();
+  model.read(false);
   for (int step = 0; step < 400; ++step) {
     ASSERT_NO_FATAL_FAILURE(model.lookUp());
     if (random() % 3 == 0)
-      ASSERT_NO_FATAL_FAILURE(model.read());
+      ASSERT_NO_FATAL_FAILURE(model.read(random() % 2 == 0));
     else
       ASSERT_NO_FATAL_FAILURE(model.change());
   }
   // Both ways were taken many times: the check saw changes and gave lines across them.
   EXPECT_GT(model.given(), 500) << model.refused();
   EXPECT_GT(model.refused(), 20) << model.given();
+  EXPECT_GT(model.appendReads(), 10);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ void RecordingWindow::clearLines() {
 
 void RecordingWindow::setLinesText(Snapshot& snapshot) {
   record("setLinesText");
+  lastReadMayAppend = snapshot.onlyStampsMoved();
   text::LogText lines;
   lines.readLines(snapshot.file(), {});
   text = lines.readBack();

@@ -36,6 +36,8 @@ class RecordingWindow : public WindowOperations {
   int updateDepth = 0;
   int scrolledLines = 0;
   bool timerEnabled = true;
+  /// Whether the last snapshot let the text area read the file as an append.
+  bool lastReadMayAppend = false;
 
   void forget() { calls.clear(); }
 
