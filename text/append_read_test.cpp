@@ -12,6 +12,7 @@
 #include "platform/testing/string_file.h"
 #include "text/log_text.h"
 #include "text/testing/one_file.h"
+#include "text/testing/random_lines.h"
 #include "text/testing/reference_lines.h"
 
 namespace text {
@@ -19,23 +20,13 @@ namespace {
 
 constexpr std::size_t Block = FileStore::BlockSize;
 using testing::OneFile;
+using testing::randomLines;
 using testing::referenceLines;
-
-std::string someLines(std::mt19937& random, std::size_t bytes) {
-  static const char* const breaks[] = {"\n", "\r\n", "\r"};
-  std::string lines;
-  while (lines.size() < bytes) {
-    lines += "Zeile " + std::to_string(random() % 100000) + " ";
-    lines += std::string(random() % 150, static_cast<char>('a' + random() % 26));
-    lines += breaks[random() % 3];
-  }
-  return lines;
-}
 
 class AppendReadTest : public ::testing::Test {
  protected:
   AppendReadTest() {
-    disk_.content = someLines(random_, 10 * Block + 777);
+    disk_.content = randomLines(random_, 10 * Block + 777);
     read(false);
     // Block 5 is the one on screen: the view fetched a line of it.
     shownLine_ = lineAt(5 * Block + 100);
@@ -74,7 +65,7 @@ class AppendReadTest : public ::testing::Test {
 TEST_F(AppendReadTest, AnAppendIsReadFromTheOldLastBlockOn) {
   const std::uint64_t oldSize = disk_.content.size();
   const std::size_t oldLines = text_.lineCount();
-  disk_.content += someLines(random_, 3000);
+  disk_.content += randomLines(random_, 3000);
 
   const TextChange change = read(true);
   EXPECT_EQ(change.readFrom, oldSize / Block * Block);
@@ -102,11 +93,11 @@ TEST_F(AppendReadTest, AChangeTheLookSeesIsReadWhole) {
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.name);
-    disk_.content = someLines(random_, 10 * Block + 777);
+    disk_.content = randomLines(random_, 10 * Block + 777);
     read(false);
     std::ignore = text_.fetchLine(lineAt(5 * Block + 100));
     each.change();
-    disk_.content += someLines(random_, 3000);
+    disk_.content += randomLines(random_, 3000);
 
     EXPECT_EQ(read(true).readFrom, 0u);
     EXPECT_EQ(lines(), referenceLines(disk_.content).lines);
@@ -114,7 +105,7 @@ TEST_F(AppendReadTest, AChangeTheLookSeesIsReadWhole) {
 }
 
 TEST_F(AppendReadTest, TheForcedReReadReadsWhole) {
-  disk_.content += someLines(random_, 3000);
+  disk_.content += randomLines(random_, 3000);
   EXPECT_EQ(read(false).readFrom, 0u);
   EXPECT_EQ(lines(), referenceLines(disk_.content).lines);
 }
@@ -124,7 +115,7 @@ TEST_F(AppendReadTest, TheForcedReReadReadsWhole) {
 TEST_F(AppendReadTest, ARewriteTheLookCantSeeIsNeverGivenAndTheNextWholeReadShowsIt) {
   const std::size_t rewrittenLine = lineAt(3 * Block + 500);
   rewrite(3 * Block + 500);
-  disk_.content += someLines(random_, 3000);
+  disk_.content += randomLines(random_, 3000);
 
   EXPECT_GT(read(true).readFrom, 0u);
   EXPECT_THROW(text_.fetchLine(rewrittenLine), FileChanged);

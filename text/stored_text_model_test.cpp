@@ -11,6 +11,7 @@
 
 #include "platform/testing/temporary_directory.h"
 #include "text/log_text.h"
+#include "text/testing/random_lines.h"
 #include "text/testing/reference_lines.h"
 
 // A text left in a real file, against a model of what it read. Between reads and between look-ups
@@ -23,17 +24,7 @@ namespace text {
 namespace {
 
 constexpr std::size_t Block = FileStore::BlockSize;
-
-std::string randomLines(std::mt19937& random, std::size_t bytes) {
-  static const char* const breaks[] = {"\n", "\r\n", "\r"};
-  std::string lines;
-  while (lines.size() < bytes) {
-    lines += "Zeile " + std::to_string(random() % 100000) + " ";
-    lines += std::string(random() % 120, static_cast<char>('a' + random() % 26));
-    lines += breaks[random() % 3];
-  }
-  return lines;
-}
+using testing::randomLines;
 
 class StoredTextModel {
  public:
