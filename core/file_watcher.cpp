@@ -109,13 +109,15 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   const bool onlyStampsMoved =
       !reloadRequested_ && file->identity == state_.LastFileIdentity &&
       file->size >= state_.LastFileSize &&
-      (file->lastWrite != state_.LastFileAge || file->size != state_.LastFileSize);
+      (file->lastWrite != state_.LastFileAge || file->size != state_.LastFileSize ||
+       file->changeTime != state_.LastFileChange);
   BatchUpdate batch(window_, cleanupFailure);
   // Stored before reading, so a reload that fails is not retried at every tick.
   state_.LastFileAge = file->lastWrite;
   state_.LastReloadTime = clock_.now();
   state_.LastFileSize = file->size;
   state_.LastFileIdentity = file->identity;
+  state_.LastFileChange = file->changeTime;
   reloadRequested_ = false;
   window_.setReadOnly(false);
 
@@ -142,9 +144,13 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
 
 bool FileWatcher::reloadDue(const platform::FileStatus& file) const {
   // File systems stamp the last-write time coarsely (a timer tick, FAT's two seconds), so a write
-  // can keep it; a new size or another file under the name shows such a change all the same.
+  // can keep it, and a writer can put it back; a new size, another file under the name or a new
+  // change time shows such a change all the same. The stamps are those taken before the last
+  // read, so a write during that read is read again at the next tick: a held text is never left
+  // torn until the forced re-read.
   if (reloadRequested_ || file.lastWrite != state_.LastFileAge ||
-      file.size != state_.LastFileSize || file.identity != state_.LastFileIdentity)
+      file.size != state_.LastFileSize || file.identity != state_.LastFileIdentity ||
+      file.changeTime != state_.LastFileChange)
     return true;
   // Compared in whole milliseconds, the clock's resolution: exactly 30 s after the last reload is
   // not yet due, whatever rounding the day fractions carry.

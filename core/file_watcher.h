@@ -24,6 +24,9 @@ struct WatcherState {
   /// Size and identity of the watched file as seen at the start of the most recent reload.
   std::uint64_t LastFileSize = 0;
   platform::FileIdentity LastFileIdentity;
+  /// The file's status change time then: a rewrite whose writer put the last-write time back
+  /// still moves it.
+  std::int64_t LastFileChange = 0;
 };
 
 /// Decides on every poll tick whether to read the file again and shows the result in the window.

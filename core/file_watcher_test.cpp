@@ -118,6 +118,7 @@ struct ReloadCase {
   bool anotherFile = false;   // the name now names another file (same time, same size)
   bool mayAppend = false;     // the reload may read only what was appended
   bool shortened = false;     // the file lost its last byte
+  bool changeTimeMoved = false;
 };
 
 void PrintTo(const ReloadCase& reloadCase, std::ostream* out) {
@@ -140,6 +141,8 @@ TEST_P(ReloadDecisionTest, ReadsOnAChangeOfTheFileOrAfterThirtySeconds) {
     file.content += GetParam().appended;
     if (GetParam().shortened)
       file.content.pop_back();
+    if (GetParam().changeTimeMoved)
+      file.changeTime += 1;
     if (GetParam().anotherFile)
       file.inode += 1;
     clock.advanceMilliseconds(GetParam().clockChangeMs);
@@ -172,7 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReloadCase{"SameTimeNewSize", 0, 200, true, "more\n", false, true},
                       ReloadCase{"SameTimeAndSizeAnotherFile", 0, 200, true, "", true},
                       ReloadCase{"NewerAndShorter", 1, 200, true, "", false, false, true},
-                      ReloadCase{"NewerAnotherFile", 1, 200, true, "more\n", true}),
+                      ReloadCase{"NewerAnotherFile", 1, 200, true, "more\n", true},
+                      // Rewritten in place, the last-write time put back.
+                      ReloadCase{"OnlyTheChangeTimeMoved", 0, 200, true, "", false, true, false,
+                                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileWatcherTest, ClockSetBackPausesForcedReadsUntilItPassesTheLimitAgain) {
@@ -254,6 +260,25 @@ TEST_F(FileWatcherTest, AReloadAskedForByTheWindowComesAtTheNextTickWhateverTheS
   clock.advanceMilliseconds(200);
   watcher->tick();
   EXPECT_EQ(files.readCount(), 2) << "asked once, read once";
+}
+
+// A writer rewrites the file while it is read and puts its size and last-write time back: what
+// was read may be torn, and the next tick reads it again, not the forced re-read 30 s later.
+TEST_F(FileWatcherTest, AChangeDuringTheReadIsReadAgainAtTheNextTick) {
+  writeFile("alt1\nalt2\n", at(14, 0, 0));
+  watcher->start(Path);
+  files.whileReading = [this] {
+    auto& file = files.file(Path);
+    file.content = "neu1\nneu2\n";
+    file.changeTime += 1;
+    files.whileReading = nullptr;
+  };
+  watcher->tick();
+  ASSERT_EQ(files.readCount(), 1);
+  clock.advanceMilliseconds(200);
+  watcher->tick();
+  EXPECT_EQ(files.readCount(), 2);
+  EXPECT_EQ(window.text, "neu1\r\nneu2\r\n");
 }
 
 TEST_F(FileWatcherTest, FileGoneBetweenTheLookAndTheOpenShowsTheErrorLineUntilItIsBack) {

@@ -48,7 +48,8 @@ std::optional<FileStatus> RealFileSystem::status(const std::string& path) const 
       .lastWrite = localDateTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec),
       .size = static_cast<std::uint64_t>(status.st_size),
       .identity = {.device = static_cast<std::uint64_t>(status.st_dev),
-                   .inode = static_cast<std::uint64_t>(status.st_ino)}};
+                   .inode = static_cast<std::uint64_t>(status.st_ino)},
+      .changeTime = std::int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec};
 }
 
 void OpenFile::readFrom(std::uint64_t offset, ContentSink& sink) {

@@ -41,12 +41,15 @@ class OpenFile {
   virtual void readFrom(std::uint64_t offset, ContentSink& sink);
 };
 
-/// What one look at a file tells: when it was last written (local time), its size and which file
-/// it is.
+/// What one look at a file tells: when it was last written (local time), its size, which file it
+/// is, and when its content or attributes last changed.
 struct FileStatus {
   DateTime lastWrite = 0;
   std::uint64_t size = 0;
   FileIdentity identity;
+  /// The status change time (st_ctim), in nanoseconds since 1970: every write or change of
+  /// rights moves it, and unlike the last-write time no writer can set it back.
+  std::int64_t changeTime = 0;
 };
 
 /// What the watcher asks of the file system. Real one below; tests use an in-memory fake.

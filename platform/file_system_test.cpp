@@ -90,6 +90,31 @@ TEST_F(RealFileSystemTest, LastWriteTimeIsTheModificationTimeInLocalTime) {
   EXPECT_EQ(decodeDateTime(status->lastWrite).millisecond, 123);
 }
 
+// A rewrite in place whose writer puts size and last-write time back still moves the change time.
+// The kernel stamps it coarsely (a timer tick), so the rewrite is repeated until a tick has passed.
+TEST_F(RealFileSystemTest, ChangeTimeMovesWhenTheLastWriteTimeIsPutBack) {
+  const std::string file = directory_.write("app.log", "text");
+  const timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  const std::optional<FileStatus> before = files_.status(file);
+  ASSERT_TRUE(before.has_value());
+
+  std::optional<FileStatus> after;
+  for (int tries = 0; tries < 200 && (!after || after->changeTime == before->changeTime); ++tries) {
+    ::usleep(5'000);
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::pwrite(descriptor, "TEXT", 4, 0), 4);
+    ::close(descriptor);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    after = files_.status(file);
+  }
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->lastWrite, before->lastWrite);
+  EXPECT_EQ(after->size, before->size);
+  EXPECT_NE(after->changeTime, before->changeTime);
+}
+
 TEST_F(RealFileSystemTest, StatusTellsSizeAndWhichFileThePathNames) {
   const std::string file = directory_.write("app.log", "text");
   const std::optional<FileStatus> before = files_.status(file);

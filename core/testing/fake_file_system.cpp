@@ -16,7 +16,8 @@ std::optional<platform::FileStatus> FakeFileSystem::status(const std::string& pa
   const Entry& entry = found->second;
   return platform::FileStatus{.lastWrite = entry.lastWrite,
                               .size = entry.content.size(),
-                              .identity = {.device = 1, .inode = entry.inode}};
+                              .identity = {.device = 1, .inode = entry.inode},
+                              .changeTime = entry.changeTime};
 }
 
 std::unique_ptr<platform::OpenFile> FakeFileSystem::open(const std::string& path) const {

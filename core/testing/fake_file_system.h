@@ -18,6 +18,8 @@ class FakeFileSystem : public platform::FileSystem {
     std::string content;  ///< also gives the size
     /// Which file it is: a new number is another file under the same name (rotation).
     std::uint64_t inode = 1;
+    /// Moves with every change a writer makes, also one whose last-write time it puts back.
+    std::int64_t changeTime = 0;
     std::string readFailure;   ///< thrown by read when not empty
     bool outOfMemory = false;  ///< read throws std::bad_alloc
   };
