@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -32,6 +33,8 @@ struct ReadLimits {
   std::uint64_t availableMemory = std::numeric_limits<std::uint64_t>::max();
   /// More lines than this can't be shown; reading stops once they are passed.
   std::size_t maxLines = std::numeric_limits<std::size_t>::max();
+  /// Set from another thread to end a read made aside at the next chunk (ReadStopped).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 /// Memory kept free for everything else when a read that takes much new memory is weighed.
@@ -58,6 +61,12 @@ struct FilePlace {
   /// left in the file and a look at a few of their blocks (FileStore::likelyHeldBy) finds them
   /// still there, only the bytes from the start of the old last block on are read.
   bool mayReadAppended = false;
+};
+
+/// Thrown when a read is ended through ReadLimits::stop.
+class ReadStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the read was stopped"; }
 };
 
 /// Thrown when a text has more lines than ReadLimits::maxLines.
@@ -130,6 +139,13 @@ class LogText {
   TextChange readLines(platform::OpenFile& file, const ReadLimits& limits,
                        const FilePlace* place = nullptr);
 
+  /// Makes `fresh`, a text that readLines filled apart from this one (on another thread, say,
+  /// while this one was shown), the content, and tells what changed as a readLines of the same
+  /// file into this text would have: nothing when the lines and their bytes are the same (the
+  /// bytes left in the file then stay as they are, but for the file they are read from), else
+  /// every line from the one that holds the last byte both share.
+  TextChange adopt(LogText&& fresh);
+
  private:
   /// A read in progress: takes the file's chunks, then makes the text of them.
   class Reading : public platform::ContentSink {
@@ -141,8 +157,10 @@ class LogText {
   class Reader;
   class StoredReader;
 
-  /// Reads `file` from byte `from` on through `reading`, settling the text when the read fails.
-  static TextChange readInto(platform::OpenFile& file, Reading& reading, std::uint64_t from = 0);
+  /// Reads `file` from byte `from` on through `reading`, settling the text when the read fails;
+  /// throws ReadStopped once `stop` is set.
+  static TextChange readInto(platform::OpenFile& file, Reading& reading, std::uint64_t from,
+                             const std::atomic<bool>* stop);
 
   /// readLines, leaving the bytes in the file.
   TextChange readStored(platform::OpenFile& file, const ReadLimits& limits, const FilePlace& place,

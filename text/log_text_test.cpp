@@ -202,6 +202,8 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
     const bool stored = run % 2 == 1;
     OneFile disk;
     LogText text;
+    // Each read made apart and adopted, as a read beside the window is.
+    LogText adopted;
     std::string file;
     for (int step = 0; step < 40; ++step) {
       const std::size_t at = file.empty() ? 0 : random() % (file.size() + 1);
@@ -219,6 +221,11 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
         case 4:  // a lone CR at the end that gets its LF next time
           file += "ab\r";
           readLines(text, file, {}, stored ? &disk : nullptr);
+          {
+            LogText aside;
+            readLines(aside, file, {}, stored ? &disk : nullptr);
+            adopted.adopt(std::move(aside));
+          }
           file += "\ncd";
           break;
         case 5:  // a NUL appears, or moves
@@ -246,6 +253,20 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
       LogText fresh;
       readLines(fresh, file);
       ASSERT_EQ(text.readBack(), fresh.readBack());
+
+      LogText aside;
+      readLines(aside, file, {}, stored ? &disk : nullptr, 1 + random() % 16);
+      const std::vector<std::string> beforeAdoption = linesOf(adopted);
+      const TextChange adoption = adopted.adopt(std::move(aside));
+      ASSERT_EQ(linesOf(adopted), after) << "run " << run << " step " << step;
+      ASSERT_EQ(adopted.readBack(), text.readBack());
+      // As the read into the text tells, but for bytes past a NUL, which it counts as a change.
+      if (!adoption.changed) {
+        ASSERT_EQ(beforeAdoption, after) << "run " << run << " step " << step;
+      } else {
+        ASSERT_TRUE(change.changed) << "run " << run << " step " << step;
+        ASSERT_EQ(adoption.firstLine, change.firstLine) << "run " << run << " step " << step;
+      }
     }
   }
 }
