@@ -111,7 +111,6 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
       file->size >= state_.LastFileSize &&
       (file->lastWrite != state_.LastFileAge || file->size != state_.LastFileSize ||
        file->changeTime != state_.LastFileChange);
-  BatchUpdate batch(window_, cleanupFailure);
   // Stored before reading, so a reload that fails is not retried at every tick.
   state_.LastFileAge = file->lastWrite;
   state_.LastReloadTime = clock_.now();
@@ -119,14 +118,27 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   state_.LastFileIdentity = file->identity;
   state_.LastFileChange = file->changeTime;
   reloadRequested_ = false;
-  window_.setReadOnly(false);
 
-  {
-    // Open only while the text area reads it.
-    Snapshot snapshot(files_, path, onlyStampsMoved);
-    window_.clearLines();
-    window_.setLinesText(snapshot);
+  // A read that takes time runs beside the window, which meanwhile shows the text it has; the
+  // reload's steps that the user sees all come after it, in their order, so that the new text
+  // replaces the old in one step. A file that can't be opened fails where the read would.
+  std::optional<Snapshot> snapshot;
+  std::exception_ptr openFailure;
+  try {
+    snapshot.emplace(files_, path, onlyStampsMoved);
+    window_.readAside(*snapshot);
+  } catch (...) {
+    openFailure = std::current_exception();
   }
+
+  BatchUpdate batch(window_, cleanupFailure);
+  window_.setReadOnly(false);
+  if (openFailure)
+    std::rethrow_exception(openFailure);
+  window_.clearLines();
+  window_.setLinesText(*snapshot);
+  // Open only while the text area reads it.
+  snapshot.reset();
   window_.setReadOnly(true);
 
   window_.setCaption(state_.TitleText + " -> " + path + " " +

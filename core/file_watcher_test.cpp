@@ -88,16 +88,47 @@ TEST_F(FileWatcherTest, ReloadRunsTheWindowOperationsInOrderAndEndsWithTheLastLi
 
   watcher->tick();
 
-  EXPECT_THAT(
-      window.calls,
-      ElementsAre("timer off", "beginUpdate", "readOnly off", "clearLines", "setLinesText",
-                  "readOnly on", "caption Zeilwacht V1.5 -> logs/app.log 14:03:29", "lineCount",
-                  "scrollLines 2", "endUpdate", "repaintNow", "processPendingEvents", "timer on"));
+  EXPECT_THAT(window.calls, ElementsAre("timer off", "readAside", "beginUpdate", "readOnly off",
+                                        "clearLines", "setLinesText", "readOnly on",
+                                        "caption Zeilwacht V1.5 -> logs/app.log 14:03:29",
+                                        "lineCount", "scrollLines 2", "endUpdate", "repaintNow",
+                                        "processPendingEvents", "timer on"));
   EXPECT_EQ(window.text, "one\r\ntwo\r\nthree\r\n");
   EXPECT_TRUE(window.readOnly);
   EXPECT_EQ(window.updateDepth, 0);
   EXPECT_EQ(watcher->state().LastFileAge, at(14, 0, 0));
   EXPECT_EQ(watcher->state().LastReloadTime, at(14, 3, 27));
+}
+
+// A read beside the window takes its time while the window handles events: the text shown, the
+// caption and the timer wait for it, the caption's time is taken after it, and a write meanwhile
+// is read at the next tick.
+TEST_F(FileWatcherTest, AReadBesideTheWindowChangesNothingShownUntilItIsDone) {
+  startAndShow("one\n");
+  files.file(Path).content += "two\n";
+  files.file(Path).lastWrite = at(14, 0, 1);
+  clock.advanceMilliseconds(200);
+  window.whileReadingAside = [this] {
+    EXPECT_THAT(window.calls, ElementsAre("timer off", "readAside"));
+    EXPECT_EQ(window.text, "one\r\n");
+    EXPECT_FALSE(window.timerEnabled);
+    clock.advanceMilliseconds(5'000);
+    files.file(Path).content += "three\n";
+    files.file(Path).lastWrite = at(14, 0, 2);
+  };
+
+  watcher->tick();
+  window.whileReadingAside = nullptr;
+  EXPECT_EQ(window.text, "one\r\ntwo\r\n");
+  EXPECT_EQ(window.caption, "Zeilwacht V1.5 -> logs/app.log 14:03:32");
+  EXPECT_EQ(platform::toMilliseconds(watcher->state().LastReloadTime),
+            platform::toMilliseconds(at(14, 3, 27, 200)))
+      << "stored before the read";
+  EXPECT_TRUE(window.timerEnabled);
+
+  clock.advanceMilliseconds(200);
+  watcher->tick();
+  EXPECT_EQ(window.text, "one\r\ntwo\r\nthree\r\n");
 }
 
 TEST_F(FileWatcherTest, EmptyFileIsShownWithoutScrolling) {

@@ -19,11 +19,18 @@ class WindowOperations {
   /// Nesting counter: 0 -> 1 stops repainting, 1 -> 0 repaints once at once.
   virtual void beginUpdate() = 0;
   virtual void endUpdate() = 0;
+  /// Reads the snapshot's lines apart from what the text area shows, when that read may take
+  /// time, and returns once it is done; meanwhile the window goes on handling events (painting,
+  /// scrolling, the screen reader) from the text it shows, which doesn't change. The next
+  /// setLinesText of this snapshot then makes them the content. Never throws: a read that failed
+  /// fails that setLinesText.
+  virtual void readAside(Snapshot& snapshot) = 0;
   /// Empties the text area.
   virtual void clearLines() = 0;
   /// Makes the snapshot's lines the content, each ended by CR LF; nothing changes when they are
-  /// the lines shown. Reads the snapshot. Throws Exception("Text überschreitet Memo-Kapazität")
-  /// when the text area can't hold them, Exception("Zu wenig Arbeitsspeicher") when memory can't.
+  /// the lines shown. Reads the snapshot, unless readAside did. Throws Exception("Text
+  /// überschreitet Memo-Kapazität") when the text area can't hold them, Exception("Zu wenig
+  /// Arbeitsspeicher") when memory can't.
   virtual void setLinesText(Snapshot& snapshot) = 0;
   virtual void setReadOnly(bool readOnly) = 0;
   /// Display lines after word wrap, less a trailing empty one.

@@ -181,6 +181,11 @@ void Tf_root::endUpdate() {
   Memo1->endUpdate();
 }
 
+void Tf_root::readAside(core::Snapshot& snapshot) {
+  const text::FilePlace place{snapshot.files(), snapshot.path(), snapshot.onlyStampsMoved()};
+  Memo1->readAside(snapshot.file(), &place);
+}
+
 void Tf_root::clearLines() {
   Memo1->clear();
 }

@@ -33,6 +33,12 @@ void RecordingWindow::endUpdate() {
   --updateDepth;
 }
 
+void RecordingWindow::readAside(Snapshot&) {
+  record("readAside");
+  if (whileReadingAside)
+    whileReadingAside();
+}
+
 void RecordingWindow::clearLines() {
   record("clearLines");
   text.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class RecordingWindow : public WindowOperations {
   void replaceText(const std::string& text) override;
   void beginUpdate() override;
   void endUpdate() override;
+  void readAside(Snapshot& snapshot) override;
   void clearLines() override;
   void setLinesText(Snapshot& snapshot) override;
   void setReadOnly(bool readOnly) override;
@@ -23,6 +25,9 @@ class RecordingWindow : public WindowOperations {
   void repaintNow() override;
   void setTimerEnabled(bool enabled) override;
   void processPendingEvents() override;
+
+  /// Runs inside readAside, as the window's events run while a read goes on beside it.
+  std::function<void()> whileReadingAside;
 
   /// Makes every call of the operation named `failingOperation` (as recorded in `calls`, e.g.
   /// "setLinesText") throw platform::Exception(failureMessage).

@@ -90,14 +90,34 @@ void Memo::clear() {
   setText(std::string());
 }
 
-void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) {
-  // The first read of a log of several GB takes seconds.
-  const BusyPointer busy(file.storedBytes() > text_.size() + BusyPointer::Worth);
+const text::FilePlace* Memo::placeFor(platform::OpenFile& file,
+                                      const text::FilePlace* place) const {
   // A small log is cheaper held: its lines come without opening the file. Once left in the file,
   // a log stays there while it shrinks, so that it doesn't swap forms at every rotation.
-  if (!text_.stored() && file.storedBytes() < StoredFrom)
-    place = nullptr;
+  return !text_.stored() && file.storedBytes() < StoredFrom ? nullptr : place;
+}
+
+void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place) {
+  aside_.reset();
+  place = placeFor(file, place);
+  if (file.storedBytes() < ReadAsideFrom ||
+      (place != nullptr && place->mayReadAppended && text_.stored()))
+    return;
+  // The window still answers, but the new text comes only in seconds.
+  const BusyPointer busy(file.storedBytes() > BusyPointer::Worth);
+  aside_ = ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place);
+}
+
+void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) {
+  // The first read of a log of several GB takes seconds.
+  const BusyPointer busy(!aside_ && file.storedBytes() > text_.size() + BusyPointer::Worth);
+  place = placeFor(file, place);
   const auto read = [&] {
+    if (aside_) {
+      AsideRead made = std::move(*aside_);
+      aside_.reset();
+      return adoptShownLines(text_, *logView_, std::move(made)).changed;
+    }
     return readShownLines(text_, *logView_, file, platform::availableMemoryBytes(), place).changed;
   };
   if (face_ == Face::LogView) {

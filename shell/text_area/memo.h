@@ -2,12 +2,14 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <QWidget>
 
 #include "platform/file_system.h"
+#include "shell/text_area/aside_read.h"
 #include "shell/text_area/log_layout.h"
 #include "text/log_text.h"
 
@@ -56,6 +58,12 @@ class Memo : public QWidget {
   void setLinesText(platform::OpenFile& file, const text::FilePlace* place = nullptr);
   /// A file of this many bytes or more is left in its file rather than held.
   static constexpr std::uint64_t StoredFrom = std::uint64_t{16} << 20;
+  /// Reads the lines of `file` on a thread of its own while the event loop goes on, as
+  /// setLinesText would read them; the next setLinesText makes them the content. Only a read that
+  /// may take time goes aside: a file of ReadAsideFrom bytes or more, unless it may be read as an
+  /// append to a text left in its file. A failed read fails that setLinesText.
+  void readAside(platform::OpenFile& file, const text::FilePlace* place = nullptr);
+  static constexpr std::uint64_t ReadAsideFrom = std::uint64_t{1} << 20;
 
   /// Nesting counter: going 0 -> 1 stops painting, going back 1 -> 0 repaints at once.
   void beginUpdate();
@@ -107,6 +115,9 @@ class Memo : public QWidget {
     FillEditor,
   };
 
+  /// Where `file`'s bytes are to be read again from: none for a small log, held rather than left
+  /// in its file.
+  const text::FilePlace* placeFor(platform::OpenFile& file, const text::FilePlace* place) const;
   /// Makes `bytes` the content of the text, and tells the log view.
   text::TextChange setLogViewText(std::string_view bytes);
   /// The log view after a reload that brought the same text: from the top, nothing selected, the
@@ -127,6 +138,8 @@ class Memo : public QWidget {
   void fillEditor();
 
   text::LogText text_;
+  /// A read made aside, for the next setLinesText.
+  std::optional<AsideRead> aside_;
   EditorFace* const editor_;
   LogView* const logView_;
   std::unique_ptr<LogViewAccessibleEvents> accessibleEvents_;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "shell/text_area/aside_read.h"
 #include "shell/text_area/log_view.h"
 #include "text/log_text.h"
 
@@ -24,6 +25,15 @@ text::TextChange setShownText(text::LogText& text, LogView& view, std::string_vi
 text::TextChange readShownLines(text::LogText& text, LogView& view, platform::OpenFile& file,
                                 std::uint64_t availableMemory,
                                 const text::FilePlace* place = nullptr);
+
+/// What a read of lines for `view` may take: `availableMemory`, and no more lines than the view
+/// can number.
+text::ReadLimits readLimitsFor(const LogView& view, std::uint64_t availableMemory);
+
+/// Makes the lines read aside the content of `text`, and shows them in `view`; only lines that
+/// changed are counted again. Throws what the read threw, and as readShownLines does when they
+/// take more display lines than the view can number.
+text::TextChange adoptShownLines(text::LogText& text, LogView& view, AsideRead read);
 
 /// When `view` refused the text since it was last asked (counting for a paint or a resize can't
 /// report it), empties `text` so that nothing counts it again, and throws

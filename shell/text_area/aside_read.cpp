@@ -1,0 +1,53 @@
+// A nested event loop runs while the read goes on. That is safe here because the read touches
+// nothing the window's events do: it fills a text of its own from a file the window doesn't read
+// meanwhile, and the poll timer is off, so no reload can start inside. The loop ends when the
+// reader posts its end, or when the application quits, which ends every loop of the thread; the
+// reader is then stopped, and joined, before anything it uses goes away.
+
+#include "shell/text_area/aside_read.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include <QEventLoop>
+#include <QMetaObject>
+
+namespace {
+
+AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text::FilePlace* place,
+                  const std::atomic<bool>* stop) {
+  AsideRead read;
+  limits.stop = stop;
+  try {
+    auto text = std::make_unique<text::LogText>();
+    text->readLines(file, limits, place);
+    read.text = std::move(text);
+  } catch (...) {
+    read.failure = std::current_exception();
+  }
+  return read;
+}
+
+}  // namespace
+
+AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
+                    const text::FilePlace* place) {
+  std::atomic<bool> stop = false;
+  AsideRead read;
+  QEventLoop loop;
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      read = readNow(file, limits, place, &stop);
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    return readNow(file, limits, place, nullptr);
+  }
+  loop.exec();
+  // Done, or the application quits: nothing more is to be read either way.
+  stop = true;
+  reader.join();
+  return read;
+}

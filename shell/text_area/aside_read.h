@@ -1,0 +1,21 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+
+#include "platform/file_system.h"
+#include "text/log_text.h"
+
+/// A whole read of a file's lines into a text of its own, made beside the window.
+struct AsideRead {
+  std::unique_ptr<text::LogText> text;  ///< what was read; none when the read failed
+  std::exception_ptr failure;
+};
+
+/// Reads `file` into a fresh text with `limits` (and `place`, see text::LogText::readLines) on a
+/// thread of its own, and runs the event loop until it is done: the window paints, scrolls and
+/// answers meanwhile from what it shows, which the read doesn't touch. When the application quits
+/// meanwhile, the read is stopped within a chunk and fails with text::ReadStopped. When no thread
+/// can be started, the read is made here.
+AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
+                    const text::FilePlace* place);

@@ -1,0 +1,123 @@
+// A read beside the window: while it goes on, events run and the text area shows what it had;
+// the next setLinesText makes what was read the content, or fails as the read did.
+
+#include "shell/text_area/aside_read.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "platform/exception.h"
+#include "platform/testing/string_file.h"
+#include "shell/text_area/memo.h"
+
+namespace {
+
+std::string numberedLines(int count, const std::string& word) {
+  std::string text;
+  for (int i = 1; i <= count; ++i)
+    text += word + " " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// A file of some MiB whose read waits until it is let go; it may fail when it is.
+class GatedFile : public platform::testing::StringFile {
+ public:
+  explicit GatedFile(std::string content) : StringFile(std::move(content), 65536) {}
+  void read(platform::ContentSink& sink) override {
+    readOn = std::this_thread::get_id();
+    while (!open)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!failure.empty())
+      throw platform::Exception(failure);
+    StringFile::read(sink);
+  }
+  std::atomic<bool> open = false;
+  std::string failure;
+  std::thread::id readOn;
+};
+
+class AsideReadTest : public testing::Test {
+ protected:
+  AsideReadTest() {
+    memo_.resize(793, 481);
+    memo_.show();
+    memo_.setReadOnly(true);
+    platform::testing::StringFile first(numberedLines(100, "alt"));
+    memo_.setLinesText(first);
+  }
+
+  // What the events that run during the read see; they let the read go on.
+  void openDuringTheRead(GatedFile& file) {
+    QTimer::singleShot(0, &memo_, [&] {
+      shownDuringRead_ = memo_.text();
+      file.open = true;
+    });
+  }
+
+  Memo memo_;
+  std::string shownDuringRead_;
+};
+
+TEST_F(AsideReadTest, EventsRunWhileTheReadGoesOnAndTheTextShownStaysUntilItIsSet) {
+  const std::string newer = numberedLines(200'000, "neu");
+  ASSERT_GE(newer.size(), Memo::ReadAsideFrom);
+  GatedFile file(newer);
+  openDuringTheRead(file);
+
+  memo_.readAside(file);
+  EXPECT_EQ(shownDuringRead_, numberedLines(100, "alt"));
+  EXPECT_NE(file.readOn, std::this_thread::get_id()) << "read on the window's thread";
+  EXPECT_EQ(memo_.text(), numberedLines(100, "alt"));
+
+  memo_.clear();
+  memo_.setLinesText(file);
+  EXPECT_EQ(memo_.text(), newer);
+  EXPECT_EQ(memo_.lineCount(), 200'000);
+}
+
+TEST_F(AsideReadTest, AReadThatFailsBesideTheWindowFailsSettingTheLines) {
+  GatedFile file(numberedLines(200'000, "neu"));
+  file.failure = "Datei x kann nicht gelesen werden. E/A-Fehler";
+  openDuringTheRead(file);
+
+  memo_.readAside(file);
+  memo_.clear();
+  try {
+    memo_.setLinesText(file);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::Exception& error) {
+    EXPECT_STREQ(error.what(), "Datei x kann nicht gelesen werden. E/A-Fehler");
+  }
+}
+
+TEST_F(AsideReadTest, LinesTheViewCantNumberAreRefusedAsWhenReadInPlace) {
+  Memo small(nullptr, 1000);
+  small.setReadOnly(true);
+  GatedFile file(numberedLines(200'000, "neu"));
+  file.open = true;
+
+  small.readAside(file);
+  small.clear();
+  EXPECT_THROW(small.setLinesText(file), platform::Exception);
+  EXPECT_EQ(small.text(), "");
+}
+
+// A small file, or an append to a log left in its file, is read where setLinesText reads.
+TEST_F(AsideReadTest, ASmallFileIsReadInPlace) {
+  GatedFile file(numberedLines(50, "neu"));
+  file.open = true;
+  memo_.readAside(file);
+  EXPECT_EQ(file.readOn, std::thread::id()) << "read aside";
+  memo_.setLinesText(file);
+  EXPECT_EQ(file.readOn, std::this_thread::get_id());
+  EXPECT_EQ(memo_.text(), numberedLines(50, "neu"));
+}
+
+}  // namespace
