@@ -45,7 +45,7 @@ esac
 
 scripts/install-deps.sh --bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench store_bench zeilwacht
+cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench store_bench ping_probe zeilwacht
 
 # Writes FILE with `make_log FILE COUNT KIND` unless it is there already from the same make_log.
 make_data() {
@@ -341,6 +341,33 @@ program_first_view() {
   first_view_ns=$((idle_since - start - 200000000))
 }
 
+# How long the window leaves its user waiting: the longest answer to the window manager's ping,
+# sent every 50 ms from outside for SECONDS (bench/ping_probe), held to 50 ms. Usage:
+# event_loop_row TITLE SECONDS [WINDOW]
+event_loop_row() {
+  local answer longest
+  answer=$(build-bench/bench/ping_probe "${3:-$window}" "$2") || return 0
+  longest=${answer%% *}
+  printf "  %-52s %8s ms                 %s\n" "$1" "$longest" "$(verdict "$longest" 50 "<= 50 ms")"
+}
+
+# The event loop while the program reads FILE for its first view: the probe asks from the moment
+# the window is there until SECONDS later.
+first_read_event_loop_row() {
+  local visible=""
+  "$program" "$1" >/dev/null 2>&1 &
+  program_pid=$!
+  for _ in $(seq 200); do
+    visible=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1) || true
+    if [[ -n "$visible" ]]; then break; fi
+    pause 0.02
+  done
+  if [[ -n "$visible" ]]; then
+    event_loop_row "event loop: longest wait during the first read" "$2" "$visible"
+  fi
+  stop_program
+}
+
 # "RATIO x WHAT   ok/MISS <= LIMIT x WHAT" for VALUE against BASE, or less when either is missing.
 # Usage: against VALUE BASE WHAT [LIMIT]
 against() {
@@ -492,7 +519,29 @@ for lines in "${sizes[@]}"; do
   stored_memory_row "$file_bytes" "$glogg_peak_kb"
   rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status")
   printf "  %-52s %8s MB\n" "  resident now" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
+
+  # Following: a 60-byte line every 100 ms for 20 s, with the program's CPU, and then quiet for
+  # 32 s, across the forced re-read.
+  before=$(all_threads_ns "$program_pid")
+  build-bench/bench/ping_probe "$window" 20 >"$data/ping-appends" &
+  probe_pid=$!
+  for ((line = 0; line < 200; line++)); do
+    printf '2026-12-19 12:00:00.000 INFO appended line %08d of the bench run\n' "$line" >>"$copy"
+    pause 0.1
+  done
+  wait "$probe_pid" || true
+  after=$(all_threads_ns "$program_pid")
+  share=$(awk -v d=$((after - before)) 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
+  printf "  %-52s %8s %%                  %s\n" "a 60-byte line every 100 ms for 20 s: CPU" "$share" \
+    "$(verdict "$share" 3 "<= 3 % of a core")"
+  longest=$(cut -d ' ' -f 1 "$data/ping-appends")
+  if [[ -n "$longest" ]]; then
+    printf "  %-52s %8s ms                 %s\n" "  event loop: longest wait meanwhile" "$longest" \
+      "$(verdict "$longest" 50 "<= 50 ms")"
+  fi
+  event_loop_row "event loop: longest wait over 32 s, a forced re-read" 32
   stop_program
+  first_read_event_loop_row "$copy" "$(awk -v n="$first_view_ns" 'BEGIN { printf "%.1f", n / 1e9 + 2 }')"
   rm -f "$copy"
 done
 
