@@ -105,12 +105,15 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
     return;
 
   // A log that grew is read as an append; the forced re-read and a reload the window asked for
-  // (it found the file changed) read it whole.
-  const bool onlyStampsMoved =
-      !reloadRequested_ && file->identity == state_.LastFileIdentity &&
-      file->size >= state_.LastFileSize &&
-      (file->lastWrite != state_.LastFileAge || file->size != state_.LastFileSize ||
-       file->changeTime != state_.LastFileChange);
+  // (it found the file changed) read it whole, the forced one gently.
+  const bool stampsMoved = file->lastWrite != state_.LastFileAge ||
+                           file->size != state_.LastFileSize ||
+                           file->changeTime != state_.LastFileChange;
+  const ReloadCause cause = reloadRequested_ || file->identity != state_.LastFileIdentity ||
+                                    file->size < state_.LastFileSize
+                                ? ReloadCause::Changed
+                            : stampsMoved ? ReloadCause::Grown
+                                          : ReloadCause::Forced;
   // Stored before reading, so a reload that fails is not retried at every tick.
   state_.LastFileAge = file->lastWrite;
   state_.LastReloadTime = clock_.now();
@@ -125,7 +128,7 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   std::optional<Snapshot> snapshot;
   std::exception_ptr openFailure;
   try {
-    snapshot.emplace(files_, path, onlyStampsMoved);
+    snapshot.emplace(files_, path, cause);
     window_.readAside(*snapshot);
   } catch (...) {
     openFailure = std::current_exception();

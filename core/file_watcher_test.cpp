@@ -150,6 +150,7 @@ struct ReloadCase {
   bool mayAppend = false;     // the reload may read only what was appended
   bool shortened = false;     // the file lost its last byte
   bool changeTimeMoved = false;
+  bool forced = false;  // read only because the last read is old
 };
 
 void PrintTo(const ReloadCase& reloadCase, std::ostream* out) {
@@ -186,6 +187,7 @@ TEST_P(ReloadDecisionTest, ReadsOnAChangeOfTheFileOrAfterThirtySeconds) {
       EXPECT_THAT(window.calls, ElementsAre("timer off", "timer on"));
     } else {
       EXPECT_EQ(window.lastReadMayAppend, GetParam().mayAppend);
+      EXPECT_EQ(window.lastReadForced, GetParam().forced);
     }
   }
 }
@@ -194,22 +196,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReloadDecisionTest,
     // A change of the stamps alone may be read as an append; the forced re-read, another file
     // and a shorter one are read whole.
-    ::testing::Values(ReloadCase{"Unchanged", 0, 200, false},
-                      ReloadCase{"OneMillisecondNewer", 1, 200, true, "", false, true},
-                      ReloadCase{"OneMillisecondOlder", -1, 200, true, "", false, true},
-                      ReloadCase{"ExactlyThirtySeconds", 0, 30'000, false},
-                      ReloadCase{"ThirtySecondsAndOneMillisecond", 0, 30'001, true},
-                      ReloadCase{"ClockSetBack", 0, -3'600'000, false},
-                      ReloadCase{"ClockSetBackFileChanged", 5, -3'600'000, true, "", false, true},
-                      ReloadCase{"ClockSetForward", 0, 86'400'000, true},
-                      // A write within the file system's time stamp granularity keeps the time.
-                      ReloadCase{"SameTimeNewSize", 0, 200, true, "more\n", false, true},
-                      ReloadCase{"SameTimeAndSizeAnotherFile", 0, 200, true, "", true},
-                      ReloadCase{"NewerAndShorter", 1, 200, true, "", false, false, true},
-                      ReloadCase{"NewerAnotherFile", 1, 200, true, "more\n", true},
-                      // Rewritten in place, the last-write time put back.
-                      ReloadCase{"OnlyTheChangeTimeMoved", 0, 200, true, "", false, true, false,
-                                 true}),
+    ::testing::Values(
+        ReloadCase{"Unchanged", 0, 200, false},
+        ReloadCase{"OneMillisecondNewer", 1, 200, true, "", false, true},
+        ReloadCase{"OneMillisecondOlder", -1, 200, true, "", false, true},
+        ReloadCase{"ExactlyThirtySeconds", 0, 30'000, false},
+        ReloadCase{"ThirtySecondsAndOneMillisecond", 0, 30'001, true, "", false, false, false,
+                   false, true},
+        ReloadCase{"ClockSetBack", 0, -3'600'000, false},
+        ReloadCase{"ClockSetBackFileChanged", 5, -3'600'000, true, "", false, true},
+        ReloadCase{"ClockSetForward", 0, 86'400'000, true, "", false, false, false, false, true},
+        // A write within the file system's time stamp granularity keeps the time.
+        ReloadCase{"SameTimeNewSize", 0, 200, true, "more\n", false, true},
+        ReloadCase{"SameTimeAndSizeAnotherFile", 0, 200, true, "", true},
+        ReloadCase{"NewerAndShorter", 1, 200, true, "", false, false, true},
+        ReloadCase{"NewerAnotherFile", 1, 200, true, "more\n", true},
+        // Rewritten in place, the last-write time put back.
+        ReloadCase{"OnlyTheChangeTimeMoved", 0, 200, true, "", false, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileWatcherTest, ClockSetBackPausesForcedReadsUntilItPassesTheLimitAgain) {

@@ -2,7 +2,7 @@
 
 namespace core {
 
-Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path, bool onlyStampsMoved)
-    : files_(files), path_(path), file_(files.open(path)), onlyStampsMoved_(onlyStampsMoved) {}
+Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path, ReloadCause cause)
+    : files_(files), path_(path), file_(files.open(path)), cause_(cause) {}
 
 }  // namespace core

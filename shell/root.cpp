@@ -183,7 +183,8 @@ void Tf_root::endUpdate() {
 
 void Tf_root::readAside(core::Snapshot& snapshot) {
   const text::FilePlace place{snapshot.files(), snapshot.path(), snapshot.onlyStampsMoved()};
-  Memo1->readAside(snapshot.file(), &place);
+  // The forced re-read only confirms what is shown: nobody waits for it.
+  Memo1->readAside(snapshot.file(), &place, snapshot.cause() == core::ReloadCause::Forced);
 }
 
 void Tf_root::clearLines() {

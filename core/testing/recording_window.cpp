@@ -48,6 +48,7 @@ void RecordingWindow::clearLines() {
 void RecordingWindow::setLinesText(Snapshot& snapshot) {
   record("setLinesText");
   lastReadMayAppend = snapshot.onlyStampsMoved();
+  lastReadForced = snapshot.cause() == ReloadCause::Forced;
   text::LogText lines;
   lines.readLines(snapshot.file(), {});
   text = lines.readBack();

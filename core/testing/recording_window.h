@@ -43,6 +43,8 @@ class RecordingWindow : public WindowOperations {
   bool timerEnabled = true;
   /// Whether the last snapshot let the text area read the file as an append.
   bool lastReadMayAppend = false;
+  /// Whether it was the forced re-read, read gently.
+  bool lastReadForced = false;
 
   void forget() { calls.clear(); }
 

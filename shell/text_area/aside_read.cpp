@@ -13,6 +13,8 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
+#include "platform/thread_priority.h"
+
 namespace {
 
 AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text::FilePlace* place,
@@ -32,13 +34,15 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 }  // namespace
 
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
-                    const text::FilePlace* place) {
+                    const text::FilePlace* place, bool gentle) {
   std::atomic<bool> stop = false;
   AsideRead read;
   QEventLoop loop;
   std::thread reader;
   try {
     reader = std::thread([&] {
+      if (gentle)
+        platform::lowerThisThreadsPriority();
       read = readNow(file, limits, place, &stop);
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

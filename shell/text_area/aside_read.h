@@ -16,6 +16,7 @@ struct AsideRead {
 /// thread of its own, and runs the event loop until it is done: the window paints, scrolls and
 /// answers meanwhile from what it shows, which the read doesn't touch. When the application quits
 /// meanwhile, the read is stopped within a chunk and fails with text::ReadStopped. When no thread
-/// can be started, the read is made here.
+/// can be started, the read is made here. A `gentle` read's thread runs at the lowest I/O and CPU
+/// priority.
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
-                    const text::FilePlace* place);
+                    const text::FilePlace* place, bool gentle = false);

@@ -3,6 +3,9 @@
 
 #include "shell/text_area/aside_read.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -32,6 +35,7 @@ class GatedFile : public platform::testing::StringFile {
   explicit GatedFile(std::string content) : StringFile(std::move(content), 65536) {}
   void read(platform::ContentSink& sink) override {
     readOn = std::this_thread::get_id();
+    ioClassOfReader = static_cast<int>(::syscall(SYS_ioprio_get, 1, 0)) >> 13;
     while (!open)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!failure.empty())
@@ -41,6 +45,7 @@ class GatedFile : public platform::testing::StringFile {
   std::atomic<bool> open = false;
   std::string failure;
   std::thread::id readOn;
+  int ioClassOfReader = -1;
 };
 
 class AsideReadTest : public testing::Test {
@@ -107,6 +112,16 @@ TEST_F(AsideReadTest, LinesTheViewCantNumberAreRefusedAsWhenReadInPlace) {
   small.clear();
   EXPECT_THROW(small.setLinesText(file), platform::Exception);
   EXPECT_EQ(small.text(), "");
+}
+
+// The forced re-read only confirms what is shown: its thread reads at the idle I/O class.
+TEST_F(AsideReadTest, AGentleReadReadsAtTheIdleIoClass) {
+  for (const bool gentle : {false, true}) {
+    GatedFile file(numberedLines(200'000, "neu"));
+    file.open = true;
+    memo_.readAside(file, nullptr, gentle);
+    EXPECT_EQ(file.ioClassOfReader == 3, gentle) << file.ioClassOfReader;
+  }
 }
 
 // A small file, or an append to a log left in its file, is read where setLinesText reads.

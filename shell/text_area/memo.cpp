@@ -97,7 +97,7 @@ const text::FilePlace* Memo::placeFor(platform::OpenFile& file,
   return !text_.stored() && file.storedBytes() < StoredFrom ? nullptr : place;
 }
 
-void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place) {
+void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, bool gentle) {
   aside_.reset();
   place = placeFor(file, place);
   if (file.storedBytes() < ReadAsideFrom ||
@@ -105,7 +105,8 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place) {
     return;
   // The window still answers, but the new text comes only in seconds.
   const BusyPointer busy(file.storedBytes() > BusyPointer::Worth);
-  aside_ = ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place);
+  aside_ =
+      ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place, gentle);
 }
 
 void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) {

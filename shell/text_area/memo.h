@@ -62,7 +62,9 @@ class Memo : public QWidget {
   /// setLinesText would read them; the next setLinesText makes them the content. Only a read that
   /// may take time goes aside: a file of ReadAsideFrom bytes or more, unless it may be read as an
   /// append to a text left in its file. A failed read fails that setLinesText.
-  void readAside(platform::OpenFile& file, const text::FilePlace* place = nullptr);
+  /// A `gentle` read runs at the lowest I/O and CPU priority: nobody waits for it.
+  void readAside(platform::OpenFile& file, const text::FilePlace* place = nullptr,
+                 bool gentle = false);
   static constexpr std::uint64_t ReadAsideFrom = std::uint64_t{1} << 20;
 
   /// Nesting counter: going 0 -> 1 stops painting, going back 1 -> 0 repaints at once.

@@ -1,0 +1,24 @@
+#include "platform/thread_priority.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// From linux/ioprio.h, which not every system's headers carry.
+constexpr int IoprioWhoProcess = 1;  // with 0: the calling thread
+constexpr int IoprioClassIdle = 3;
+constexpr int IoprioClassShift = 13;
+constexpr int LowestCpuPriority = 19;
+
+}  // namespace
+
+void lowerThisThreadsPriority() {
+  ::syscall(SYS_ioprio_set, IoprioWhoProcess, 0, IoprioClassIdle << IoprioClassShift);
+  // On Linux a thread id names just that thread here.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LowestCpuPriority);
+}
+
+}  // namespace platform
