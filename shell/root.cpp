@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
@@ -93,6 +94,22 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
   connect(ti_fileread, &QTimer::timeout, this, &Tf_root::ti_filereadTimer);
   ti_fileread->start();
   connect(Memo1, &Memo::fileChanged, this, &Tf_root::reloadAtOnce);
+
+  // A thin bar in the navy strip, left of the label, while a long read runs beside the window.
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setGeometry(8, 491, 640, 6);
+  ProgressBar1->setRange(0, 1000);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setStyleSheet(QStringLiteral(
+      "QProgressBar { border: 1px solid rgb(192, 192, 192); background: rgb(0, 0, 128); }"
+      "QProgressBar::chunk { background: rgb(192, 192, 192); }"));
+  ProgressBar1->hide();
+  connect(Memo1, &Memo::readingGoesOn, this, [this](int permille) {
+    ProgressBar1->setValue(permille);
+    ProgressBar1->show();
+  });
+  connect(Memo1, &Memo::readingEnded, ProgressBar1, &QProgressBar::hide);
 
   // Placed by the client area for now; once shown, centreFrame puts the whole window, title bar
   // and border included, in the middle of the screen. move() places the frame, not the client.

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 
 class QLabel;
+class QProgressBar;
 class QTimer;
 class Memo;
 
@@ -35,6 +36,8 @@ class Tf_root : public QWidget, public core::WindowOperations {
   QLabel* Label1 = nullptr;
   Memo* Memo1 = nullptr;
   QTimer* ti_fileread = nullptr;
+  /// How far a read that takes time has come; hidden but while one runs.
+  QProgressBar* ProgressBar1 = nullptr;
 
   void setCaption(const std::string& caption) override;
   void replaceText(const std::string& text) override;

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,7 +72,7 @@ TEST_F(RootTest, BuildsTheComponentsInOrderAtTheirPlaces) {
       order << child->objectName();
     }
   }
-  EXPECT_EQ(order, QStringList({"Label1", "Memo1", "ti_fileread"}));
+  EXPECT_EQ(order, QStringList({"Label1", "Memo1", "ti_fileread", "ProgressBar1"}));
 
   EXPECT_EQ(window_->size(), QSize(794, 506));
   EXPECT_EQ(window_->minimumSize(), window_->maximumSize()) << "the window can be resized";
@@ -81,6 +82,12 @@ TEST_F(RootTest, BuildsTheComponentsInOrderAtTheirPlaces) {
   EXPECT_EQ(window_->Label1->geometry(), QRect(659, 487, 113, 16));
   EXPECT_EQ(window_->Memo1->geometry(), QRect(1, 0, 793, 481));
   EXPECT_EQ(window_->ti_fileread->interval(), 200);
+  // The progress of a long read: in the strip left of the label, and not there until one runs.
+  const QRect bar = window_->ProgressBar1->geometry();
+  EXPECT_GE(bar.top(), 481);
+  EXPECT_LE(bar.bottom(), 505);
+  EXPECT_LT(bar.right(), window_->Label1->geometry().left());
+  EXPECT_TRUE(window_->ProgressBar1->isHidden());
   EXPECT_TRUE(window_->ti_fileread->isActive()) << "the poll timer runs from the start";
   EXPECT_FALSE(QApplication::windowIcon().isNull());
 }

@@ -267,25 +267,27 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
   if (store)
     return readStored(file, limits, *place, *identity);
   Reader reader(*this, limits.maxLines);
-  return readInto(file, reader, 0, limits.stop);
+  return readInto(file, reader, 0, limits);
 }
 
 TextChange LogText::readInto(platform::OpenFile& file, Reading& reading, std::uint64_t from,
-                             const std::atomic<bool>* stop) {
+                             const ReadLimits& limits) {
   // Asked at every chunk, so a read ends within one chunk of being stopped.
   class Stoppable : public platform::ContentSink {
    public:
-    Stoppable(Reading& reading, const std::atomic<bool>* stop) : reading_(reading), stop_(stop) {}
+    Stoppable(Reading& reading, const ReadLimits& limits) : reading_(reading), limits_(limits) {}
     bool take(std::string_view chunk) override {
-      if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+      if (limits_.stop != nullptr && limits_.stop->load(std::memory_order_relaxed))
         throw ReadStopped();
+      if (limits_.progress != nullptr)
+        limits_.progress->fetch_add(chunk.size(), std::memory_order_relaxed);
       return reading_.take(chunk);
     }
 
    private:
     Reading& reading_;
-    const std::atomic<bool>* stop_;
-  } stoppable(reading, stop);
+    const ReadLimits& limits_;
+  } stoppable(reading, limits);
   try {
     file.readFrom(from, stoppable);
   } catch (...) {
@@ -306,8 +308,7 @@ TextChange LogText::adopt(LogText&& fresh) {
   if (asLines && fresh.form_ == Form::Lines && stored() == fresh.stored()) {
     if (store_) {
       const BlockFingerprints& mine = store_->fingerprints();
-      const std::optional<std::size_t> block =
-          mine.firstDifference(fresh.store_->fingerprints());
+      const std::optional<std::size_t> block = mine.firstDifference(fresh.store_->fingerprints());
       differsAt = block ? std::optional(std::uint64_t{*block} * BlockFingerprints::BlockSize)
                         : std::nullopt;
       // A log that grew inside its old last block: the new block's bytes up to the old end tell

@@ -35,6 +35,8 @@ struct ReadLimits {
   std::size_t maxLines = std::numeric_limits<std::size_t>::max();
   /// Set from another thread to end a read made aside at the next chunk (ReadStopped).
   const std::atomic<bool>* stop = nullptr;
+  /// Where a read made aside counts the bytes it has taken, for another thread to show.
+  std::atomic<std::uint64_t>* progress = nullptr;
 };
 
 /// Memory kept free for everything else when a read that takes much new memory is weighed.
@@ -158,9 +160,9 @@ class LogText {
   class StoredReader;
 
   /// Reads `file` from byte `from` on through `reading`, settling the text when the read fails;
-  /// throws ReadStopped once `stop` is set.
+  /// throws ReadStopped once `limits.stop` is set, and counts in `limits.progress`.
   static TextChange readInto(platform::OpenFile& file, Reading& reading, std::uint64_t from,
-                             const std::atomic<bool>* stop);
+                             const ReadLimits& limits);
 
   /// readLines, leaving the bytes in the file.
   TextChange readStored(platform::OpenFile& file, const ReadLimits& limits, const FilePlace& place,

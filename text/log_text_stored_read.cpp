@@ -215,7 +215,7 @@ TextChange LogText::readStored(platform::OpenFile& file, const ReadLimits& limit
       // Changed right before the old last block: read whole.
     }
   }
-  return readInto(file, reader, from, limits.stop);
+  return readInto(file, reader, from, limits);
 }
 
 }  // namespace text

@@ -6,12 +6,14 @@
 
 #include "shell/text_area/aside_read.h"
 
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <thread>
 
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 
 #include "platform/thread_priority.h"
 
@@ -34,16 +36,28 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 }  // namespace
 
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
-                    const text::FilePlace* place, bool gentle) {
+                    const text::FilePlace* place, bool gentle,
+                    const std::function<void(double)>& progress) {
   std::atomic<bool> stop = false;
+  std::atomic<std::uint64_t> taken = 0;
+  text::ReadLimits counted = limits;
+  counted.progress = &taken;
   AsideRead read;
   QEventLoop loop;
+  QTimer ticker;
+  if (progress) {
+    const double whole = static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1));
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+      progress(std::min(1.0, static_cast<double>(taken.load(std::memory_order_relaxed)) / whole));
+    });
+    ticker.start(ProgressPeriod);
+  }
   std::thread reader;
   try {
     reader = std::thread([&] {
       if (gentle)
         platform::lowerThisThreadsPriority();
-      read = readNow(file, limits, place, &stop);
+      read = readNow(file, counted, place, &stop);
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
   } catch (const std::system_error&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "platform/file_system.h"
@@ -17,6 +18,11 @@ struct AsideRead {
 /// answers meanwhile from what it shows, which the read doesn't touch. When the application quits
 /// meanwhile, the read is stopped within a chunk and fails with text::ReadStopped. When no thread
 /// can be started, the read is made here. A `gentle` read's thread runs at the lowest I/O and CPU
-/// priority.
+/// priority. While the read goes on, `progress` hears every `ProgressPeriod` how far it has come
+/// (0 to 1, of the bytes the file stores).
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
-                    const text::FilePlace* place, bool gentle = false);
+                    const text::FilePlace* place, bool gentle = false,
+                    const std::function<void(double)>& progress = {});
+
+/// How often a read aside tells how far it has come, in milliseconds.
+inline constexpr int ProgressPeriod = 100;

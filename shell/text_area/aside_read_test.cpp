@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QTimer>
@@ -112,6 +113,36 @@ TEST_F(AsideReadTest, LinesTheViewCantNumberAreRefusedAsWhenReadInPlace) {
   small.clear();
   EXPECT_THROW(small.setLinesText(file), platform::Exception);
   EXPECT_EQ(small.text(), "");
+}
+
+// A read that takes time tells how far it has come, while it goes on, and that it ended.
+TEST_F(AsideReadTest, AReadThatTakesTimeTellsHowFarItHasComeAndThatItEnded) {
+  GatedFile file(numberedLines(200'000, "neu"));
+  std::vector<int> told;
+  bool ended = false;
+  QObject::connect(&memo_, &Memo::readingGoesOn, [&](int permille) {
+    EXPECT_FALSE(ended);
+    told.push_back(permille);
+    file.open = true;
+  });
+  QObject::connect(&memo_, &Memo::readingEnded, [&] { ended = true; });
+  memo_.setProgressAfter(0);
+
+  memo_.readAside(file);
+  ASSERT_FALSE(told.empty());
+  EXPECT_GE(told.front(), 0);
+  EXPECT_LE(told.back(), 1000);
+  EXPECT_TRUE(ended);
+
+  // A quick read says nothing.
+  told.clear();
+  ended = false;
+  memo_.setProgressAfter(60'000);
+  GatedFile quick(numberedLines(200'000, "neu"));
+  quick.open = true;
+  memo_.readAside(quick);
+  EXPECT_TRUE(told.empty());
+  EXPECT_FALSE(ended);
 }
 
 // The forced re-read only confirms what is shown: its thread reads at the idle I/O class.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -105,8 +106,19 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
     return;
   // The window still answers, but the new text comes only in seconds.
   const BusyPointer busy(file.storedBytes() > BusyPointer::Worth);
-  aside_ =
-      ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place, gentle);
+  QElapsedTimer reading;
+  reading.start();
+  bool told = false;
+  const auto progress = [&](double done) {
+    if (reading.elapsed() < progressAfter_)
+      return;
+    told = true;
+    emit readingGoesOn(static_cast<int>(done * 1000));
+  };
+  aside_ = ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place,
+                       gentle, progress);
+  if (told)
+    emit readingEnded();
 }
 
 void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) {

@@ -66,6 +66,9 @@ class Memo : public QWidget {
   void readAside(platform::OpenFile& file, const text::FilePlace* place = nullptr,
                  bool gentle = false);
   static constexpr std::uint64_t ReadAsideFrom = std::uint64_t{1} << 20;
+  /// A read aside tells how far it has come (readingGoesOn) once it has taken this long.
+  void setProgressAfter(int milliseconds) { progressAfter_ = milliseconds; }
+  static constexpr int ProgressAfter = 500;
 
   /// Nesting counter: going 0 -> 1 stops painting, going back 1 -> 0 repaints at once.
   void beginUpdate();
@@ -104,6 +107,10 @@ class Memo : public QWidget {
   /// The file that lines were read from no longer holds them (see LogView::fileChanged): the area
   /// shows none of them until it is given a text again, which should be the file read now.
   void fileChanged();
+  /// A read aside that takes time has come `permille` of the way.
+  void readingGoesOn(int permille);
+  /// That read has ended, however it ended.
+  void readingEnded();
 
  private:
   enum class Face { Editor, LogView };
@@ -151,4 +158,5 @@ class Memo : public QWidget {
   bool readOnly_ = false;
   int updateDepth_ = 0;
   bool faceCheckScheduled_ = false;
+  int progressAfter_ = ProgressAfter;
 };
