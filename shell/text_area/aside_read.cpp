@@ -37,7 +37,8 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const text::FilePlace* place, bool gentle,
-                    const std::function<void(double)>& progress) {
+                    const std::function<void(double)>& progress, std::unique_ptr<WrapCache> counter,
+                    int maxDisplayLines) {
   std::atomic<bool> stop = false;
   std::atomic<std::uint64_t> taken = 0;
   text::ReadLimits counted = limits;
@@ -45,8 +46,8 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
   AsideRead read;
   QEventLoop loop;
   QTimer ticker;
+  const double whole = static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1));
   if (progress) {
-    const double whole = static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1));
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
       progress(std::min(1.0, static_cast<double>(taken.load(std::memory_order_relaxed)) / whole));
     });
@@ -58,6 +59,15 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
       if (gentle)
         platform::lowerThisThreadsPriority();
       read = readNow(file, counted, place, &stop);
+      // The display lines too, so that the window needn't count them when it shows the text.
+      if (read.text && counter && !stop) {
+        try {
+          if (counter->countRest(*read.text, maxDisplayLines))
+            read.counted = std::move(counter);
+        } catch (...) {
+          // Counted again where it is shown, which meets the same failure in its own way.
+        }
+      }
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
   } catch (const std::system_error&) {

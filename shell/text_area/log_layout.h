@@ -74,6 +74,18 @@ class LogLayout {
 
   WordWrap& wrap() { return wrap_.wrap(); }
 
+  /// A counter that wraps as this layout does, for a text of the same look counted elsewhere (see
+  /// WrapCache::twinForCounting); none before reset().
+  std::unique_ptr<WrapCache> twinForCounting() const {
+    return ready_ ? wrap_.twinForCounting() : nullptr;
+  }
+  /// Takes the count of `twin`, made of the text this layout is for now, when it wrapped as this
+  /// layout does; else the lines are counted here as they would be.
+  void takeCount(WrapCache&& twin) {
+    if (ready_ && wrap_.wrapsAs(twin))
+      wrap_.takeCount(std::move(twin));
+  }
+
  private:
   const text::LogText& text_;
   const int maxDisplayLines_;

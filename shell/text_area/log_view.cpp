@@ -85,10 +85,13 @@ void LogView::textChanged(text::TextChange change) {
   // The file read again: what is held now was read whole, also when it is what was held.
   if (fileLoss_.found())
     viewport()->update();
+  const std::unique_ptr<WrapCache> countedBeside = std::move(countedBeside_);
   if (!change.changed)
     return;
   refused_ = refusal_ = false;
   layout_.forgetFrom(change.firstLine);
+  if (countedBeside)
+    layout_.takeCount(std::move(*countedBeside));
   const std::optional<CharacterOffsets::Replaced> replaced = offsets_.forgetFrom(change.firstLine);
   // The caret goes where the view will stand once scrolled to the end, so that the keys go on
   // from what the user sees and a screen reader reads the newest line.

@@ -54,6 +54,12 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// numbered. A refused text is neither counted again nor painted until the text changes; the
   /// view's owner drops it (dropRefusedText).
   bool takeRefusal() { return std::exchange(refusal_, false); }
+  /// A counter of display lines that wraps as this view does now, for a text about to be shown,
+  /// to count it on another thread; none while the view hasn't laid out yet.
+  std::unique_ptr<WrapCache> countingTwin() const { return layout_.twinForCounting(); }
+  /// The display lines of the next text, counted by a twin: textChanged takes them instead of
+  /// counting, when the view still wraps as the twin did.
+  void countedBeside(std::unique_ptr<WrapCache> twin) { countedBeside_ = std::move(twin); }
   int maxDisplayLines() const { return layout_.maxDisplayLines(); }
 
   /// Display lines after word wrap at the current width; an empty line after a final line
@@ -145,6 +151,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
 
   const text::LogText& text_;
   LogLayout layout_;
+  /// The next text's display lines, counted beside the window.
+  std::unique_ptr<WrapCache> countedBeside_;
   TextControl control_;
   CharacterOffsets offsets_;
   LinePainter::Style paintStyle_;

@@ -94,6 +94,19 @@ void WrapCache::reset(const QFont& font, int width) {
   layouts_.clear();
 }
 
+std::unique_ptr<WrapCache> WrapCache::twinForCounting() const {
+  if (!wrap_)
+    return nullptr;
+  auto twin = std::make_unique<WrapCache>();
+  twin->reset(unsharedCopy(font_), width_);
+  twin->wrap_->takeMeasuresOf(*wrap_);
+  twin->threads_ = threads_;
+  twin->parallelFrom_ = parallelFrom_;
+  twin->sliceLines_ = sliceLines_;
+  twin->startThread_ = startThread_;
+  return twin;
+}
+
 void WrapCache::forgetFrom(std::size_t from) {
   displayLines_.forgetFrom(from);
   std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });

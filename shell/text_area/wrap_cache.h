@@ -54,6 +54,21 @@ class WrapCache {
   const LineLayout& layout(const text::LogText& text, std::size_t line);
 
   WordWrap& wrap() { return *wrap_; }
+
+  /// A cache that wraps as this one does, with a font that shares nothing with this one's and a
+  /// copy of its measures, to count a text on another thread. Made on this cache's thread; none
+  /// before reset().
+  std::unique_ptr<WrapCache> twinForCounting() const;
+  /// Whether `twin` wraps at this cache's font and width.
+  bool wrapsAs(const WrapCache& twin) const {
+    return wrap_ && twin.font_ == font_ && twin.width_ == width_;
+  }
+  /// Takes the display lines `twin` counted, of the text this cache is for now, in place of all
+  /// it knows of its lines.
+  void takeCount(WrapCache&& twin) {
+    displayLines_ = std::move(twin.displayLines_);
+    layouts_.clear();
+  }
   /// The bytes the count of display lines takes now.
   std::uint64_t memoryUsed() const { return displayLines_.memoryUsed(); }
 
