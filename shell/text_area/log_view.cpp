@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
@@ -117,6 +118,19 @@ void LogView::textChanged(text::TextChange change) {
   changeTeller_.forgetOldEnd();
   selectionChanged(before);
   caretWaitsForLayout_ = hidden;
+}
+
+std::unique_ptr<WrapCache> LogView::countingTwin(QSize size) {
+  if (!isVisible() && this->size() != size) {
+    // A hidden widget gets its resize event only when shown; the viewport's width, which the
+    // wrap depends on, is set by that event.
+    const QSize old = this->size();
+    resize(size);
+    QResizeEvent resized(size, old);
+    QCoreApplication::sendEvent(this, &resized);
+  }
+  unlessFileChanged([&] { ensureLayout(); });
+  return fontChanged_ ? nullptr : layout_.twinForCounting();
 }
 
 int LogView::lineCount() {

@@ -118,7 +118,7 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
   // The forced re-read most often brings the text shown: its lines aren't counted unless they
   // changed.
   aside_ = ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place,
-                       gentle, progress, gentle ? nullptr : logView_->countingTwin(),
+                       gentle, progress, gentle ? nullptr : logView_->countingTwin(size()),
                        logView_->maxDisplayLines());
   if (told)
     emit readingEnded();
