@@ -323,7 +323,20 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
   menu->exec(event->globalPos());
 }
 
+void LogView::showAsReloaded() {
+  const Selection before = selection();
+  ensureLayout();
+  if (!showsNothing())
+    unlessFileChanged([&] { control_.textChanged(layout_.endViewStart()); });
+  verticalScrollBar()->setValue(0);
+  tellSelectionChange(before, false);
+}
+
 void LogView::selectionChanged(const Selection& before) {
+  tellSelectionChange(before, true);
+}
+
+void LogView::tellSelectionChange(const Selection& before, bool tellCaret) {
   viewport()->update();
   if (selection().cursor() != before.cursor())
     caretWaitsForLayout_ = false;  // moved by the user, or put in its place
@@ -333,7 +346,7 @@ void LogView::selectionChanged(const Selection& before) {
     return;
   const Selection& now = selection();
   unlessFileChanged([&] {
-    if (now.cursor() != before.cursor())
+    if (tellCaret && now.cursor() != before.cursor())
       events_->caretMoved(offsets_.offsetOf(now.cursor()));
     if (now.range() != before.range() && !(now.empty() && before.empty())) {
       const auto [from, to] = now.range();

@@ -77,6 +77,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   QString selectedText() const { return control_.selectedText(); }
   void selectAll() { control_.selectAll(); }
   void clearSelection() { control_.clearSelection(); }
+  /// After a reload that brought the text shown: from the top, nothing selected, and the caret
+  /// where a changed text puts it, at the start of the last display line. A screen reader hears
+  /// of a selection dropped, not of the caret: nothing it could read changed.
+  void showAsReloaded();
   void copy();
   /// Selects from `anchor` to `cursor`, the caret, and scrolls the caret into view.
   void setSelection(TextPosition anchor, TextPosition cursor) {
@@ -134,6 +138,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   int textWidth() const;
   /// Repaints and, while shown, tells listeners what changed since the selection was `before`.
   void selectionChanged(const Selection& before) override;
+  /// As selectionChanged, telling a screen reader of the caret only when `tellCaret`.
+  void tellSelectionChange(const Selection& before, bool tellCaret);
 
   /// Lays out again when the width or the font changed since the last layout, else counts what
   /// is left to count; then puts the caret where a new text wants it, if it still waits.

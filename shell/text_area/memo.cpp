@@ -148,11 +148,9 @@ void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) 
 }
 
 void Memo::showLogViewAsReloaded() {
-  // Emptied and filled again with the same text: shown from the top without a selection, as any
-  // new text is, but the caret stays where it was; nothing changed that a screen reader could
-  // tell the user.
-  logView_->clearSelection();
-  logView_->scrollLines(-logView_->firstVisibleLine());
+  // Emptied and filled again with the same text: shown as any new text is, so that the keys go on
+  // from the newest line the reload brings to the top.
+  logView_->showAsReloaded();
 }
 
 void Memo::editorTextChanged() {

@@ -463,10 +463,10 @@ TEST_F(MemoTest, AReloadLooksTheSameAsAFreshFillWhetherTheTextGrewStayedOrChange
     memo_.clearFocus();
     EXPECT_EQ(screen(), fresh.grab().toImage());
     memo_.setFocus();
-    // A new text puts the caret on its last line; the same text leaves it where select-all put
-    // it, at the very end.
+    // Every reload puts the caret on the last line, where the view stands, also when the text
+    // stayed (select-all had put it at the very end).
     press(Qt::Key_End, Qt::ShiftModifier);
-    EXPECT_EQ(memo_.selectedText(), before == grown ? "" : "letzte");
+    EXPECT_EQ(memo_.selectedText(), "letzte");
   }
 }
 
@@ -476,7 +476,7 @@ void countTold(QAccessibleEvent*) {
   ++toldEvents;
 }
 
-TEST_F(MemoTest, TheCaretGoesToTheNewestLineAtAChangeAndStaysAtAReloadOfTheSameText) {
+TEST_F(MemoTest, TheCaretGoesToTheNewestLineAtEveryReloadButOnlyAChangeIsTold) {
   std::string longest = "die neueste Zeile:";
   for (int word = 1; word <= 60; ++word)
     longest += " Wort" + std::to_string(word);
@@ -506,8 +506,11 @@ TEST_F(MemoTest, TheCaretGoesToTheNewestLineAtAChangeAndStaysAtAReloadOfTheSameT
   LogViewAccessible::setEventSink(nullptr);
   EXPECT_EQ(toldEvents, 0) << "a reload of the same text told a screen reader something";
   EXPECT_EQ(memo_.firstVisibleLine(), top) << "the view is to jump to the last line all the same";
+  // The keys go on from the newest line, where the view stands, not from where the caret was.
   press(Qt::Key_End, Qt::ShiftModifier);
-  EXPECT_EQ(memo_.selectedText(), "Zeile 1") << "the caret did not stay";
+  EXPECT_THAT(memo_.selectedText(), testing::EndsWith(" Wort60"));
+  press(Qt::Key_Up);
+  EXPECT_EQ(memo_.firstVisibleLine(), top - 1) << "the first key threw the view elsewhere";
 }
 
 TEST_F(MemoTest, TurningWritableOutsideABatchBringsTheEditorBackWithTheText) {
