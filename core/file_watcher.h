@@ -47,6 +47,9 @@ class FileWatcher {
   /// The file is read again at the next tick, whatever its stamps say: the window found that it
   /// no longer holds the lines read last.
   void requestReload() { reloadRequested_ = true; }
+  /// The window couldn't read the file's lines, for `message`, outside a tick: the text area
+  /// shows the error line, as for a reload that failed, and the next reload comes as it would.
+  void showReadError(const std::string& message) { showError(message); }
 
  private:
   /// The guarded part of a tick; an error of ending the batch update after a failed reload goes

@@ -34,8 +34,9 @@ std::string trimmedOsErrorText(int errorCode) {
 }
 
 [[noreturn]] void throwFileError(const std::string& path, const char* failure, int errorCode) {
-  throw Exception("Datei " + absolutePath(path) + " kann nicht " + failure + ". " +
-                  trimmedOsErrorText(errorCode));
+  throw FileError("Datei " + absolutePath(path) + " kann nicht " + failure + ". " +
+                      trimmedOsErrorText(errorCode),
+                  errorCode);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ class FileSystem {
 
   /// Opens the existing file `path` for reading, never creating it and leaving others free to
   /// read and write it. FIFOs, sockets and devices have size 0 and never block. Throws
-  /// Exception("Datei <absolute path> kann nicht geöffnet werden. <OS text>").
+  /// FileError("Datei <absolute path> kann nicht geöffnet werden. <OS text>", errno).
   virtual std::unique_ptr<OpenFile> open(const std::string& path) const = 0;
 };
 

@@ -94,6 +94,11 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
   connect(ti_fileread, &QTimer::timeout, this, &Tf_root::ti_filereadTimer);
   ti_fileread->start();
   connect(Memo1, &Memo::fileChanged, this, &Tf_root::reloadAtOnce);
+  // Told while painting or counting, so shown once that is over.
+  connect(
+      Memo1, &Memo::fileUnreadable, this,
+      [this](const QByteArray& reason) { watcher_.showReadError(reason.toStdString()); },
+      Qt::QueuedConnection);
 
   // A thin bar in the navy strip, left of the label, while a long read runs beside the window.
   ProgressBar1 = new QProgressBar(this);

@@ -243,6 +243,18 @@ TEST_F(RootTest, PassesTheTextOperationsToTheTextArea) {
   EXPECT_EQ(window_->Memo1->text(), "Fehler -> kaputt");
 }
 
+// The text area found the file's lines unreadable while painting: the error line comes once that
+// is over, and no read is asked for.
+TEST_F(RootTest, LinesTheTextAreaCantReadBecomeTheErrorLine) {
+  start({"app.log"});
+  emit window_->Memo1->fileUnreadable(
+      QByteArray("Datei /x/app.log kann nicht geöffnet werden. Zu viele offene Dateien"));
+  EXPECT_NE(window_->Memo1->text().rfind("Fehler -> ", 0), 0u) << "shown inside the paint";
+  QApplication::processEvents();
+  EXPECT_EQ(window_->Memo1->text(),
+            "Fehler -> Datei /x/app.log kann nicht geöffnet werden. Zu viele offene Dateien");
+}
+
 TEST_F(RootTest, ClearsItsGlobalPointerWhenDestroyed) {
   start();
   window_.reset();

@@ -1,6 +1,7 @@
 #include "text/file_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -126,6 +127,12 @@ std::unique_ptr<platform::OpenFile> FileStore::open() const {
   std::unique_ptr<platform::OpenFile> file;
   try {
     file = files_.open(path_);
+  } catch (const platform::FileError& error) {
+    // Only a path that names nothing, or a handle gone stale, means the file changed.
+    const int code = error.code();
+    if (code == ENOENT || code == ENOTDIR || code == ESTALE || code == ELOOP || code == EISDIR)
+      throw FileChanged();
+    throw FileUnreadable(error.what());
   } catch (const platform::Exception&) {
     throw FileChanged();
   }

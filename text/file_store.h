@@ -19,6 +19,18 @@ class FileChanged : public std::exception {
   const char* what() const noexcept override { return "the file changed since it was read"; }
 };
 
+/// Thrown when the file is there but can't be opened now (too many open files, rights taken away):
+/// its bytes may well be as read, so it is nothing to read again at once; the message says why.
+/// A FileChanged all the same for everyone who only needs to know that no bytes come.
+class FileUnreadable : public FileChanged {
+ public:
+  explicit FileUnreadable(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
 /// A file's bytes left in the file. What a read took is known by the file's identity and a
 /// fingerprint per block; bytes asked for later are read from the file again, a block at a time,
 /// and given only once their block matches its fingerprint, so they are always bytes of that read

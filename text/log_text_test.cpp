@@ -1,5 +1,6 @@
 #include "text/log_text.h"
 
+#include <cerrno>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -387,6 +388,36 @@ TEST(LogTextTest, AStoredTextFetchesWhatWasReadOrNothing) {
     EXPECT_TRUE(reload.changed || std::string(change.name) == "another file under the name");
     disk.identity.inode = 1;
   }
+}
+
+// A file that can't be opened is changed only when its name names nothing now; one that is there
+// but can't be opened now (too many open files, no right to) says why, and is no change to read.
+TEST(LogTextTest, AStoredTextTellsAFileGoneFromOneThatCantBeOpenedNow) {
+  OneFile disk;
+  LogText text;
+  readLines(text, "eins\nzwei\n", {}, &disk);
+  for (const int code : {ENOENT, ENOTDIR, ESTALE}) {
+    disk.openFailure = code;
+    try {
+      text.fetchLine(1);
+      ADD_FAILURE() << code << ": given";
+    } catch (const FileUnreadable&) {
+      ADD_FAILURE() << code << ": taken for a file that can't be opened now";
+    } catch (const FileChanged&) {
+    }
+  }
+  for (const int code : {EMFILE, ENFILE, EACCES, EIO}) {
+    disk.openFailure = code;
+    try {
+      text.fetchLine(1);
+      ADD_FAILURE() << code << ": given";
+    } catch (const FileUnreadable& unreadable) {
+      EXPECT_EQ(std::string(unreadable.what()),
+                "Datei app.log kann nicht geöffnet werden. Fehler " + std::to_string(code));
+    }
+  }
+  disk.openFailure = 0;
+  EXPECT_EQ(text.fetchLine(1), "zwei");
 }
 
 // A reload that finds a block changed takes the lines anew from the block's start, whatever line

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "text/file_store.h"
@@ -8,11 +9,15 @@
 /// Whether a view over a text whose bytes stay in the file still has them: work that fetches lines
 /// runs through it, and the first fetch that finds the file changed (text::FileChanged) marks the
 /// text lost and is told, once, to whoever must read the file again. The view then shows nothing
-/// of the text until it is given one again (found()).
+/// of the text until it is given one again (found()). A file that is there but can't be opened now
+/// (text::FileUnreadable) loses the text as well, but is told with its reason, to be shown, not
+/// read again at once.
 class FileLoss {
  public:
-  /// `onLoss` runs when the text is first found lost.
-  explicit FileLoss(std::function<void()> onLoss) : onLoss_(std::move(onLoss)) {}
+  /// `onLoss` runs when the text is first found lost because the file changed, `onUnreadable`
+  /// with the reason when it is because the file can't be opened now.
+  FileLoss(std::function<void()> onLoss, std::function<void(const std::string&)> onUnreadable)
+      : onLoss_(std::move(onLoss)), onUnreadable_(std::move(onUnreadable)) {}
 
   /// Gives what `work` gives; when it finds the file changed, the text is lost and `otherwise`
   /// is given.
@@ -20,6 +25,10 @@ class FileLoss {
   Result unlessFileChanged(Result otherwise, Work&& work) {
     try {
       return work();
+    } catch (const text::FileUnreadable& unreadable) {
+      if (!std::exchange(lost_, true))
+        onUnreadable_(unreadable.what());
+      return otherwise;
     } catch (const text::FileChanged&) {
       lose();
       return otherwise;
@@ -44,5 +53,6 @@ class FileLoss {
   }
 
   std::function<void()> onLoss_;
+  std::function<void(const std::string&)> onUnreadable_;
   bool lost_ = false;
 };

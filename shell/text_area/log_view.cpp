@@ -40,10 +40,15 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
       control_(text, layout_, *this),
       offsets_(text),
       changeTeller_(text, offsets_),
-      fileLoss_([this] {
-        viewport()->update();
-        emit fileChanged();
-      }),
+      fileLoss_(
+          [this] {
+            viewport()->update();
+            emit fileChanged();
+          },
+          [this](const std::string& reason) {
+            viewport()->update();
+            emit fileUnreadable(QByteArray::fromStdString(reason));
+          }),
       dragScrollTimer_(new QTimer(this)) {
   QPalette whiteOnNavy = palette();
   whiteOnNavy.setColor(QPalette::Base, colours::Navy);

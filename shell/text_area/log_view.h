@@ -117,6 +117,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// since. The view shows nothing of the text and answers as if it were empty until the text
   /// changes; whoever gives it texts should read the file again now. Told once per text.
   void fileChanged();
+  /// The file is there but its lines can't be read now (too many open files, rights taken
+  /// away), for `reason`, the error's message: the view shows nothing, as when the file changed,
+  /// but the file needn't be read again at once. Told once per text.
+  void fileUnreadable(const QByteArray& reason);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

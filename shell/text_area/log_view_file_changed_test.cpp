@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,6 +127,29 @@ TEST(LogViewFileChangedTest, WhatFindsTheFileChangedEmptiesTheViewUntilTheFileIs
       EXPECT_EQ(shown.accessibleText(0, static_cast<int>(first.size())).toStdString(), first);
     }
   }
+}
+
+// A file that is there but can't be opened now (the program has too many open files) empties the
+// view too, but is told with its reason, to be shown, and asks for no read at once.
+TEST(LogViewFileChangedTest, AFileThatCantBeOpenedNowIsToldWithItsReasonNotAsAChange) {
+  StoredView shown;
+  QSignalSpy asked(&shown.view, &LogView::fileChanged);
+  QSignalSpy unreadable(&shown.view, &LogView::fileUnreadable);
+  shown.disk.openFailure = EMFILE;
+  shown.view.scrollLines(-shown.view.lineCount());
+  shown.view.viewport()->grab();
+  QTest::keyClick(&shown.view, Qt::Key_Home, Qt::ControlModifier);
+
+  EXPECT_FALSE(shown.showsAnyText());
+  EXPECT_EQ(asked.count(), 0) << "taken for a change";
+  ASSERT_EQ(unreadable.count(), 1) << "told once";
+  EXPECT_EQ(unreadable.at(0).at(0).toByteArray().toStdString(),
+            "Datei app.log kann nicht geöffnet werden. Fehler " + std::to_string(EMFILE));
+
+  shown.disk.openFailure = 0;
+  shown.read();
+  shown.view.scrollLines(-shown.view.lineCount());
+  EXPECT_TRUE(shown.showsAnyText());
 }
 
 // A read that brings the same bytes (the file was put back as it was) shows them again.

@@ -35,6 +35,7 @@ Memo::Memo(QWidget* parent, int maxDisplayLines)
       faces_(new QStackedLayout(this)) {
   LogViewAccessible::install();
   connect(logView_, &LogView::fileChanged, this, &Memo::fileChanged);
+  connect(logView_, &LogView::fileUnreadable, this, &Memo::fileUnreadable);
   logView_->setTextEvents(accessibleEvents_.get());
   faces_->setContentsMargins(0, 0, 0, 0);
   faces_->addWidget(editor_);

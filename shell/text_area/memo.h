@@ -107,6 +107,8 @@ class Memo : public QWidget {
   /// The file that lines were read from no longer holds them (see LogView::fileChanged): the area
   /// shows none of them until it is given a text again, which should be the file read now.
   void fileChanged();
+  /// The file's lines can't be read now, for `reason` (see LogView::fileUnreadable).
+  void fileUnreadable(const QByteArray& reason);
   /// A read aside that takes time has come `permille` of the way.
   void readingGoesOn(int permille);
   /// That read has ended, however it ended.
