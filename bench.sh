@@ -223,6 +223,9 @@ steps_row() {
   if ! $changed; then echo "    (the window did not change: the figures above may be of nothing)"; fi
 }
 all_threads_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'; }
+# The same in clock ticks, but of all threads the process ever had: a read beside the window runs
+# on a thread that has ended by the time it is looked at, and schedstat lists living ones only.
+process_ns() { echo $(($(cpu_ticks "$1") * 1000000000 / ticks_per_second)); }
 # Waits until process PID (the program by default) has used no CPU time for 500 ms; prints when
 # it last did (ns), or nothing when it kept working for two minutes. Usage: wait_idle SINCE [PID]
 wait_idle() {
@@ -468,7 +471,7 @@ for lines in "${sizes[@]}"; do
   fi
   printf "  %-52s %8s s %7s x wc -l   %s\n" "first view, start to caption and idle, less 200 ms" \
     "$(seconds "$first_view_ns")" "$(ratio "$first_view_ns" "$wc_ns")" "$target"
-  printf "  %-52s %8s s\n" "  CPU time used until then" "$(seconds "$(all_threads_ns "$program_pid")")"
+  printf "  %-52s %8s s\n" "  CPU time used until then" "$(seconds "$(process_ns "$program_pid")")"
   if [[ -n "$glogg_ns" ]]; then
     printf "  %-52s %8s s\n" "  glogg: open, index, first screen and idle" "$(seconds "$glogg_ns")"
   elif ((copies > 1)); then
@@ -522,7 +525,7 @@ for lines in "${sizes[@]}"; do
 
   # Following: a 60-byte line every 100 ms for 20 s, with the program's CPU, and then quiet for
   # 32 s, across the forced re-read.
-  before=$(all_threads_ns "$program_pid")
+  before=$(process_ns "$program_pid")
   build-bench/bench/ping_probe "$window" 20 >"$data/ping-appends" &
   probe_pid=$!
   for ((line = 0; line < 200; line++)); do
@@ -530,7 +533,7 @@ for lines in "${sizes[@]}"; do
     pause 0.1
   done
   wait "$probe_pid" || true
-  after=$(all_threads_ns "$program_pid")
+  after=$(process_ns "$program_pid")
   share=$(awk -v d=$((after - before)) 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
   printf "  %-52s %8s %%                  %s\n" "a 60-byte line every 100 ms for 20 s: CPU" "$share" \
     "$(verdict "$share" 3 "<= 3 % of a core")"
@@ -554,9 +557,9 @@ if $ascii_logs; then
 fi
 if $ascii_logs && [[ -n "$shown" ]]; then
   wait_idle "$shown" >/dev/null
-  before=$(all_threads_ns "$program_pid")
+  before=$(process_ns "$program_pid")
   build-bench/bench/grow_log "$growing" 20000000 20 >/dev/null
-  after=$(all_threads_ns "$program_pid")
+  after=$(process_ns "$program_pid")
   grown_mb=$(awk -v b="$(stat -c %s "$growing")" 'BEGIN { printf "%.0f", b / 1048576 }')
   share=$(awk -v d=$((after - before)) 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
   printf "  %-52s %8s %%                  %s\n" "log growing at 20 MB/s for 20 s: CPU ($grown_mb MB)" \
