@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -16,15 +20,50 @@
 
 // A text left in a real file, against a model of what it read. Between reads and between look-ups
 // the file is appended to, rewritten in place (its size and last-write time kept), truncated, or
-// renamed away and replaced; reads are whole or may be append reads. Every line the text hands
-// out is the last read's own, or the look-up reports the change, and only when the file no longer
-// holds what that read's line came from.
+// renamed away and replaced, also while a read goes on; reads are whole or may be append reads.
+// Every line the text hands out is the last read's own, or the look-up reports the change, and
+// only when the file no longer holds what that read's line came from.
 
 namespace text {
 namespace {
 
 constexpr std::size_t Block = FileStore::BlockSize;
 using testing::randomLines;
+
+// A file as it is read: what the read took, and a change of the file made once it has taken its
+// first chunk.
+class ObservedFile : public platform::OpenFile {
+ public:
+  explicit ObservedFile(std::unique_ptr<platform::OpenFile> file) : file_(std::move(file)) {}
+  std::uint64_t size() const override { return file_->size(); }
+  std::uint64_t storedBytes() const override { return file_->storedBytes(); }
+  std::optional<platform::FileIdentity> identity() const override { return file_->identity(); }
+  std::string readSample(std::uint64_t offset, std::size_t length) override {
+    return file_->readSample(offset, length);
+  }
+  void read(platform::ContentSink& sink) override { readFrom(0, sink); }
+  void readFrom(std::uint64_t offset, platform::ContentSink& sink) override {
+    struct Taking : platform::ContentSink {
+      ObservedFile& file;
+      platform::ContentSink& sink;
+      Taking(ObservedFile& observed, platform::ContentSink& to) : file(observed), sink(to) {}
+      bool take(std::string_view chunk) override {
+        file.taken.append(chunk);
+        const bool more = sink.take(chunk);
+        if (file.afterFirstChunk)
+          std::exchange(file.afterFirstChunk, nullptr)();
+        return more;
+      }
+    } taking(*this, sink);
+    file_->readFrom(offset, taking);
+  }
+
+  std::string taken;
+  std::function<void()> afterFirstChunk;
+
+ private:
+  std::unique_ptr<platform::OpenFile> file_;
+};
 
 class StoredTextModel {
  public:
@@ -35,15 +74,23 @@ class StoredTextModel {
 
   // An append read takes what lies before its start from the read before, unchecked but for a
   // few blocks: the text is then that read's bytes up to there and the file's from there on.
-  void read(bool mayReadAppended) {
+  //
+  // With `changeDuringTheRead`, the file changes once its first chunk has been read: the text then
+  // holds what the read took, part of it from before the change and part from after, and its
+  // lines are given only where the file still holds them as taken.
+  void read(bool mayReadAppended, bool changeDuringTheRead = false) {
     const FilePlace place{files_, path_, mayReadAppended};
-    const TextChange change = text_.readLines(*files_.open(path_), {}, &place);
+    ObservedFile file(files_.open(path_));
+    const platform::FileIdentity opened = *file.identity();
+    if (changeDuringTheRead)
+      file.afterFirstChunk = [this] { change(); };
+    const TextChange made = text_.readLines(file, {}, &place);
     ASSERT_TRUE(text_.stored());
-    ASSERT_TRUE(mayReadAppended || change.readFrom == 0);
-    read_ = change.readFrom == 0 ? now_
-                                 : read_.substr(0, change.readFrom) + now_.substr(change.readFrom);
-    appendReads_ += change.readFrom > 0;
-    readIdentity_ = identity();
+    ASSERT_TRUE(mayReadAppended || made.readFrom == 0);
+    read_ = read_.substr(0, made.readFrom) + file.taken;
+    appendReads_ += made.readFrom > 0;
+    changedDuringReads_ += changeDuringTheRead;
+    readIdentity_ = opened;
     lines_ = testing::referenceLines(read_);
   }
 
@@ -106,6 +153,7 @@ class StoredTextModel {
   int given() const { return given_; }
   int refused() const { return refused_; }
   int appendReads() const { return appendReads_; }
+  int changedDuringReads() const { return changedDuringReads_; }
 
  private:
   void write(const std::string& bytes) {
@@ -152,6 +200,7 @@ class StoredTextModel {
   int given_ = 0;
   int refused_ = 0;
   int appendReads_ = 0;
+  int changedDuringReads_ = 0;
 };
 
 TEST(StoredTextModelTest, EveryLineFetchedIsTheLastReadsOwnOrAChange) {
@@ -161,7 +210,7 @@ TEST(StoredTextModelTest, EveryLineFetchedIsTheLastReadsOwnOrAChange) {
   for (int step = 0; step < 400; ++step) {
     ASSERT_NO_FATAL_FAILURE(model.lookUp());
     if (random() % 3 == 0)
-      ASSERT_NO_FATAL_FAILURE(model.read(random() % 2 == 0));
+      ASSERT_NO_FATAL_FAILURE(model.read(random() % 2 == 0, random() % 4 == 0));
     else
       ASSERT_NO_FATAL_FAILURE(model.change());
   }
@@ -169,6 +218,7 @@ TEST(StoredTextModelTest, EveryLineFetchedIsTheLastReadsOwnOrAChange) {
   EXPECT_GT(model.given(), 500) << model.refused();
   EXPECT_GT(model.refused(), 20) << model.given();
   EXPECT_GT(model.appendReads(), 10);
+  EXPECT_GT(model.changedDuringReads(), 10);
 }
 
 }  // namespace
