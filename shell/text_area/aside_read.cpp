@@ -1,7 +1,7 @@
 // A nested event loop runs while the read goes on. That is safe here because the read touches
 // nothing the window's events do: it fills a text of its own from a file the window doesn't read
-// meanwhile, and the poll timer is off, so no reload can start inside. The loop ends when the
-// reader posts its end, or when the application quits, which ends every loop of the thread; the
+// meanwhile, and the poll timer is off, so no reload can start inside. The loop ends when it sees
+// the reader's end, or when the application quits, which ends every loop of the thread; the
 // reader is then stopped, and joined, before anything it uses goes away.
 
 #include "shell/text_area/aside_read.h"
@@ -12,12 +12,14 @@
 #include <thread>
 
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QTimer>
 
 #include "platform/thread_priority.h"
 
 namespace {
+
+// How often the event loop looks whether the read has ended, in milliseconds.
+constexpr int EndLookPeriod = 5;
 
 AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text::FilePlace* place,
                   const std::atomic<bool>* stop) {
@@ -40,6 +42,7 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const std::function<void(double)>& progress, std::unique_ptr<WrapCache> counter,
                     int maxDisplayLines) {
   std::atomic<bool> stop = false;
+  std::atomic<bool> done = false;
   std::atomic<std::uint64_t> taken = 0;
   text::ReadLimits counted = limits;
   counted.progress = &taken;
@@ -68,11 +71,19 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
           // Counted again where it is shown, which meets the same failure in its own way.
         }
       }
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      done.store(true, std::memory_order_release);
     });
   } catch (const std::system_error&) {
     return readNow(file, limits, place, nullptr);
   }
+  // The loop looks for the end itself rather than being posted it from the reader: a hand-over
+  // through Qt's event queue is one ThreadSanitizer can't see, and this one it can.
+  QTimer lookForTheEnd;
+  QObject::connect(&lookForTheEnd, &QTimer::timeout, &loop, [&] {
+    if (done.load(std::memory_order_acquire))
+      loop.quit();
+  });
+  lookForTheEnd.start(EndLookPeriod);
   loop.exec();
   // Done, or the application quits: nothing more is to be read either way.
   stop = true;
