@@ -14,8 +14,16 @@ LazyTextMimeData::LazyTextMimeData(std::function<QString()> produce)
     : produce_(std::move(produce)) {}
 
 void LazyTextMimeData::produceNow() const {
-  if (!text_)
+  if (text_)
+    return;
+  // Qt asks for the text from its clipboard code, outside any event handler: nothing may escape
+  // from here. A selection too big to make (memory ran out) gives nothing, and the program goes
+  // on.
+  try {
     text_ = produce_();
+  } catch (...) {
+    text_ = QString();
+  }
 }
 
 bool LazyTextMimeData::hasFormat(const QString& mimeType) const {

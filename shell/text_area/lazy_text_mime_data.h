@@ -10,7 +10,7 @@
 /// selection of many MB can be offered at every change of it without being copied each time.
 class LazyTextMimeData : public QMimeData {
  public:
-  /// `produce` makes the text; it runs at most once.
+  /// `produce` makes the text; it runs at most once, and what it throws gives the empty text.
   explicit LazyTextMimeData(std::function<QString()> produce);
 
   /// Whether the text was made already.

@@ -1,5 +1,7 @@
 #include "shell/text_area/lazy_text_mime_data.h"
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +19,21 @@ TEST(LazyTextMimeDataTest, MakesTheTextOnlyWhenAskedAndOnlyOnce) {
   EXPECT_EQ(data.text(), QStringLiteral("M\u00e4rz \u2400"));
   EXPECT_EQ(data.data(QStringLiteral("text/plain")), QByteArray("M\xc3\xa4rz \xe2\x90\x80"));
   EXPECT_TRUE(data.data(QStringLiteral("text/html")).isEmpty());
+  EXPECT_EQ(made, 1);
+}
+
+// Another program pastes a selection too big to make: it gets nothing, and nothing escapes into
+// Qt's clipboard code.
+TEST(LazyTextMimeDataTest, AFailureToMakeTheTextGivesNothing) {
+  int made = 0;
+  LazyTextMimeData data([&]() -> QString {
+    ++made;
+    throw std::bad_alloc();
+  });
+  QString text = QStringLiteral("unberührt");
+  EXPECT_NO_THROW(text = data.text());
+  EXPECT_EQ(text, QString());
+  EXPECT_EQ(data.text(), QString());
   EXPECT_EQ(made, 1);
 }
 
