@@ -148,5 +148,22 @@ TEST_F(BigLogTest, LinesRewrittenInPlaceAreShownOnceTheViewComesToThem) {
       << offered;
 }
 
+// An append to a log left in its file is read from where the log grew, and shown at the top.
+TEST_F(BigLogTest, AnAppendIsShownAtTheTop) {
+  writeFile("app.log", bigLog());
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+  std::ofstream(pathOf("app.log"), std::ios::binary | std::ios::app) << "angeh\xc3\xa4ngt\n";
+
+  const std::string expected = "angeh\xc3\xa4ngt";
+  std::string offered;
+  EXPECT_TRUE(waitUntil([&] {
+    runOnWindow({"xdotool", "mousemove", "--window", "WINDOW", "3", "10", "mousedown", "1"});
+    runOnWindow({"xdotool", "mousemove", "--window", "WINDOW", "700", "10", "mouseup", "1"});
+    return (offered = x_.run({"xclip", "-o", "-selection", "primary"}).output) == expected;
+  })) << "offered: "
+      << offered;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -64,9 +64,12 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
       read = readNow(file, counted, place, &stop);
       // The display lines too, so that the window needn't count them when it shows the text.
       if (read.text && counter && !stop) {
+        counter->stopWhenSet(&stop);
         try {
-          if (counter->countRest(*read.text, maxDisplayLines))
+          if (counter->countRest(*read.text, maxDisplayLines) && !stop) {
+            counter->stopWhenSet(nullptr);
             read.counted = std::move(counter);
+          }
         } catch (...) {
           // Counted again where it is shown, which meets the same failure in its own way.
         }
@@ -86,7 +89,14 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
   lookForTheEnd.start(EndLookPeriod);
   loop.exec();
   // Done, or the application quits: nothing more is to be read either way.
+  const bool ended = done.load(std::memory_order_acquire);
   stop = true;
   reader.join();
+  if (!ended) {
+    // Whatever was read by now is for a window that is closing: nothing more is done with it.
+    read.text.reset();
+    read.counted.reset();
+    read.failure = std::make_exception_ptr(text::ReadStopped());
+  }
   return read;
 }

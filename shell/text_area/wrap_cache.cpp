@@ -119,6 +119,8 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
   if (from >= lines)
     return true;
   const auto add = [&](int count) {
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+      return false;
     return displayLines_.add(static_cast<std::uint64_t>(count), most);
   };
   if (threads_ < 2 || text.size() - text.lineStart(from) < parallelFrom_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,8 @@ class WrapCache {
     parallelFrom_ = bytes;
     sliceLines_ = std::max<std::size_t>(sliceLines, 1);
   }
+  /// A count stops, as past its limit, once `stop` is set (by another thread).
+  void stopWhenSet(const std::atomic<bool>* stop) { stop_ = stop; }
   /// Starts the count's worker threads with `start` (for tests).
   void startThreadsWith(spread_count::StartThread start) { startThread_ = std::move(start); }
 
@@ -90,4 +93,5 @@ class WrapCache {
   std::unordered_map<std::size_t, LineLayout> layouts_;
   /// Bytes of ASCII without tabs that take one display line, whatever they are.
   std::size_t alwaysFits_ = 0;
+  const std::atomic<bool>* stop_ = nullptr;
 };
