@@ -71,6 +71,7 @@ text::TextChange Memo::setLogViewText(std::string_view bytes) {
 }
 
 void Memo::setText(const std::string& text) {
+  paintedAsIs_ = false;
   if (face_ == Face::LogView) {
     if (text.empty() && updateDepth_ > 0) {
       pending_ = Pending::ClearLogView;
@@ -126,6 +127,7 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
 }
 
 void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) {
+  paintedAsIs_ = false;
   // The first read of a log of several GB takes seconds.
   const BusyPointer busy(!aside_ && file.storedBytes() > text_.size() + BusyPointer::Worth);
   place = placeFor(file, place);
@@ -228,6 +230,7 @@ void Memo::checkFace() {
 }
 
 void Memo::beginUpdate() {
+  paintedAsIs_ = false;
   if (updateDepth_++ == 0) {
     editor_->setUpdatesEnabled(false);
     logView_->setUpdatesEnabled(false);
@@ -240,6 +243,7 @@ void Memo::enablePainting() {
 }
 
 void Memo::endUpdate() {
+  paintedAsIs_ = false;
   if (updateDepth_ == 0)
     return;
   if (--updateDepth_ > 0)
@@ -259,6 +263,7 @@ void Memo::endUpdate() {
 }
 
 void Memo::setReadOnly(bool readOnly) {
+  paintedAsIs_ = false;
   readOnly_ = readOnly;
   editor_->setReadOnly(readOnly);
   if (readOnly) {
@@ -289,6 +294,7 @@ int Memo::lineCount() {
 }
 
 void Memo::scrollLines(int lines) {
+  paintedAsIs_ = false;
   settlePending();
   if (face_ == Face::LogView)
     logView_->scrollLines(lines);
@@ -319,10 +325,18 @@ int Memo::horizontalScrollMaximum() const {
 
 void Memo::repaintNow() {
   settlePending();
+  // A reload repaints at the end of its batch and once more right after it; with nothing changed
+  // and no event run in between, the second would paint the same pixels again.
+  if (paintedAsIs_)
+    return;
   QAbstractScrollArea* shown = face_ == Face::LogView ? static_cast<QAbstractScrollArea*>(logView_)
                                                       : static_cast<QAbstractScrollArea*>(editor_);
   shown->viewport()->update();
   shown->repaint();
+  paintedAsIs_ = true;
+  // Whatever runs once events do (a key, a resize) may change what is shown.
+  QMetaObject::invokeMethod(
+      this, [this] { paintedAsIs_ = false; }, Qt::QueuedConnection);
 }
 
 std::string Memo::selectedText() const {

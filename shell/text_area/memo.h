@@ -161,4 +161,6 @@ class Memo : public QWidget {
   int updateDepth_ = 0;
   bool faceCheckScheduled_ = false;
   int progressAfter_ = ProgressAfter;
+  /// The shown face was just painted as it is: nothing changed since and no event ran.
+  bool paintedAsIs_ = false;
 };

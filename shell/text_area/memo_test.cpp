@@ -513,6 +513,26 @@ TEST_F(MemoTest, TheCaretGoesToTheNewestLineAtEveryReloadButOnlyAChangeIsTold) {
   EXPECT_EQ(memo_.firstVisibleLine(), top - 1) << "the first key threw the view elsewhere";
 }
 
+// A reload repaints at the end of its batch and right after it: the second paints nothing that
+// the first didn't, until an event may have changed what is shown.
+TEST_F(MemoTest, ARepaintRightAfterTheBatchsEndPaintsNothingMore) {
+  reload(memo_, numberedLines(200));
+  QApplication::processEvents();
+  PaintCounter paints(memo_);
+  memo_.beginUpdate();
+  setLines(memo_, numberedLines(201));
+  memo_.endUpdate();
+  const int painted = paints.count();
+  ASSERT_GT(painted, 0);
+  memo_.repaintNow();
+  EXPECT_EQ(paints.count(), painted);
+
+  QApplication::processEvents();
+  const int afterEvents = paints.count();
+  memo_.repaintNow();
+  EXPECT_GT(paints.count(), afterEvents) << "not painted after events ran";
+}
+
 TEST_F(MemoTest, TurningWritableOutsideABatchBringsTheEditorBackWithTheText) {
   reload(memo_, "gelesen\r\n");
   memo_.setReadOnly(false);
