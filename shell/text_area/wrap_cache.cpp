@@ -81,6 +81,7 @@ bool countLines(const text::LogText& text, std::size_t from, std::size_t to, Wor
 void WrapCache::reset(const QFont& font, int width) {
   font_ = font;
   width_ = width;
+  workerWraps_.clear();
   wrap_ = std::make_unique<WordWrap>(font, width);
   // A line of ASCII without tabs whose bytes, each as wide as the widest, stay within the width
   // takes one display line whatever its bytes are.
@@ -94,6 +95,11 @@ void WrapCache::reset(const QFont& font, int width) {
   layouts_.clear();
 }
 
+std::shared_ptr<WordWrap> WrapCache::makeWorkerWrap() const {
+  // Qt fills a font's caches as it is used, so each worker gets a font that shares nothing.
+  return std::make_shared<WordWrap>(unsharedCopy(font_), width_);
+}
+
 std::unique_ptr<WrapCache> WrapCache::twinForCounting() const {
   if (!wrap_)
     return nullptr;
@@ -104,6 +110,8 @@ std::unique_ptr<WrapCache> WrapCache::twinForCounting() const {
   twin->parallelFrom_ = parallelFrom_;
   twin->sliceLines_ = sliceLines_;
   twin->startThread_ = startThread_;
+  for (unsigned worker = 0; worker < threads_; ++worker)
+    twin->workerWraps_.push_back(twin->makeWorkerWrap());
   return twin;
 }
 
@@ -150,12 +158,13 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add
   // slices come in. The text is only read meanwhile.
   const std::size_t sliceCount = (lines - from + sliceLines - 1) / sliceLines;
   const unsigned workerCount = static_cast<unsigned>(std::min<std::size_t>(threads_, sliceCount));
-  // Qt fills a font's caches as it is used, so each worker gets a font that shares nothing.
-  std::vector<QFont> fonts;
-  for (unsigned worker = 0; worker < workerCount; ++worker)
-    fonts.push_back(unsharedCopy(font_));
+  // Each worker's word wrap is made here, not on the worker: making one measures its font, which
+  // is Qt's font code, and that is not to run on the workers. A twin has them made already, on
+  // the thread its original lives on.
+  while (workerWraps_.size() < workerCount)
+    workerWraps_.push_back(makeWorkerWrap());
   const auto makeCounter = [&](unsigned worker) -> spread_count::SliceCounter {
-    auto wrap = std::make_shared<WordWrap>(fonts[worker], width_);
+    std::shared_ptr<WordWrap> wrap = workerWraps_[worker];
     wrap->takeMeasuresOf(*wrap_);  // only read meanwhile: this thread just adds counts
     auto fetched = std::make_shared<std::string>();
     return [&, wrap, fetched](std::size_t slice, std::vector<int>& counts) {

@@ -76,6 +76,8 @@ class WrapCache {
   std::uint64_t memoryUsed() const { return displayLines_.memoryUsed(); }
 
  private:
+  /// A word wrap like this one's for a worker of a spread count, on a font of its own.
+  std::shared_ptr<WordWrap> makeWorkerWrap() const;
   /// countRest for many lines: spread over threads, the counts handed to `add` in order.
   template <typename Add>
   bool countSpread(const text::LogText& text, std::size_t from, Add add);
@@ -94,4 +96,7 @@ class WrapCache {
   /// Bytes of ASCII without tabs that take one display line, whatever they are.
   std::size_t alwaysFits_ = 0;
   const std::atomic<bool>* stop_ = nullptr;
+  /// The workers' word wraps, made on the thread that counts (or, for a twin, on its original's),
+  /// kept for the next spread count at this font and width.
+  std::vector<std::shared_ptr<WordWrap>> workerWraps_;
 };
