@@ -1,17 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "platform/exception.h"
 #include "text/file_store.h"
 
 /// Whether a view over a text whose bytes stay in the file still has them: work that fetches lines
 /// runs through it, and the first fetch that finds the file changed (text::FileChanged) marks the
 /// text lost and is told, once, to whoever must read the file again. The view then shows nothing
 /// of the text until it is given one again (found()). A file that is there but can't be opened now
-/// (text::FileUnreadable) loses the text as well, but is told with its reason, to be shown, not
-/// read again at once.
+/// (text::FileUnreadable), or memory that runs out on the way, loses the text as well, but is told
+/// with its reason, to be shown, not read again at once.
 class FileLoss {
  public:
   /// `onLoss` runs when the text is first found lost because the file changed, `onUnreadable`
@@ -26,9 +28,11 @@ class FileLoss {
     try {
       return work();
     } catch (const text::FileUnreadable& unreadable) {
-      if (!std::exchange(lost_, true))
-        onUnreadable_(unreadable.what());
-      return otherwise;
+      return failed(unreadable.what(), otherwise);
+    } catch (const std::bad_alloc&) {
+      // Memory ran out while painting or counting: told like a file that can't be read now, so
+      // the window shows the error line rather than an error box, and goes on.
+      return failed(platform::OutOfMemoryMessage, otherwise);
     } catch (const text::FileChanged&) {
       lose();
       return otherwise;
@@ -47,6 +51,13 @@ class FileLoss {
   bool found() { return std::exchange(lost_, false); }
 
  private:
+  template <typename Result>
+  Result failed(const std::string& reason, Result otherwise) {
+    if (!std::exchange(lost_, true))
+      onUnreadable_(reason);
+    return otherwise;
+  }
+
   void lose() {
     if (!std::exchange(lost_, true))
       onLoss_();
