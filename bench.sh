@@ -298,6 +298,33 @@ glogg_first_view() {
   if [[ -n "$other_idle" ]]; then echo $((other_idle - other_start)); fi
 }
 
+# Another log viewer's CPU (ns, all its threads) while FILE grows by a 60-byte line every 100 ms for
+# 20 s, once it has opened FILE and gone idle; prints nothing when it isn't installed or didn't open.
+glogg_follow_ns() {
+  command -v glogg >/dev/null || return 0
+  local other_pid other_start before after line
+  other_start=$(now)
+  glogg "$1" >/dev/null 2>&1 &
+  other_pid=$!
+  for _ in $(seq 600); do
+    if xdotool search --pid "$other_pid" --onlyvisible --name . >/dev/null 2>&1; then break; fi
+    pause 0.05
+  done
+  if [[ -z "$(wait_idle "$other_start" "$other_pid")" ]]; then
+    kill "$other_pid" 2>/dev/null || true
+    return 0
+  fi
+  before=$(process_ns "$other_pid")
+  for ((line = 0; line < 200; line++)); do
+    printf '2026-12-19 12:00:00.000 INFO appended line %08d of the bench run\n' "$line" >>"$1"
+    pause 0.1
+  done
+  after=$(process_ns "$other_pid")
+  kill "$other_pid" 2>/dev/null || true
+  wait "$other_pid" 2>/dev/null || true
+  echo $((after - before))
+}
+
 # The program's peak resident memory, held to its file of BYTES.
 peak_memory_row() {
   local peak_kb limit_kb
@@ -534,7 +561,8 @@ for lines in "${sizes[@]}"; do
   done
   wait "$probe_pid" || true
   after=$(process_ns "$program_pid")
-  share=$(awk -v d=$((after - before)) 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
+  followed_ns=$((after - before))
+  share=$(awk -v d="$followed_ns" 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
   printf "  %-52s %8s %%                  %s\n" "a 60-byte line every 100 ms for 20 s: CPU" "$share" \
     "$(verdict "$share" 3 "<= 3 % of a core")"
   longest=$(cut -d ' ' -f 1 "$data/ping-appends")
@@ -544,6 +572,14 @@ for lines in "${sizes[@]}"; do
   fi
   event_loop_row "event loop: longest wait over 32 s, a forced re-read" 32
   stop_program
+  if ((copies == 1)); then
+    glogg_followed_ns=$(glogg_follow_ns "$copy")
+    if [[ -n "$glogg_followed_ns" ]]; then
+      printf "  %-52s %8s %%   %s\n" "  glogg: the same appends, CPU" \
+        "$(awk -v d="$glogg_followed_ns" 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')" \
+        "$(against "$followed_ns" "$glogg_followed_ns" glogg 0.25)"
+    fi
+  fi
   first_read_event_loop_row "$copy" "$(awk -v n="$first_view_ns" 'BEGIN { printf "%.1f", n / 1e9 + 2 }')"
   rm -f "$copy"
 done
