@@ -19,7 +19,16 @@ int cpuPriorityOfThisThread() {
   return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
 }
 
+// Whether this system lets a thread take the idle I/O class (a sandbox's seccomp may not).
+bool idleIoAllowed() {
+  bool allowed = false;
+  std::thread([&] { allowed = ::syscall(SYS_ioprio_set, 1, 0, 3 << 13) == 0; }).join();
+  return allowed;
+}
+
 TEST(ThreadPriorityTest, LowersTheCallingThreadOnly) {
+  if (!idleIoAllowed())
+    GTEST_SKIP() << "this system lets no thread take the idle I/O class";
   const int ioClassBefore = ioClassOfThisThread();
   const int cpuBefore = cpuPriorityOfThisThread();
   int ioClass = -1;

@@ -176,6 +176,10 @@ TEST_F(AsideReadTest, AReadThatTakesTimeTellsHowFarItHasComeAndThatItEnded) {
 
 // The forced re-read only confirms what is shown: its thread reads at the idle I/O class.
 TEST_F(AsideReadTest, AGentleReadReadsAtTheIdleIoClass) {
+  bool idleIoAllowed = false;
+  std::thread([&] { idleIoAllowed = ::syscall(SYS_ioprio_set, 1, 0, 3 << 13) == 0; }).join();
+  if (!idleIoAllowed)
+    GTEST_SKIP() << "this system lets no thread take the idle I/O class";
   for (const bool gentle : {false, true}) {
     GatedFile file(numberedLines(200'000, "neu"));
     file.open = true;
