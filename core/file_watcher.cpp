@@ -101,19 +101,10 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
     window_.setCaption(state_.TitleText + " -> " + path + MissingFileNote);
     return;
   }
-  if (!reloadDue(*file))
+  const std::optional<ReloadCause> cause = reloadCause(*file);
+  if (!cause)
     return;
 
-  // A log that grew is read as an append; the forced re-read and a reload the window asked for
-  // (it found the file changed) read it whole, the forced one gently.
-  const bool stampsMoved = file->lastWrite != state_.LastFileAge ||
-                           file->size != state_.LastFileSize ||
-                           file->changeTime != state_.LastFileChange;
-  const ReloadCause cause = reloadRequested_ || file->identity != state_.LastFileIdentity ||
-                                    file->size < state_.LastFileSize
-                                ? ReloadCause::Changed
-                            : stampsMoved ? ReloadCause::Grown
-                                          : ReloadCause::Forced;
   // Stored before reading, so a reload that fails is not retried at every tick.
   state_.LastFileAge = file->lastWrite;
   state_.LastReloadTime = clock_.now();
@@ -128,7 +119,7 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   std::optional<Snapshot> snapshot;
   std::exception_ptr openFailure;
   try {
-    snapshot.emplace(files_, path, cause);
+    snapshot.emplace(files_, path, *cause);
     window_.readAside(*snapshot);
   } catch (...) {
     openFailure = std::current_exception();
@@ -157,21 +148,27 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   window_.processPendingEvents();
 }
 
-bool FileWatcher::reloadDue(const platform::FileStatus& file) const {
+std::optional<ReloadCause> FileWatcher::reloadCause(const platform::FileStatus& file) const {
+  // A reload the window asked for (it found the file changed), another file under the name and a
+  // shorter one are read whole.
+  if (reloadRequested_ || file.identity != state_.LastFileIdentity ||
+      file.size < state_.LastFileSize)
+    return ReloadCause::Changed;
   // File systems stamp the last-write time coarsely (a timer tick, FAT's two seconds), so a write
-  // can keep it, and a writer can put it back; a new size, another file under the name or a new
-  // change time shows such a change all the same. The stamps are those taken before the last
-  // read, so a write during that read is read again at the next tick: a held text is never left
-  // torn until the forced re-read.
-  if (reloadRequested_ || file.lastWrite != state_.LastFileAge ||
-      file.size != state_.LastFileSize || file.identity != state_.LastFileIdentity ||
+  // can keep it, and a writer can put it back; a new size or a new change time shows such a
+  // change all the same. The stamps are those taken before the last read, so a write during that
+  // read is read again at the next tick: a held text is never left torn until the forced re-read.
+  // A file that only grew may be read as an append.
+  if (file.lastWrite != state_.LastFileAge || file.size != state_.LastFileSize ||
       file.changeTime != state_.LastFileChange)
-    return true;
+    return ReloadCause::Grown;
   // Compared in whole milliseconds, the clock's resolution: exactly 30 s after the last reload is
-  // not yet due, whatever rounding the day fractions carry.
+  // not yet due, whatever rounding the day fractions carry. Nothing moved: read whole, gently.
   const auto now = platform::toMilliseconds(clock_.now());
   const auto limit = platform::toMilliseconds(state_.LastReloadTime + ForcedReloadAge);
-  return now > limit;
+  if (now > limit)
+    return ReloadCause::Forced;
+  return std::nullopt;
 }
 
 void FileWatcher::showError(const std::string& message) {

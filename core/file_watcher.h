@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "core/snapshot_reader.h"
 #include "core/window_operations.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
@@ -55,7 +57,8 @@ class FileWatcher {
   /// The guarded part of a tick; an error of ending the batch update after a failed reload goes
   /// to `cleanupFailure`.
   void checkAndReload(std::exception_ptr& cleanupFailure);
-  bool reloadDue(const platform::FileStatus& file) const;
+  /// Why the file is to be read now, or none when it isn't.
+  std::optional<ReloadCause> reloadCause(const platform::FileStatus& file) const;
   void showError(const std::string& message);
 
   WindowOperations& window_;
