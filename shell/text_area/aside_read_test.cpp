@@ -199,4 +199,22 @@ TEST_F(AsideReadTest, ASmallFileIsReadInPlace) {
   EXPECT_EQ(memo_.text(), numberedLines(50, "neu"));
 }
 
+// A held log that only grew is read in place, compared as it comes, and only its new lines are
+// counted: read aside, it would be read and counted whole at every append.
+TEST_F(AsideReadTest, AHeldLogThatGrewIsReadInPlace) {
+  const std::string older = numberedLines(200'000, "neu");
+  platform::testing::StringFile first(older);
+  memo_.setLinesText(first);
+  const platform::RealFileSystem files;
+  for (const bool grown : {true, false}) {
+    GatedFile file(older + "dazu\r\n");
+    file.open = true;
+    const text::FilePlace place{files, "app.log", grown};
+    memo_.readAside(file, &place);
+    EXPECT_EQ(file.readOn == std::thread::id(), grown) << (grown ? "grown" : "changed");
+    memo_.setLinesText(file, &place);
+    EXPECT_EQ(memo_.lineCount(), 200'001);
+  }
+}
+
 }  // namespace

@@ -76,8 +76,8 @@ class LogLayout {
 
   /// A counter that wraps as this layout does, for a text of the same look counted elsewhere (see
   /// WrapCache::twinForCounting); none before reset().
-  std::unique_ptr<WrapCache> twinForCounting() const {
-    return ready_ ? wrap_.twinForCounting() : nullptr;
+  std::unique_ptr<WrapCache> twinForCounting(std::uint64_t bytes) const {
+    return ready_ ? wrap_.twinForCounting(bytes) : nullptr;
   }
   /// Takes the count of `twin`, made of the text this layout is for now, when it wrapped as this
   /// layout does; else the lines are counted here as they would be.

@@ -125,7 +125,7 @@ void LogView::textChanged(text::TextChange change) {
   caretWaitsForLayout_ = hidden;
 }
 
-std::unique_ptr<WrapCache> LogView::countingTwin(QSize size) {
+std::unique_ptr<WrapCache> LogView::countingTwin(QSize size, std::uint64_t bytes) {
   if (!isVisible() && this->size() != size) {
     // A hidden widget gets its resize event only when shown; the viewport's width, which the
     // wrap depends on, is set by that event.
@@ -135,7 +135,7 @@ std::unique_ptr<WrapCache> LogView::countingTwin(QSize size) {
     QCoreApplication::sendEvent(this, &resized);
   }
   unlessFileChanged([&] { ensureLayout(); });
-  return fontChanged_ ? nullptr : layout_.twinForCounting();
+  return fontChanged_ ? nullptr : layout_.twinForCounting(bytes);
 }
 
 int LogView::lineCount() {

@@ -54,10 +54,11 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// numbered. A refused text is neither counted again nor painted until the text changes; the
   /// view's owner drops it (dropRefusedText).
   bool takeRefusal() { return std::exchange(refusal_, false); }
-  /// A counter of display lines that wraps as this view does at `size`, for a text about to be
+  /// A counter of display lines that wraps as this view does at `size`, for a text of about `bytes`
+  /// about to be
   /// shown, to count it on another thread. A hidden view (the editor shows before the first read)
   /// is laid out at that size first, as it will be once shown.
-  std::unique_ptr<WrapCache> countingTwin(QSize size);
+  std::unique_ptr<WrapCache> countingTwin(QSize size, std::uint64_t bytes);
   /// The display lines of the next text, counted by a twin: textChanged takes them instead of
   /// counting, when the view still wraps as the twin did.
   void countedBeside(std::unique_ptr<WrapCache> twin) { countedBeside_ = std::move(twin); }

@@ -102,9 +102,13 @@ const text::FilePlace* Memo::placeFor(platform::OpenFile& file,
 
 void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, bool gentle) {
   aside_.reset();
+  // A log that only grew costs, read in place, what it grew by: read as an append when it is left
+  // in its file, compared as it is read and only its new lines counted when it is held (under
+  // StoredFrom). Read aside it would be read and counted whole.
+  const bool grown = place != nullptr && place->mayReadAppended &&
+                     (text_.stored() || file.storedBytes() < StoredFrom);
   place = placeFor(file, place);
-  if (file.storedBytes() < ReadAsideFrom ||
-      (place != nullptr && place->mayReadAppended && text_.stored()))
+  if (file.storedBytes() < ReadAsideFrom || grown)
     return;
   // The window still answers, but the new text comes only in seconds.
   const BusyPointer busy(file.storedBytes() > BusyPointer::Worth);
@@ -119,9 +123,10 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
   };
   // The forced re-read most often brings the text shown: its lines aren't counted unless they
   // changed.
-  aside_ = ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place,
-                       gentle, progress, gentle ? nullptr : logView_->countingTwin(size()),
-                       logView_->maxDisplayLines());
+  aside_ =
+      ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place, gentle,
+                  progress, gentle ? nullptr : logView_->countingTwin(size(), file.storedBytes()),
+                  logView_->maxDisplayLines());
   if (told)
     emit readingEnded();
 }

@@ -100,7 +100,7 @@ std::shared_ptr<WordWrap> WrapCache::makeWorkerWrap() const {
   return std::make_shared<WordWrap>(unsharedCopy(font_), width_);
 }
 
-std::unique_ptr<WrapCache> WrapCache::twinForCounting() const {
+std::unique_ptr<WrapCache> WrapCache::twinForCounting(std::uint64_t bytes) const {
   if (!wrap_)
     return nullptr;
   auto twin = std::make_unique<WrapCache>();
@@ -110,8 +110,10 @@ std::unique_ptr<WrapCache> WrapCache::twinForCounting() const {
   twin->parallelFrom_ = parallelFrom_;
   twin->sliceLines_ = sliceLines_;
   twin->startThread_ = startThread_;
-  for (unsigned worker = 0; worker < threads_; ++worker)
-    twin->workerWraps_.push_back(twin->makeWorkerWrap());
+  if (threads_ > 1 && bytes >= parallelFrom_) {
+    for (unsigned worker = 0; worker < threads_; ++worker)
+      twin->workerWraps_.push_back(twin->makeWorkerWrap());
+  }
   return twin;
 }
 

@@ -59,9 +59,10 @@ class WrapCache {
   WordWrap& wrap() { return *wrap_; }
 
   /// A cache that wraps as this one does, with a font that shares nothing with this one's and a
-  /// copy of its measures, to count a text on another thread. Made on this cache's thread; none
+  /// copy of its measures, to count a text of about `bytes` on another thread; with the word wraps
+  /// of its workers when that many bytes are counted by several. Made on this cache's thread; none
   /// before reset().
-  std::unique_ptr<WrapCache> twinForCounting() const;
+  std::unique_ptr<WrapCache> twinForCounting(std::uint64_t bytes) const;
   /// Whether `twin` wraps at this cache's font and width.
   bool wrapsAs(const WrapCache& twin) const {
     return wrap_ && twin.font_ == font_ && twin.width_ == width_;
