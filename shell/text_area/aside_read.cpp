@@ -59,6 +59,11 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
   std::thread reader;
   try {
     reader = std::thread([&] {
+      // However the body ends, the window's loop sees the end and stops waiting.
+      struct TellsTheEnd {
+        std::atomic<bool>& done;
+        ~TellsTheEnd() { done.store(true, std::memory_order_release); }
+      } tellsTheEnd{done};
       if (gentle)
         platform::lowerThisThreadsPriority();
       read = readNow(file, counted, place, &stop);
@@ -74,7 +79,6 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
           // Counted again where it is shown, which meets the same failure in its own way.
         }
       }
-      done.store(true, std::memory_order_release);
     });
   } catch (const std::system_error&) {
     return readNow(file, limits, place, nullptr);
