@@ -456,6 +456,31 @@ fi
 stop_program
 rm -f "$empty"
 
+# A small log followed while a line is appended every 200 ms: what each append costs the program,
+# all threads, ended ones too.
+if $ascii_logs; then
+  small="$data/small.log"
+  head -n 100 "$data/log-${sizes[0]}.txt" >"$small"
+  start_program "$small"
+  if [[ -n "$shown" ]]; then
+    wait_idle "$shown" >/dev/null
+    before=$(process_ns "$program_pid")
+    for ((line = 0; line < 50; line++)); do
+      printf '2026-12-19 12:00:00.000 INFO appended line %08d of the bench run\n' "$line" >>"$small"
+      pause 0.2
+    done
+    after=$(process_ns "$program_pid")
+    per_append=$(((after - before) / 50))
+    printf "  %-52s %8s s                  %s\n" "100-line log, a line every 200 ms: CPU per append" \
+      "$(seconds "$per_append")" "$(verdict "$per_append" 2000000 "<= 2 ms")"
+    share=$(awk -v d=$((after - before)) 'BEGIN { printf "%.2f", d / 1e9 / 10 * 100 }')
+    printf "  %-52s %8s %%                  %s\n" "  the same, share of a core" "$share" \
+      "$(verdict "$share" 1 "<= 1 % of a core")"
+  fi
+  stop_program
+  rm -f "$small"
+fi
+
 for lines in "${sizes[@]}"; do
   $ascii_logs || break
   copy="$data/follow-program.log"
