@@ -298,6 +298,15 @@ glogg_first_view() {
   if [[ -n "$other_idle" ]]; then echo $((other_idle - other_start)); fi
 }
 
+# Appends COUNT lines of 60 bytes to FILE, one every SECONDS. Usage: append_lines FILE COUNT SECONDS
+append_lines() {
+  local line
+  for ((line = 0; line < $2; line++)); do
+    printf '2026-12-19 12:00:00.000 INFO appended line %08d of the bench run\n' "$line" >>"$1"
+    pause "$3"
+  done
+}
+
 # Another log viewer's CPU (ns, all its threads) while FILE grows by a 60-byte line every 100 ms for
 # 20 s, once it has opened FILE and gone idle; prints nothing when it isn't installed or didn't open.
 glogg_follow_ns() {
@@ -315,10 +324,7 @@ glogg_follow_ns() {
     return 0
   fi
   before=$(process_ns "$other_pid")
-  for ((line = 0; line < 200; line++)); do
-    printf '2026-12-19 12:00:00.000 INFO appended line %08d of the bench run\n' "$line" >>"$1"
-    pause 0.1
-  done
+  append_lines "$1" 200 0.1
   after=$(process_ns "$other_pid")
   kill "$other_pid" 2>/dev/null || true
   wait "$other_pid" 2>/dev/null || true
@@ -465,10 +471,7 @@ if $ascii_logs; then
   if [[ -n "$shown" ]]; then
     wait_idle "$shown" >/dev/null
     before=$(process_ns "$program_pid")
-    for ((line = 0; line < 50; line++)); do
-      printf '2026-12-19 12:00:00.000 INFO appended line %08d of the bench run\n' "$line" >>"$small"
-      pause 0.2
-    done
+    append_lines "$small" 50 0.2
     after=$(process_ns "$program_pid")
     per_append=$(((after - before) / 50))
     printf "  %-52s %8s s                  %s\n" "100-line log, a line every 200 ms: CPU per append" \
@@ -580,10 +583,7 @@ for lines in "${sizes[@]}"; do
   before=$(process_ns "$program_pid")
   build-bench/bench/ping_probe "$window" 20 >"$data/ping-appends" &
   probe_pid=$!
-  for ((line = 0; line < 200; line++)); do
-    printf '2026-12-19 12:00:00.000 INFO appended line %08d of the bench run\n' "$line" >>"$copy"
-    pause 0.1
-  done
+  append_lines "$copy" 200 0.1
   wait "$probe_pid" || true
   after=$(process_ns "$program_pid")
   followed_ns=$((after - before))
