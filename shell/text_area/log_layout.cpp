@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-bool LogLayout::reset(const QFont& font, int width) {
+void LogLayout::reset(const QFont& font, int width) {
   width_ = width;
   ready_ = true;
   wrap_.reset(font, width);
-  return countRest();
 }
 
 bool LogLayout::countRest() {

@@ -26,9 +26,8 @@ class LogLayout {
       : text_(text), maxDisplayLines_(maxDisplayLines) {}
 
   int maxDisplayLines() const { return maxDisplayLines_; }
-  /// Wraps at `width` pixels in `font` from now on, and counts every line again; false as
-  /// countRest.
-  bool reset(const QFont& font, int width);
+  /// Wraps at `width` pixels in `font` from now on, every line to be counted again.
+  void reset(const QFont& font, int width);
   /// Whether reset() has been called.
   bool ready() const { return ready_; }
   int width() const { return width_; }
@@ -39,6 +38,18 @@ class LogLayout {
   bool countRest();
   /// Whether text lines are left to count.
   bool countIncomplete() const { return wrap_.countedLines() < text_.lineCount(); }
+  /// The bytes of the text lines left to count.
+  std::uint64_t bytesLeftToCount() const {
+    const std::size_t counted = wrap_.countedLines();
+    return counted < text_.lineCount() ? text_.size() - text_.lineStart(counted) : 0;
+  }
+  /// Counts the text lines from `tailFrom` on now and numbers the others left for now, while they
+  /// are counted elsewhere (see WrapCache::countTailFirst).
+  void countTailFirst(std::size_t tailFrom) { wrap_.countTailFirst(text_, tailFrom); }
+  /// Whether some text lines are numbered for now.
+  bool provisional() const { return wrap_.provisional(); }
+  /// Counts those of text lines [`from`, `to`) that are numbered for now.
+  void settle(std::size_t from, std::size_t to) { wrap_.settle(text_, from, to); }
 
   /// Display lines counted; an empty line after a final line break is not one.
   int displayLineCount() const { return wrap_.displayLineCount(); }
@@ -78,6 +89,10 @@ class LogLayout {
   /// WrapCache::twinForCounting); none before reset().
   std::unique_ptr<WrapCache> twinForCounting(std::uint64_t bytes) const {
     return ready_ ? wrap_.twinForCounting(bytes) : nullptr;
+  }
+  /// A counter that goes on from the text lines this layout counted, for `bytes` more.
+  std::unique_ptr<WrapCache> twinContinuing(std::uint64_t bytes) const {
+    return ready_ ? wrap_.twinContinuing(bytes) : nullptr;
   }
   /// Takes the count of `twin`, made of the text this layout is for now, when it wrapped as this
   /// layout does; else the lines are counted here as they would be.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include <QCoreApplication>
@@ -74,6 +75,8 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
 LogView::~LogView() = default;
 
 void LogView::textAboutToChange() {
+  // The text is read by the count behind until it is stopped.
+  stopCountBehind(true);
   control_.textAboutToChange();
   // What a client may know of the old end, kept for comparing once the change is known.
   changeTeller_.forgetOldEnd();
@@ -95,6 +98,7 @@ void LogView::textChanged(text::TextChange change) {
   if (!change.changed)
     return;
   refused_ = refusal_ = false;
+  stopCountBehind(true);
   layout_.forgetFrom(change.firstLine);
   if (countedBeside)
     layout_.takeCount(std::move(*countedBeside));
@@ -369,6 +373,8 @@ void LogView::ensureLayout() {
     } else if (layout_.countIncomplete()) {
       countRest();
     }
+    if (layout_.provisional())
+      settleAroundView();
     // Placed once shown, at the width the view has then. Nobody was told of the caret while the
     // view was hidden; a screen reader reads it when the view takes the focus.
     if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
@@ -380,14 +386,94 @@ void LogView::ensureLayout() {
 }
 
 void LogView::relayOut() {
+  // What was counted at the old width or font wraps otherwise now.
+  stopCountBehind(false);
   updatePaintStyle();
   fontChanged_ = false;
   // Shaped lines are laid out in the font as it is, with kerning and ligatures.
-  counted(layout_.reset(font(), textWidth()));
+  layout_.reset(font(), textWidth());
+  countRest();
 }
 
 void LogView::countRest() {
+  const std::uint64_t bytes = layout_.bytesLeftToCount();
+  if (countBehind_ || (bytes >= countBehindFrom_ && startCountBehind(bytes))) {
+    updateScrollRange();
+    return;
+  }
   counted(layout_.countRest());
+}
+
+bool LogView::startCountBehind(std::uint64_t bytes) {
+  std::unique_ptr<WrapCache> twin = layout_.twinContinuing(bytes);
+  if (!twin)
+    return false;
+  const unsigned count = ++countsStarted_;
+  try {
+    countBehind_ = std::make_unique<CountBehind>(
+        text_, std::move(twin), layout_.maxDisplayLines(),
+        [this, count] {
+          QMetaObject::invokeMethod(
+              this, [this, count] { countBehindEnded(count); }, Qt::QueuedConnection);
+        },
+        startCount_);
+  } catch (const std::system_error&) {
+    return false;  // counted here, as a small text is
+  }
+  // The last lines are counted here and now, so that the newest can stand at the top; a line
+  // longer than all of them together is numbered as one until it is laid out.
+  constexpr std::uint64_t TailBytes = std::uint64_t{256} << 10;
+  std::size_t tailFrom = text_.lineCount();
+  while (tailFrom > 0 && text_.size() - text_.lineStart(tailFrom - 1) <= TailBytes)
+    --tailFrom;
+  layout_.countTailFirst(tailFrom);
+  return true;
+}
+
+void LogView::countBehindEnded(unsigned count) {
+  if (!countBehind_ || count != countsStarted_ || !countBehind_->ended())
+    return;
+  CountBehind::Result result = std::exchange(countBehind_, nullptr)->stop();
+  if (result.failure) {
+    unlessFileChanged([&] { std::rethrow_exception(result.failure); });
+    return;
+  }
+  if (result.beyondCapacity) {
+    // Found only now that the text has more display lines than can be numbered: shown as an
+    // error, as a text refused at once is.
+    unlessFileChanged([] { throw text::FileUnreadable(LogLayout::CapacityExceededMessage); });
+    return;
+  }
+  const int top = firstVisibleLine();
+  const std::size_t topLine = layout_.lineOf(top);
+  const int part = top - layout_.firstDisplayLineOf(topLine);
+  layout_.takeCount(std::move(*result.counted));
+  if (!result.complete)
+    return;  // stopped on the way: counted again when next asked for
+  updateScrollRange();
+  if (topLine < text_.lineCount())
+    verticalScrollBar()->setValue(layout_.firstDisplayLineOf(topLine) + part);
+  viewport()->update();
+}
+
+void LogView::stopCountBehind(bool keep) {
+  if (!countBehind_)
+    return;
+  CountBehind::Result result = std::exchange(countBehind_, nullptr)->stop();
+  if (keep && !result.failure && result.counted)
+    layout_.takeCount(std::move(*result.counted));
+}
+
+void LogView::settleAroundView() {
+  const int top = firstVisibleLine();
+  const std::size_t topLine = layout_.lineOf(top);
+  const int part = top - layout_.firstDisplayLineOf(topLine);
+  const auto rows = static_cast<std::size_t>(visibleRows());
+  layout_.settle(topLine - std::min(topLine, 2 * rows), topLine + 3 * rows);
+  const int settledTop = layout_.firstDisplayLineOf(topLine) + part;
+  updateScrollRange();
+  if (settledTop != top)
+    verticalScrollBar()->setValue(settledTop);
 }
 
 void LogView::counted(bool withinCapacity) {

@@ -9,6 +9,7 @@
 
 #include "shell/text_area/change_teller.h"
 #include "shell/text_area/character_offsets.h"
+#include "shell/text_area/count_behind.h"
 #include "shell/text_area/file_loss.h"
 #include "shell/text_area/line_painter.h"
 #include "shell/text_area/log_layout.h"
@@ -63,6 +64,18 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// counting, when the view still wraps as the twin did.
   void countedBeside(std::unique_ptr<WrapCache> twin) { countedBeside_ = std::move(twin); }
   int maxDisplayLines() const { return layout_.maxDisplayLines(); }
+  /// Display lines are counted on a thread of their own when this many bytes of lines or more are
+  /// left to count, the view meanwhile numbering them for now: the last lines can stand at the
+  /// top at once, and nothing the user does waits for the count.
+  static constexpr std::uint64_t CountBehindFrom = std::uint64_t{4} << 20;
+  /// Counts behind from `bytes` on, on threads started with `start` (for tests).
+  void countBehindFrom(std::uint64_t bytes,
+                       spread_count::StartThread start = spread_count::startThread) {
+    countBehindFrom_ = bytes;
+    startCount_ = std::move(start);
+  }
+  /// Whether display lines are being counted on a thread of their own now.
+  bool countingBehind() const { return countBehind_ != nullptr; }
 
   /// Display lines after word wrap at the current width; an empty line after a final line
   /// break does not count, so "" gives 0 and "a\r\n" gives 1.
@@ -150,8 +163,20 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// is left to count; then puts the caret where a new text wants it, if it still waits.
   void ensureLayout();
   void relayOut();
-  /// Counts the display lines not counted yet.
+  /// Counts the display lines not counted yet: here, or behind the view when they are many.
   void countRest();
+  /// Starts counting the display lines not counted yet on a thread of its own; false when there
+  /// is no thread to be had.
+  bool startCountBehind(std::uint64_t bytes);
+  /// The count behind ended: its numbers take the place of those for now, the view keeping the
+  /// display line at its top.
+  void countBehindEnded(unsigned count);
+  /// Stops the count behind, keeping what it counted when `keep` (the lines it counted still wrap
+  /// as they did).
+  void stopCountBehind(bool keep);
+  /// Counts the lines in and around the view that are numbered for now, the view keeping the
+  /// display line at its top.
+  void settleAroundView();
   /// After counting: a text that came out too big is refused.
   void counted(bool withinCapacity);
   void updateScrollRange();
@@ -179,6 +204,11 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   bool refusal_ = false;
   /// Whether the file no longer holds bytes of the text: shown empty until the text changes.
   FileLoss fileLoss_;
+  std::uint64_t countBehindFrom_ = CountBehindFrom;
+  spread_count::StartThread startCount_ = spread_count::startThread;
+  /// The count under way behind the view, and which count it is (one that ended is told by it).
+  std::unique_ptr<CountBehind> countBehind_;
+  unsigned countsStarted_ = 0;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
 };

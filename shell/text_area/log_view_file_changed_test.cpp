@@ -49,6 +49,8 @@ class StoredView {
     read();
     // As the program shows a read: its last line at the top, the first lines not fetched since.
     view.scrollLines(view.lineCount());
+    // Counted behind the view: done before the file changes under the count.
+    EXPECT_TRUE(view.waitForCount());
     view.viewport()->grab();
   }
 
@@ -98,7 +100,11 @@ TEST(LogViewFileChangedTest, WhatFindsTheFileChangedEmptiesTheViewUntilTheFileIs
          shown.view.copy();
        }},
       {"read by a screen reader", [](auto& shown) { EXPECT_EQ(shown.accessibleText(0, 8), ""); }},
-      {"counted again at another width", [](auto& shown) { shown.view.resize(300, 300); }},
+      {"counted again at another width",
+       [](auto& shown) {
+         shown.view.resize(300, 300);
+         EXPECT_TRUE(shown.view.waitForCount());
+       }},
   };
   for (const auto& change : changes) {
     for (const auto& touch : touches) {

@@ -121,12 +121,9 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
     told = true;
     emit readingGoesOn(static_cast<int>(done * 1000));
   };
-  // The forced re-read most often brings the text shown: its lines aren't counted unless they
-  // changed.
-  aside_ =
-      ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place, gentle,
-                  progress, gentle ? nullptr : logView_->countingTwin(size(), file.storedBytes()),
-                  logView_->maxDisplayLines());
+  // Its display lines are counted once it is shown, behind the view when they are many.
+  aside_ = ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place,
+                       gentle, progress, nullptr, logView_->maxDisplayLines());
   if (told)
     emit readingEnded();
 }

@@ -50,6 +50,7 @@ class TextControlTest : public testing::Test {
     font.setPixelSize(13);
     const qreal advance = QFontMetricsF(font).horizontalAdvance(u'x');
     layout_.reset(font, static_cast<int>(std::ceil(10 * advance)));
+    layout_.countRest();
   }
 
   text::LogText text_;

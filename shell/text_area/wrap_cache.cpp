@@ -92,6 +92,7 @@ void WrapCache::reset(const QFont& font, int width) {
   }
   alwaysFits_ = static_cast<std::size_t>(wrap_->widthFixed() / widest);
   displayLines_.forgetFrom(0);
+  provisional_.reset();
   layouts_.clear();
 }
 
@@ -117,12 +118,54 @@ std::unique_ptr<WrapCache> WrapCache::twinForCounting(std::uint64_t bytes) const
   return twin;
 }
 
+std::unique_ptr<WrapCache> WrapCache::twinContinuing(std::uint64_t bytes) const {
+  std::unique_ptr<WrapCache> twin = twinForCounting(bytes);
+  if (twin)
+    twin->displayLines_ = displayLines_;
+  return twin;
+}
+
+void WrapCache::countTailFirst(const text::LogText& text, std::size_t tailFrom) {
+  provisional_.reset();
+  const std::size_t counted = displayLines_.lines();
+  tailFrom = std::clamp(tailFrom, counted, text.lineCount());
+  std::vector<int> tail;
+  std::string fetched;
+  countLines(text, tailFrom, text.lineCount(), *wrap_, alwaysFits_, fetched, [&tail](int count) {
+    tail.push_back(count);
+    return true;
+  });
+  provisional_.emplace(counted, displayLines_.total(), tailFrom, tail);
+}
+
+void WrapCache::settle(const text::LogText& text, std::size_t from, std::size_t to) {
+  if (!provisional_)
+    return;
+  to = std::min(to, text.lineCount());
+  while (from < to && !provisional_->guessed(from))
+    ++from;
+  while (to > from && !provisional_->guessed(to - 1))
+    --to;
+  if (from >= to)
+    return;
+  std::string fetched;
+  std::size_t line = from;
+  countLines(text, from, to, *wrap_, alwaysFits_, fetched, [&](int count) {
+    provisional_->settle(line++, count);
+    return true;
+  });
+}
+
 void WrapCache::forgetFrom(std::size_t from) {
+  provisional_.reset();
   displayLines_.forgetFrom(from);
   std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
 }
 
 bool WrapCache::countRest(const text::LogText& text, int limit) {
+  // Lines numbered for now are counted elsewhere: the count taken from there replaces them.
+  if (provisional_)
+    return true;
   const auto most = static_cast<std::uint64_t>(limit);
   const std::size_t lines = text.lineCount();
   const std::size_t from = displayLines_.lines();
@@ -210,8 +253,14 @@ const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line)
     text.fetchBytes(start + from, to - from, bytes);
     return bytes;
   };
+  // A line numbered for now takes its place in the numbering once its display lines are known.
+  const auto keep = [&](LineLayout made) -> const LineLayout& {
+    if (provisional_)
+      provisional_->settle(line, made.partCount());
+    return layouts_.emplace(line, std::move(made)).first->second;
+  };
   if (!text.stored())
-    return layouts_.emplace(line, wrap_->layOut(text.line(line), source)).first->second;
+    return keep(wrap_->layOut(text.line(line), source));
   // Lines in view come through the store's kept blocks; a line longer than they hold is read
   // past them, so that it doesn't push out the blocks of every other line.
   const std::uint64_t end = line + 1 < text.lineCount() ? text.lineStart(line + 1) : text.size();
@@ -220,5 +269,5 @@ const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line)
     fetched.resize(text::withoutLineBreak(text.linesBytes(line, line + 1, fetched)).size());
   else
     fetched = text.fetchLine(line);
-  return layouts_.emplace(line, wrap_->layOut(fetched, source)).first->second;
+  return keep(wrap_->layOut(fetched, source));
 }

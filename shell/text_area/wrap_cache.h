@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "shell/text_area/provisional_lines.h"
 #include "shell/text_area/spread_count.h"
 #include "shell/text_area/word_wrap.h"
 #include "text/log_text.h"
@@ -23,8 +25,19 @@ class WrapCache {
   void reset(const QFont& font, int width);
   /// Forgets what is known of lines `from` on, whose bytes changed.
   void forgetFrom(std::size_t from);
-  /// How many lines, from the first, have their display lines counted.
-  std::size_t countedLines() const { return displayLines_.lines(); }
+  /// How many lines, from the first, have their display lines counted (or numbered for now).
+  std::size_t countedLines() const {
+    return provisional_ ? provisional_->lines() : displayLines_.lines();
+  }
+  /// Counts the lines from `tailFrom` on, the text's last, now, and numbers those between the
+  /// lines counted and them as one display line each, until a twin's count is taken or a line
+  /// among them is laid out (or settled). The last lines can then stand at the top while the rest
+  /// is counted elsewhere.
+  void countTailFirst(const text::LogText& text, std::size_t tailFrom);
+  /// Whether lines are numbered for now (see countTailFirst).
+  bool provisional() const { return provisional_.has_value(); }
+  /// Counts those of lines [`from`, `to`) that are numbered for now.
+  void settle(const text::LogText& text, std::size_t from, std::size_t to);
   /// Counts the display lines of the lines of `text` not counted yet. Returns false, counting no
   /// further, once they would be more than `limit`. Many lines are counted by several threads at
   /// once, and the call returns when all are counted.
@@ -42,14 +55,18 @@ class WrapCache {
   void startThreadsWith(spread_count::StartThread start) { startThread_ = std::move(start); }
 
   /// Display lines of all lines counted.
-  int displayLineCount() const { return static_cast<int>(displayLines_.total()); }
+  int displayLineCount() const {
+    return static_cast<int>(provisional_ ? provisional_->total() : displayLines_.total());
+  }
   /// The first display line of `line`.
   int firstDisplayLineOf(std::size_t line) const {
-    return static_cast<int>(displayLines_.startOf(line));
+    return static_cast<int>(provisional_ ? provisional_->startOf(displayLines_, line)
+                                         : displayLines_.startOf(line));
   }
   /// The line display line `displayLine` belongs to.
   std::size_t lineOf(int displayLine) const {
-    return displayLines_.lineAt(static_cast<std::uint64_t>(std::max(displayLine, 0)));
+    const auto at = static_cast<std::uint64_t>(std::max(displayLine, 0));
+    return provisional_ ? provisional_->lineAt(displayLines_, at) : displayLines_.lineAt(at);
   }
 
   /// The layout of `line`, made on first use and kept while the cache stays small; a huge line's
@@ -63,6 +80,9 @@ class WrapCache {
   /// of its workers when that many bytes are counted by several. Made on this cache's thread; none
   /// before reset().
   std::unique_ptr<WrapCache> twinForCounting(std::uint64_t bytes) const;
+  /// A twin, as twinForCounting gives, that goes on from the lines this cache counted (those it
+  /// numbers for now left out).
+  std::unique_ptr<WrapCache> twinContinuing(std::uint64_t bytes) const;
   /// Whether `twin` wraps at this cache's font and width.
   bool wrapsAs(const WrapCache& twin) const {
     return wrap_ && twin.font_ == font_ && twin.width_ == width_;
@@ -71,6 +91,7 @@ class WrapCache {
   /// it knows of its lines.
   void takeCount(WrapCache&& twin) {
     displayLines_ = std::move(twin.displayLines_);
+    provisional_.reset();
     layouts_.clear();
   }
   /// The bytes the count of display lines takes now.
@@ -93,6 +114,8 @@ class WrapCache {
   spread_count::StartThread startThread_ = spread_count::startThread;
   /// Display lines of each line, as a running total.
   text::RunningTotals displayLines_;
+  /// While the count goes on elsewhere: how the lines past displayLines_ are numbered meanwhile.
+  std::optional<ProvisionalLines> provisional_;
   std::unordered_map<std::size_t, LineLayout> layouts_;
   /// Bytes of ASCII without tabs that take one display line, whatever they are.
   std::size_t alwaysFits_ = 0;

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include "platform/file_system.h"
 #include "shell/text_area/log_view.h"
 #include "shell/text_area/shown_text.h"
@@ -27,4 +30,12 @@ class StandaloneLogView : private testing_detail::HeldLogText, public LogView {
     return readShownLines(heldText, *this, file, availableMemory, place);
   }
   const text::LogText& logText() const { return heldText; }
+  /// Runs events until the display lines counted behind the view are taken; false after 10 s.
+  bool waitForCount() {
+    QElapsedTimer waited;
+    waited.start();
+    while (countingBehind() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return !countingBehind();
+  }
 };

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "shell/text_area/spread_count.h"
+#include "shell/text_area/wrap_cache.h"
+#include "text/log_text.h"
+
+/// The display lines of a text counted on a thread of their own, by a twin of the view's cache
+/// (WrapCache::twinContinuing), while the view shows the text numbered for now. The text is only
+/// read meanwhile: whoever changes it stops the count first.
+class CountBehind {
+ public:
+  /// What came of a count.
+  struct Result {
+    /// The twin with what it counted: every line when `complete`, else those up to where it
+    /// stopped.
+    std::unique_ptr<WrapCache> counted;
+    bool complete = false;
+    /// The lines came to more display lines than can be numbered.
+    bool beyondCapacity = false;
+    /// What the count threw (a fetch that found the file changed).
+    std::exception_ptr failure;
+  };
+
+  /// Starts counting the lines of `text` the twin hasn't counted, up to `limit` display lines,
+  /// and calls `ended` on the counting thread when it has ended, however it ended. Throws
+  /// std::system_error when no thread can be started.
+  CountBehind(const text::LogText& text, std::unique_ptr<WrapCache> twin, int limit,
+              std::function<void()> ended,
+              const spread_count::StartThread& start = spread_count::startThread);
+  /// Stops the count and waits for its thread.
+  ~CountBehind();
+  CountBehind(const CountBehind&) = delete;
+  CountBehind& operator=(const CountBehind&) = delete;
+
+  /// Whether the count has ended.
+  bool ended() const { return ended_.load(std::memory_order_acquire); }
+  /// Stops the count where it is, waits for its thread and gives what it counted.
+  Result stop();
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<bool> ended_ = false;
+  Result result_;
+  std::jthread thread_;
+};
