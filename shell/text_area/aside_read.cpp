@@ -39,8 +39,7 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const text::FilePlace* place, bool gentle,
-                    const std::function<void(double)>& progress, std::unique_ptr<WrapCache> counter,
-                    int maxDisplayLines) {
+                    const std::function<void(double)>& progress) {
   std::atomic<bool> stop = false;
   std::atomic<bool> done = false;
   std::atomic<std::uint64_t> taken = 0;
@@ -67,18 +66,6 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
       if (gentle)
         platform::lowerThisThreadsPriority();
       read = readNow(file, counted, place, &stop);
-      // The display lines too, so that the window needn't count them when it shows the text.
-      if (read.text && counter && !stop) {
-        counter->stopWhenSet(&stop);
-        try {
-          if (counter->countRest(*read.text, maxDisplayLines) && !stop) {
-            counter->stopWhenSet(nullptr);
-            read.counted = std::move(counter);
-          }
-        } catch (...) {
-          // Counted again where it is shown, which meets the same failure in its own way.
-        }
-      }
     });
   } catch (const std::system_error&) {
     return readNow(file, limits, place, nullptr);
@@ -99,7 +86,6 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
   if (!ended) {
     // Whatever was read by now is for a window that is closing: nothing more is done with it.
     read.text.reset();
-    read.counted.reset();
     read.failure = std::make_exception_ptr(text::ReadStopped());
   }
   return read;

@@ -89,34 +89,6 @@ TEST_F(AsideReadTest, EventsRunWhileTheReadGoesOnAndTheTextShownStaysUntilItIsSe
   EXPECT_EQ(memo_.lineCount(), 200'000);
 }
 
-// Lines that wrap, counted beside the window: the count is the one the view would make.
-TEST_F(AsideReadTest, DisplayLinesCountedBesideTheWindowAreThoseTheViewCounts) {
-  std::string lines;
-  for (int i = 0; i < 30'000; ++i)
-    lines += "Zeile " + std::to_string(i) + " " +
-             std::string(static_cast<std::size_t>(i % 250), 'w') +
-             (i % 7 == 0 ? " \xc3\xa4\xc3\xb6 \xe4\xb8\xad\xe6\x96\x87" : "") + "\n";
-  ASSERT_GE(lines.size(), Memo::ReadAsideFrom);
-  GatedFile file(lines);
-  file.open = true;
-  memo_.readAside(file);
-  memo_.clear();
-  memo_.setLinesText(file);
-
-  Memo inPlace;
-  inPlace.resize(793, 481);
-  inPlace.show();
-  inPlace.setReadOnly(true);
-  platform::testing::StringFile same(lines);
-  inPlace.setLinesText(same);
-  QApplication::processEvents();
-  ASSERT_GT(inPlace.lineCount(), 30'000) << "no line wraps";
-  EXPECT_EQ(memo_.lineCount(), inPlace.lineCount());
-  memo_.scrollLines(memo_.lineCount());
-  inPlace.scrollLines(inPlace.lineCount());
-  EXPECT_EQ(memo_.firstVisibleLine(), inPlace.firstVisibleLine());
-}
-
 TEST_F(AsideReadTest, AReadThatFailsBesideTheWindowFailsSettingTheLines) {
   GatedFile file(numberedLines(200'000, "neu"));
   file.failure = "Datei x kann nicht gelesen werden. E/A-Fehler";

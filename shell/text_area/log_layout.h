@@ -85,11 +85,6 @@ class LogLayout {
 
   WordWrap& wrap() { return wrap_.wrap(); }
 
-  /// A counter that wraps as this layout does, for a text of the same look counted elsewhere (see
-  /// WrapCache::twinForCounting); none before reset().
-  std::unique_ptr<WrapCache> twinForCounting(std::uint64_t bytes) const {
-    return ready_ ? wrap_.twinForCounting(bytes) : nullptr;
-  }
   /// A counter that goes on from the text lines this layout counted, for `bytes` more.
   std::unique_ptr<WrapCache> twinContinuing(std::uint64_t bytes) const {
     return ready_ ? wrap_.twinContinuing(bytes) : nullptr;

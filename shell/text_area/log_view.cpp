@@ -94,14 +94,11 @@ void LogView::textChanged(text::TextChange change) {
   // The file read again: what is held now was read whole, also when it is what was held.
   if (fileLoss_.found())
     viewport()->update();
-  const std::unique_ptr<WrapCache> countedBeside = std::move(countedBeside_);
   if (!change.changed)
     return;
   refused_ = refusal_ = false;
   stopCountBehind(true);
   layout_.forgetFrom(change.firstLine);
-  if (countedBeside)
-    layout_.takeCount(std::move(*countedBeside));
   const std::optional<CharacterOffsets::Replaced> replaced = offsets_.forgetFrom(change.firstLine);
   // The caret goes where the view will stand once scrolled to the end, so that the keys go on
   // from what the user sees and a screen reader reads the newest line.
@@ -127,19 +124,6 @@ void LogView::textChanged(text::TextChange change) {
   changeTeller_.forgetOldEnd();
   selectionChanged(before);
   caretWaitsForLayout_ = hidden;
-}
-
-std::unique_ptr<WrapCache> LogView::countingTwin(QSize size, std::uint64_t bytes) {
-  if (!isVisible() && this->size() != size) {
-    // A hidden widget gets its resize event only when shown; the viewport's width, which the
-    // wrap depends on, is set by that event.
-    const QSize old = this->size();
-    resize(size);
-    QResizeEvent resized(size, old);
-    QCoreApplication::sendEvent(this, &resized);
-  }
-  unlessFileChanged([&] { ensureLayout(); });
-  return fontChanged_ ? nullptr : layout_.twinForCounting(bytes);
 }
 
 int LogView::lineCount() {

@@ -55,14 +55,6 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// numbered. A refused text is neither counted again nor painted until the text changes; the
   /// view's owner drops it (dropRefusedText).
   bool takeRefusal() { return std::exchange(refusal_, false); }
-  /// A counter of display lines that wraps as this view does at `size`, for a text of about `bytes`
-  /// about to be
-  /// shown, to count it on another thread. A hidden view (the editor shows before the first read)
-  /// is laid out at that size first, as it will be once shown.
-  std::unique_ptr<WrapCache> countingTwin(QSize size, std::uint64_t bytes);
-  /// The display lines of the next text, counted by a twin: textChanged takes them instead of
-  /// counting, when the view still wraps as the twin did.
-  void countedBeside(std::unique_ptr<WrapCache> twin) { countedBeside_ = std::move(twin); }
   int maxDisplayLines() const { return layout_.maxDisplayLines(); }
   /// Display lines are counted on a thread of their own when this many bytes of lines or more are
   /// left to count, the view meanwhile numbering them for now: the last lines can stand at the
@@ -188,8 +180,6 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
 
   const text::LogText& text_;
   LogLayout layout_;
-  /// The next text's display lines, counted beside the window.
-  std::unique_ptr<WrapCache> countedBeside_;
   TextControl control_;
   CharacterOffsets offsets_;
   LinePainter::Style paintStyle_;

@@ -123,7 +123,7 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
   };
   // Its display lines are counted once it is shown, behind the view when they are many.
   aside_ = ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place,
-                       gentle, progress, nullptr, logView_->maxDisplayLines());
+                       gentle, progress);
   if (told)
     emit readingEnded();
 }

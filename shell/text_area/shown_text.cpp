@@ -40,7 +40,6 @@ text::TextChange adoptShownLines(text::LogText& text, LogView& view, AsideRead r
     }
   }
   view.textAboutToChange();
-  view.countedBeside(std::move(read.counted));
   const text::TextChange change = text.adopt(std::move(*read.text));
   view.textChanged(change);
   dropRefusedText(text, view);
