@@ -1,6 +1,7 @@
 #include "text/block_fingerprints.h"
 
 #include <algorithm>
+#include <utility>
 
 // XXH3's 128-bit hash: about 14 GB/s on one core of the build machine, so that fingerprinting a
 // read costs a fraction of what copying it from the page cache does. A streaming state gives a
@@ -20,6 +21,18 @@ BlockFingerprints::BlockFingerprints(const BlockFingerprints& other)
 
 BlockFingerprints& BlockFingerprints::operator=(const BlockFingerprints& other) {
   whole_ = other.whole_;
+  size_ = other.size_;
+  XXH3_copyState(&partial_, &other.partial_);
+  return *this;
+}
+
+BlockFingerprints::BlockFingerprints(BlockFingerprints&& other) noexcept
+    : whole_(std::move(other.whole_)), size_(other.size_) {
+  XXH3_copyState(&partial_, &other.partial_);
+}
+
+BlockFingerprints& BlockFingerprints::operator=(BlockFingerprints&& other) noexcept {
+  whole_ = std::move(other.whole_);
   size_ = other.size_;
   XXH3_copyState(&partial_, &other.partial_);
   return *this;

@@ -28,6 +28,9 @@ class BlockFingerprints {
   BlockFingerprints();
   BlockFingerprints(const BlockFingerprints& other);
   BlockFingerprints& operator=(const BlockFingerprints& other);
+  /// A file's fingerprints are a few hundred KB: handed on, not copied.
+  BlockFingerprints(BlockFingerprints&& other) noexcept;
+  BlockFingerprints& operator=(BlockFingerprints&& other) noexcept;
 
   /// Takes the next `bytes` of the content.
   void append(std::string_view bytes);

@@ -29,7 +29,8 @@ class LogText::StoredReader : public Reading {
                platform::FileIdentity identity)
       : text_(text), maxLines_(maxLines), place_(place), identity_(identity) {
     if (text_.store_) {
-      old_ = text_.store_->fingerprints();
+      // The store stays as it is until the read is done: its fingerprints are only looked at.
+      old_ = &text_.store_->fingerprints();
     } else {
       // Held bytes (or an error line) are read anew.
       mustCompare_ = false;
@@ -40,7 +41,7 @@ class LogText::StoredReader : public Reading {
   /// Takes the text's bytes before `offset`, the start of a block, as read already: the read goes
   /// on from there. `byteBefore` is the byte right before it.
   void resumeAt(std::uint64_t offset, char byteBefore) {
-    incoming_ = old_;
+    incoming_ = *old_;
     incoming_.truncate(offset, {});
     taken_ = offset;
     lastByte_ = byteBefore;
@@ -74,14 +75,14 @@ class LogText::StoredReader : public Reading {
   /// Compares the next bytes of `rest` up to the end of their block or of the old text.
   void compareSome(std::string_view& rest) {
     constexpr std::size_t Block = BlockFingerprints::BlockSize;
-    if (!mustCompare_ || taken_ == old_.size()) {
+    if (!mustCompare_ || taken_ == old_->size()) {
       // All that was read before is there as it was (or nothing is to be compared): what
       // comes is new.
       cutAt(taken_);
       return;
     }
     const std::uint64_t blockStart = taken_ - taken_ % Block;
-    const std::uint64_t stop = std::min<std::uint64_t>(blockStart + Block, old_.size());
+    const std::uint64_t stop = std::min<std::uint64_t>(blockStart + Block, old_->size());
     const std::string_view piece = rest.substr(
         0, static_cast<std::size_t>(std::min<std::uint64_t>(rest.size(), stop - taken_)));
     incoming_.append(piece);
@@ -93,7 +94,7 @@ class LogText::StoredReader : public Reading {
       return;
     }
     const auto block = static_cast<std::size_t>(blockStart / Block);
-    if (incoming_.blockFingerprint(block) == old_.blockFingerprint(block)) {
+    if (incoming_.blockFingerprint(block) == old_->blockFingerprint(block)) {
       partialBlock_.clear();
       lastByte_ = piece.back();
       byteBeforeBlock_ = lastByte_;
@@ -158,7 +159,7 @@ class LogText::StoredReader : public Reading {
   /// Makes what was read the text; returns whether it differs from the text before.
   bool conclude() {
     if (!diverged_) {
-      if (taken_ == old_.size() && mustCompare_) {
+      if (mustCompare_ && taken_ == old_->size()) {
         keep();  // the same bytes, perhaps in another file (a rotation that kept them)
         return false;
       }
@@ -179,15 +180,15 @@ class LogText::StoredReader : public Reading {
       text_.starts_.push_back(indexedTo_);
       pendingCr_ = false;
     }
-    text_.store_.emplace(place_.files, place_.path, identity_, incoming_);
+    text_.store_.emplace(place_.files, place_.path, identity_, std::move(incoming_));
   }
 
   LogText& text_;
   const std::size_t maxLines_;
   const FilePlace& place_;
   const platform::FileIdentity identity_;
-  BlockFingerprints old_;       // of the text read before
-  BlockFingerprints incoming_;  // of what this read took
+  const BlockFingerprints* old_ = nullptr;  // of the text read before
+  BlockFingerprints incoming_;              // of what this read took
   bool mustCompare_ = true;
   bool diverged_ = false;
   std::size_t firstChanged_ = 0;
