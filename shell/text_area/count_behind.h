@@ -1,12 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 
-#include "shell/text_area/spread_count.h"
+#include "shell/text_area/work_behind.h"
 #include "shell/text_area/wrap_cache.h"
 #include "text/log_text.h"
 
@@ -33,19 +31,13 @@ class CountBehind {
   CountBehind(const text::LogText& text, std::unique_ptr<WrapCache> twin, int limit,
               std::function<void()> ended,
               const spread_count::StartThread& start = spread_count::startThread);
-  /// Stops the count and waits for its thread.
-  ~CountBehind();
-  CountBehind(const CountBehind&) = delete;
-  CountBehind& operator=(const CountBehind&) = delete;
 
   /// Whether the count has ended.
-  bool ended() const { return ended_.load(std::memory_order_acquire); }
+  bool ended() const { return work_.ended(); }
   /// Stops the count where it is, waits for its thread and gives what it counted.
   Result stop();
 
  private:
-  std::atomic<bool> stop_ = false;
-  std::atomic<bool> ended_ = false;
   Result result_;
-  std::jthread thread_;
+  WorkBehind work_;
 };
