@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -38,14 +39,16 @@ class CharacterIndex {
   /// Forgets what is known of lines `from` on, whose characters changed.
   void forgetFrom(std::size_t from);
   /// Counts the lines from countedLines() to `lineCount` - 1, each `length(line)` characters and
-  /// a line break, up to the first that would end past MaxOffset.
+  /// a line break, up to the first that would end past MaxOffset, or until `stop` is set.
   template <typename Length>
-  void countTo(std::size_t lineCount, Length&& length) {
+  void countTo(std::size_t lineCount, Length&& length, const std::atomic<bool>* stop = nullptr) {
     if (full_)
       return;
     if (ends_.lines() == 0)
       startCounting();
     for (std::size_t line = ends_.lines(); line < lineCount; ++line) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed))
+        return;
       if (!ends_.add(length(line) + 1, MaxOffset)) {
         full_ = true;
         return;

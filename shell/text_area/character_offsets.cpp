@@ -1,19 +1,24 @@
 #include "shell/text_area/character_offsets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/byte_scan.h"
 
-const CharacterIndex& CharacterOffsets::counted() {
-  // Counted from the decoded lines themselves, so that the count can't drift from the text; a
-  // line of ASCII decodes to one character a byte, so only the others are decoded. It is done
-  // once per line, and only for clients that ask. A text whose bytes stay in the file is read a
-  // piece of lines at a time.
-  const std::size_t pieceLines = text_.linesPerRead();
+namespace {
+
+// Counted from the decoded lines themselves, so that the count can't drift from the text; a line
+// of ASCII decodes to one character a byte, so only the others are decoded. It is done once per
+// line, and only for clients that ask. A text whose bytes stay in the file is read a piece of
+// lines at a time.
+void countCharacters(const text::LogText& text, CharacterIndex& index,
+                     const std::atomic<bool>* stop) {
+  const std::size_t pieceLines = text.linesPerRead();
   std::string fetched;
   std::string_view piece;
   std::size_t pieceEnd = 0;
@@ -22,29 +27,73 @@ const CharacterIndex& CharacterOffsets::counted() {
   std::size_t nonAscii = 0;
   bool looked = false;
   QString decoded;
-  index_.countTo(text_.lineCount(), [&](std::size_t line) -> std::uint64_t {
-    if (line >= pieceEnd) {
-      pieceEnd =
-          text_.stored() ? std::min(text_.lineCount(), line + pieceLines) : text_.lineCount();
-      piece = text_.linesBytes(line, pieceEnd, fetched);
-      base = text_.lineStart(line);
-      looked = false;
-    }
-    const auto start = static_cast<std::size_t>(text_.lineStart(line) - base);
-    const std::size_t next = line + 1 < pieceEnd
-                                 ? static_cast<std::size_t>(text_.lineStart(line + 1) - base)
-                                 : piece.size();
-    const std::string_view shown = text::withoutLineBreak(piece.substr(start, next - start));
-    if (!looked || nonAscii < start) {
-      nonAscii = byte_scan::nextExceptional(piece, start, false);
-      looked = true;
-    }
-    if (nonAscii >= start + shown.size())
-      return shown.size();
-    decoded.clear();
-    appendDecodedLogBytes(shown, decoded);
-    return static_cast<std::uint64_t>(decoded.size());
-  });
+  index.countTo(
+      text.lineCount(),
+      [&](std::size_t line) -> std::uint64_t {
+        if (line >= pieceEnd) {
+          pieceEnd =
+              text.stored() ? std::min(text.lineCount(), line + pieceLines) : text.lineCount();
+          piece = text.linesBytes(line, pieceEnd, fetched);
+          base = text.lineStart(line);
+          looked = false;
+        }
+        const auto start = static_cast<std::size_t>(text.lineStart(line) - base);
+        const std::size_t next = line + 1 < pieceEnd
+                                     ? static_cast<std::size_t>(text.lineStart(line + 1) - base)
+                                     : piece.size();
+        const std::string_view shown = text::withoutLineBreak(piece.substr(start, next - start));
+        if (!looked || nonAscii < start) {
+          nonAscii = byte_scan::nextExceptional(piece, start, false);
+          looked = true;
+        }
+        if (nonAscii >= start + shown.size())
+          return shown.size();
+        decoded.clear();
+        appendDecodedLogBytes(shown, decoded);
+        return static_cast<std::uint64_t>(decoded.size());
+      },
+      stop);
+}
+
+}  // namespace
+
+CharacterOffsets::~CharacterOffsets() = default;
+
+void CharacterOffsets::countBehind(const spread_count::StartThread& start) {
+  takeCountBehind();
+  if (index_.full() || index_.countedLines() >= text_.lineCount())
+    return;
+  behindIndex_ = std::make_unique<CharacterIndex>(index_);
+  behindFailure_ = nullptr;
+  try {
+    behind_ = std::make_unique<WorkBehind>(
+        [this](const std::atomic<bool>& stop) {
+          try {
+            countCharacters(text_, *behindIndex_, &stop);
+          } catch (...) {
+            behindFailure_ = std::current_exception();
+          }
+        },
+        std::function<void()>{}, start);
+  } catch (const std::system_error&) {
+    behindIndex_.reset();
+  }
+}
+
+void CharacterOffsets::takeCountBehind() {
+  if (!behind_)
+    return;
+  behind_.reset();  // stopped, and its thread joined
+  // A count that failed is made again here, where it meets the failure in its own way.
+  if (!behindFailure_)
+    index_ = std::move(*behindIndex_);
+  behindIndex_.reset();
+  behindFailure_ = nullptr;
+}
+
+const CharacterIndex& CharacterOffsets::counted() {
+  takeCountBehind();
+  countCharacters(text_, index_, nullptr);
   return index_;
 }
 
@@ -75,6 +124,7 @@ TextPosition CharacterOffsets::positionAt(int offset) {
 }
 
 std::optional<CharacterOffsets::Replaced> CharacterOffsets::forgetFrom(std::size_t firstLine) {
+  takeCountBehind();
   const std::optional<int> oldCount = std::exchange(handedOutCount_, std::nullopt);
   const auto kept = static_cast<int>(index_.lineStart(std::min(firstLine, index_.countedLines())));
   index_.forgetFrom(firstLine);

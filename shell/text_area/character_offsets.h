@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "shell/text_area/character_index.h"
 #include "shell/text_area/selection.h"
+#include "shell/text_area/work_behind.h"
 #include "text/log_text.h"
 
 /// A text's places as screen readers name them: offsets into the text copy gives (lines joined
@@ -20,6 +22,16 @@ class CharacterOffsets {
   };
 
   explicit CharacterOffsets(const text::LogText& text) : text_(text), index_(text) {}
+  ~CharacterOffsets();
+
+  /// Counts the lines not counted yet on a thread started with `start`, so that the first offset
+  /// asked for finds them counted; one asked for sooner takes what is counted by then and counts
+  /// the rest itself. Nothing when no thread can be had: they are counted when asked for.
+  void countBehind(const spread_count::StartThread& start = spread_count::startThread);
+  /// Whether lines are being counted on a thread of their own.
+  bool countingBehind() const { return behind_ != nullptr; }
+  /// Stops the count behind, keeping what it counted: before the text changes.
+  void stopCountBehind() { takeCountBehind(); }
 
   /// Characters of the whole text.
   int count();
@@ -39,9 +51,15 @@ class CharacterOffsets {
 
  private:
   const CharacterIndex& counted();
+  /// Stops the count behind and takes what it counted.
+  void takeCountBehind();
 
   const text::LogText& text_;
   CharacterIndex index_;
   /// count() as last handed out; forgotten at a change.
   std::optional<int> handedOutCount_;
+  /// The count behind, into a copy of the index, and what stopped it when it threw.
+  std::unique_ptr<CharacterIndex> behindIndex_;
+  std::exception_ptr behindFailure_;
+  std::unique_ptr<WorkBehind> behind_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,49 @@ TEST(CharacterOffsetsTest, RandomTextsCountAsTheirLinesDecodedOneByOne) {
         const text::TextChange change = take(text, bytes);
         if (change.changed)
           offsets.forgetFrom(change.firstLine);
+        expectOffsets(offsets, bytes, stored);
+      }
+    }
+  }
+}
+
+// Counted on a thread of their own, to its end before the first question, or while the questions
+// and changes come: the offsets are the same either way.
+TEST(CharacterOffsetsTest, CountedBehindTheyAreTheLinesDecodedOneByOne) {
+  const spread_count::StartThread atOnce = [](std::function<void()> body) {
+    body();
+    return std::jthread();
+  };
+  std::mt19937 random(21);
+  for (const bool stored : {false, true}) {
+    for (const bool racing : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << (stored ? "stored, " : "held, ") << (racing ? "racing" : "at once"));
+      const spread_count::StartThread start = racing ? spread_count::startThread : atOnce;
+      text::testing::OneFile disk;
+      text::LogText text;
+      const auto take = [&](const std::string& bytes) {
+        if (!stored)
+          return text.assign(bytes);
+        disk.content = bytes;
+        platform::testing::StringFile file(bytes, 4096, disk.identity);
+        return text.readLines(file, {}, &disk.place);
+      };
+      std::string bytes = randomLines(random, 6000, "?");
+      CharacterOffsets offsets(text);
+      take(bytes);
+      offsets.countBehind(start);
+      EXPECT_TRUE(offsets.countingBehind());
+      expectOffsets(offsets, bytes, stored);
+      for (int step = 0; step < 6; ++step) {
+        offsets.countBehind(start);
+        const std::size_t keep = random() % (bytes.size() + 1);
+        bytes = bytes.substr(0, keep) + randomLines(random, 2000, "?");
+        offsets.stopCountBehind();  // before the text changes, as the view does
+        const text::TextChange change = take(bytes);
+        if (change.changed)
+          offsets.forgetFrom(change.firstLine);
+        offsets.countBehind(start);
         expectOffsets(offsets, bytes, stored);
       }
     }

@@ -75,8 +75,9 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
 LogView::~LogView() = default;
 
 void LogView::textAboutToChange() {
-  // The text is read by the count behind until it is stopped.
+  // The text is read by the counts behind until they are stopped.
   stopCountBehind(true);
+  offsets_.stopCountBehind();
   control_.textAboutToChange();
   // What a client may know of the old end, kept for comparing once the change is known.
   changeTeller_.forgetOldEnd();
@@ -124,6 +125,10 @@ void LogView::textChanged(text::TextChange change) {
   changeTeller_.forgetOldEnd();
   selectionChanged(before);
   caretWaitsForLayout_ = hidden;
+  // A screen reader asks for places by character offsets, counted over the whole text up to the
+  // place: those of a big text are counted before its first question.
+  if (events_ && events_->listening() && text_.size() >= countBehindFrom_)
+    offsets_.countBehind(startCount_);
 }
 
 int LogView::lineCount() {
