@@ -518,6 +518,19 @@ for lines in "${sizes[@]}"; do
     stop_program
     continue
   fi
+  # The caption with the read time is written once the text is in, the newest line at the top
+  # right after; the display lines of a big log are counted behind it until the program is idle.
+  caption_ns=$((shown - start))
+  caption_target=""
+  if ((copies > 1)); then
+    caption_target=$(verdict "$caption_ns" "$(awk -v w="$wc_ns" 'BEGIN { printf "%.0f", 1.5 * w }')" \
+      "<= 1.5 x wc -l")
+  elif ((lines == 16500000)) && [[ -n "$glogg_ns" ]]; then
+    caption_target=$(verdict "$caption_ns" "$(awk -v g="$glogg_ns" 'BEGIN { printf "%.0f", 0.3 * g }')" \
+      "<= 0.3 x glogg = $(awk -v g="$glogg_ns" 'BEGIN { printf "%.3f", 0.3 * g / 1e9 }') s")
+  fi
+  printf "  %-52s %8s s %7s x wc -l   %s\n" "first view, start to the caption with the read time" \
+    "$(seconds "$caption_ns")" "$(ratio "$caption_ns" "$wc_ns")" "$caption_target"
   first_view_ns=$((idle_since - start - 200000000))
   target=""
   if [[ -n "$glogg_ns" ]]; then
