@@ -7,4 +7,8 @@ namespace platform {
 /// thread changes; what the system doesn't let it lower stays as it was.
 void lowerThisThreadsPriority();
 
+/// Names the calling thread `name` (at most 15 bytes are kept) where ps, top and debuggers show
+/// it.
+void nameThisThread(const char* name);
+
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,24 @@ TEST(ThreadPriorityTest, LowersTheCallingThreadOnly) {
   EXPECT_EQ(cpu, 19);
   EXPECT_EQ(ioClassOfThisThread(), ioClassBefore);
   EXPECT_EQ(cpuPriorityOfThisThread(), cpuBefore);
+}
+
+// What ps and top show: the name, cut to the 15 bytes the kernel keeps, on that thread alone.
+TEST(ThreadPriorityTest, NamesTheCallingThreadOnly) {
+  const auto nameOf = [](long thread) {
+    std::ifstream comm("/proc/self/task/" + std::to_string(thread) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+  };
+  const std::string before = nameOf(::syscall(SYS_gettid));
+  std::string named;
+  std::thread([&] {
+    nameThisThread("zeilwacht-read-and-more");
+    named = nameOf(::syscall(SYS_gettid));
+  }).join();
+  EXPECT_EQ(named, "zeilwacht-read-");
+  EXPECT_EQ(nameOf(::syscall(SYS_gettid)), before);
 }
 
 }  // namespace

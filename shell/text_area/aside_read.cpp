@@ -63,6 +63,7 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
         std::atomic<bool>& done;
         ~TellsTheEnd() { done.store(true, std::memory_order_release); }
       } tellsTheEnd{done};
+      platform::nameThisThread("zeilwacht-read");
       if (gentle)
         platform::lowerThisThreadsPriority();
       read = readNow(file, counted, place, &stop);
