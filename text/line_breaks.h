@@ -32,6 +32,27 @@ inline unsigned lineBreaksAmong(const char* in, std::size_t count) {
   return breaks;
 }
 
+/// A bit for each CR or LF among the 64 bytes from `in`: bit i for in[i].
+inline std::uint64_t lineBreaksAmong64(const char* in) {
+#if defined(__SSE2__)
+  std::uint64_t breaks = 0;
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (int part = 0; part < 4; ++part) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + part * 16));
+    const auto found = static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)))));
+    breaks |= found << (part * 16);
+  }
+  return breaks;
+#else
+  std::uint64_t breaks = 0;
+  for (int part = 0; part < 4; ++part)
+    breaks |= std::uint64_t{lineBreaksAmong(in + part * 16, 16)} << (part * 16);
+  return breaks;
+#endif
+}
+
 /// `bytes` up to its first NUL byte.
 std::string_view untilNul(std::string_view bytes);
 
@@ -50,13 +71,21 @@ inline std::string_view withoutLineBreak(std::string_view line) {
 template <typename Starts>
 std::uint64_t appendLineStarts(std::string_view text, std::uint64_t from, std::uint64_t to,
                                bool final, Starts& starts) {
-  // 16 bytes a step, and every line break among them taken in turn, so a log of short lines
-  // costs a few instructions a line.
+  // 64 bytes a step, and every line break among them taken in turn, so a log of short lines
+  // costs a few instructions a line and one of long lines a few a step.
   const char* const data = text.data();
   std::uint64_t taken = from;  // line breaks before this are part of one taken already
-  for (std::uint64_t block = from; block < to; block += 16) {
-    unsigned breaks = lineBreaksAmong(
-        data + block, static_cast<std::size_t>(std::min<std::uint64_t>(to - block, 16)));
+  for (std::uint64_t block = from; block < to; block += 64) {
+    std::uint64_t breaks = 0;
+    if (to - block >= 64) {
+      breaks = lineBreaksAmong64(data + block);
+    } else {
+      for (std::uint64_t part = block; part < to; part += 16)
+        breaks |=
+            std::uint64_t{lineBreaksAmong(
+                data + part, static_cast<std::size_t>(std::min<std::uint64_t>(to - part, 16)))}
+            << (part - block);
+    }
     for (; breaks != 0; breaks &= breaks - 1) {
       std::uint64_t at = block + static_cast<unsigned>(std::countr_zero(breaks));
       if (at < taken)
