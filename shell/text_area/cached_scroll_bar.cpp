@@ -6,16 +6,21 @@
 CachedScrollBar::CachedScrollBar(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent) {}
 
+CachedScrollBar::Look CachedScrollBar::lookOf(const QStyleOptionSlider& option) const {
+  // What a style draws of the range and the position: where the slider stands and how long it
+  // is, and whether the arrows can still move it. A log that grows by a line moves neither by a
+  // pixel, mostly.
+  return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+          option.sliderPosition <= option.minimum, option.sliderPosition >= option.maximum};
+}
+
 bool CachedScrollBar::pictured(const QStyleOptionSlider& option, qreal pixelRatio) const {
   const QStyleOptionSlider& last = pictured_;
   return !picture_.isNull() && picture_.devicePixelRatio() == pixelRatio &&
          option.rect == last.rect && option.state == last.state &&
          option.direction == last.direction && option.palette == last.palette &&
-         option.minimum == last.minimum && option.maximum == last.maximum &&
-         option.sliderPosition == last.sliderPosition && option.sliderValue == last.sliderValue &&
-         option.singleStep == last.singleStep && option.pageStep == last.pageStep &&
-         option.orientation == last.orientation && option.upsideDown == last.upsideDown &&
-         option.subControls == last.subControls &&
+         lookOf(option) == picturedLook_ && option.orientation == last.orientation &&
+         option.upsideDown == last.upsideDown && option.subControls == last.subControls &&
          option.activeSubControls == last.activeSubControls;
 }
 
@@ -39,6 +44,7 @@ void CachedScrollBar::paintEvent(QPaintEvent* event) {
     QPainter painter(&picture_);
     style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
     pictured_ = option;
+    picturedLook_ = lookOf(option);
     ++drawnByStyle_;
   }
   QPainter(this).drawImage(0, 0, picture_);

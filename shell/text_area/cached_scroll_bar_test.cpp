@@ -55,7 +55,7 @@ TEST_F(CachedScrollBarTest, RepaintsOfAnUnchangedBarDoNotDrawItAgain) {
   cached_.repaint();
   EXPECT_EQ(cached_.drawnByStyle(), drawn);
 
-  cached_.setValue(401);
+  cached_.setValue(500);
   cached_.repaint();
   EXPECT_EQ(cached_.drawnByStyle(), drawn + 1);
   cached_.setMaximum(2000);
@@ -64,6 +64,29 @@ TEST_F(CachedScrollBarTest, RepaintsOfAnUnchangedBarDoNotDrawItAgain) {
   cached_.setEnabled(false);
   cached_.repaint();
   EXPECT_EQ(cached_.drawnByStyle(), drawn + 3);
+}
+
+// A big log that grows by a line, followed at its end: range and position change, the slider
+// stays on its pixels and the picture holds; at the end and away from it the arrows differ.
+TEST_F(CachedScrollBarTest, AChangeThatLeavesTheSliderWhereItWasKeepsThePicture) {
+  for (QScrollBar* bar : {static_cast<QScrollBar*>(&cached_), &plain_}) {
+    bar->setRange(0, 16'000'000);
+    bar->setValue(16'000'000);
+  }
+  cached_.repaint();
+  const int drawn = cached_.drawnByStyle();
+  for (QScrollBar* bar : {static_cast<QScrollBar*>(&cached_), &plain_}) {
+    bar->setRange(0, 16'000'001);
+    bar->setValue(16'000'001);
+  }
+  cached_.repaint();
+  EXPECT_EQ(cached_.drawnByStyle(), drawn);
+  EXPECT_EQ(pictureOf(cached_), pictureOf(plain_));
+
+  for (QScrollBar* bar : {static_cast<QScrollBar*>(&cached_), &plain_})
+    bar->setValue(16'000'000);  // off the end by one line: the down arrow can move it again
+  cached_.repaint();
+  EXPECT_EQ(pictureOf(cached_), pictureOf(plain_));
 }
 
 }  // namespace
