@@ -62,9 +62,45 @@ void FileWatcher::start(const std::string& firstArgument) {
   state_.TitleText = Title;
   if (!state_.WatchedFileName.empty()) {
     window_.setTimerEnabled(true);
+    startReadAhead();
   } else {
     window_.setCaption(state_.TitleText + NoFileNote);
   }
+}
+
+void FileWatcher::startReadAhead() {
+  // Nothing shows of it: the first tick takes it for its read when the file is still as it was,
+  // and reads as ever otherwise.
+  const std::optional<platform::FileStatus> file = files_.status(state_.WatchedFileName);
+  if (!file)
+    return;
+  try {
+    readAhead_.emplace(files_, state_.WatchedFileName, ReloadCause::Changed);
+  } catch (const std::exception&) {
+    return;  // the tick meets the same failure and shows it
+  }
+  const std::optional<platform::FileIdentity> opened = readAhead_->file().identity();
+  if (opened && *opened != file->identity) {
+    readAhead_.reset();  // replaced in between
+    return;
+  }
+  readAheadStatus_ = *file;
+  window_.readAhead(*readAhead_);
+}
+
+std::optional<Snapshot> FileWatcher::takeReadAhead(const platform::FileStatus* file) {
+  if (!readAhead_)
+    return std::nullopt;
+  std::optional<Snapshot> ahead;
+  const platform::FileStatus& then = readAheadStatus_;
+  if (file != nullptr && file->identity == then.identity && file->size == then.size &&
+      file->lastWrite == then.lastWrite && file->changeTime == then.changeTime) {
+    ahead.emplace(std::move(*readAhead_));
+  } else {
+    window_.dropReadAhead();
+  }
+  readAhead_.reset();
+  return ahead;
 }
 
 void FileWatcher::tick() {
@@ -97,11 +133,13 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
 
   // One look at the file per tick tells whether it is there and whether it changed.
   const std::optional<platform::FileStatus> file = files_.status(path);
+  const std::optional<ReloadCause> cause = file ? reloadCause(*file) : std::optional<ReloadCause>();
+  // Only the first tick finds a read started ahead; it is its read when the file is as it was.
+  std::optional<Snapshot> ahead = takeReadAhead(cause == ReloadCause::Changed ? &*file : nullptr);
   if (!file) {
     window_.setCaption(state_.TitleText + " -> " + path + MissingFileNote);
     return;
   }
-  const std::optional<ReloadCause> cause = reloadCause(*file);
   if (!cause)
     return;
 
@@ -119,7 +157,10 @@ void FileWatcher::checkAndReload(std::exception_ptr& cleanupFailure) {
   std::optional<Snapshot> snapshot;
   std::exception_ptr openFailure;
   try {
-    snapshot.emplace(files_, path, *cause);
+    if (ahead)
+      snapshot.emplace(std::move(*ahead));
+    else
+      snapshot.emplace(files_, path, *cause);
     window_.readAside(*snapshot);
   } catch (...) {
     openFailure = std::current_exception();

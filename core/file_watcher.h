@@ -60,6 +60,11 @@ class FileWatcher {
   /// Why the file is to be read now, or none when it isn't.
   std::optional<ReloadCause> reloadCause(const platform::FileStatus& file) const;
   void showError(const std::string& message);
+  /// Opens the file and has the window start reading it before the first tick, so that the first
+  /// view needn't wait for the tick and then for the whole read.
+  void startReadAhead();
+  /// The read started ahead, when it is a read of `file` as the tick sees it; else it is stopped.
+  std::optional<Snapshot> takeReadAhead(const platform::FileStatus* file);
 
   WindowOperations& window_;
   const platform::FileSystem& files_;
@@ -67,6 +72,9 @@ class FileWatcher {
   platform::TimeFormat timeFormat_;
   WatcherState state_;
   bool reloadRequested_ = false;
+  /// The snapshot read ahead, and the file's status looked at right before it was opened.
+  std::optional<Snapshot> readAhead_;
+  platform::FileStatus readAheadStatus_;
 };
 
 }  // namespace core

@@ -73,10 +73,74 @@ TEST_F(FileWatcherTest, WithoutArgumentShowsTheNoFileCaptionAndTicksDoNothing) {
 
 TEST_F(FileWatcherTest, StartEmptiesTheTextAreaAndKeepsTheDesignCaption) {
   watcher->start(Path);
+  // No file there yet: nothing to read ahead.
   EXPECT_THAT(window.calls, ElementsAre("replaceText ", "timer on"));
   EXPECT_EQ(window.caption, "Zeilwacht");
   EXPECT_EQ(watcher->state().WatchedFileName, Path);
   EXPECT_EQ(watcher->state().TitleText, "Zeilwacht V1.5");
+}
+
+// With a file there at start, its read starts then, out of sight; the first tick takes it for its
+// read when the file is as it was, and otherwise stops it and reads as ever.
+TEST_F(FileWatcherTest, TheReadStartedAheadIsTheFirstTicksWhenTheFileStaysAsItWas) {
+  writeFile("one\ntwo\n", at(14, 0, 0));
+  watcher->start(Path);
+  EXPECT_THAT(window.calls, ElementsAre("replaceText ", "timer on", "readAhead"));
+  EXPECT_EQ(window.caption, "Zeilwacht");
+  ASSERT_NE(window.readAheadFile, nullptr);
+  window.forget();
+
+  watcher->tick();
+  EXPECT_THAT(window.calls, ElementsAre("timer off", "readAside", "beginUpdate", "readOnly off",
+                                        "clearLines", "setLinesText", "readOnly on",
+                                        "caption Zeilwacht V1.5 -> logs/app.log 14:03:27",
+                                        "lineCount", "scrollLines 1", "endUpdate", "repaintNow",
+                                        "processPendingEvents", "timer on"));
+  EXPECT_EQ(window.readAsideFile, window.readAheadFile) << "the file opened at start";
+  EXPECT_EQ(files.readCount(), 1);
+  EXPECT_EQ(window.text, "one\r\ntwo\r\n");
+}
+
+TEST_F(FileWatcherTest, AFileChangedBeforeTheFirstTickStopsTheReadStartedAhead) {
+  const struct {
+    const char* name;
+    std::function<void(core::testing::FakeFileSystem::Entry&)> change;
+  } changes[] = {
+      {"appended", [](auto& file) { file.content += "drei\n"; }},
+      {"written", [](auto& file) { file.lastWrite = at(14, 0, 1); }},
+      {"rewritten, its time put back", [](auto& file) { file.changeTime += 1; }},
+      {"replaced", [](auto& file) { file.inode = 2; }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    startOver();
+    writeFile("eins\nzwei\n", at(14, 0, 0));
+    watcher->start(Path);
+    change.change(files.file(Path));
+    files.file(Path).content.replace(0, 4, "EINS");
+    window.forget();
+
+    watcher->tick();
+    ASSERT_GE(window.calls.size(), 3u);
+    EXPECT_EQ(window.calls[0], "timer off");
+    EXPECT_EQ(window.calls[1], "dropReadAhead");
+    EXPECT_EQ(window.calls[2], "readAside");
+    EXPECT_NE(window.readAsideFile, window.readAheadFile);
+    EXPECT_EQ(files.readCount(), 2);
+    EXPECT_TRUE(window.text.starts_with("EINS\r\nzwei\r\n")) << window.text;
+  }
+
+  // Gone by the first tick: stopped, and the file is missing.
+  startOver();
+  writeFile("eins\n", at(14, 0, 0));
+  watcher->start(Path);
+  files.remove(Path);
+  window.forget();
+  watcher->tick();
+  EXPECT_THAT(window.calls,
+              ElementsAre("timer off", "dropReadAhead",
+                          "caption Zeilwacht V1.5 -> logs/app.log !diese Datei gibt es nicht!",
+                          "timer on"));
 }
 
 TEST_F(FileWatcherTest, ReloadRunsTheWindowOperationsInOrderAndEndsWithTheLastLineOnTop) {
@@ -318,14 +382,14 @@ TEST_F(FileWatcherTest, AChangeDuringTheReadIsReadAgainAtTheNextTick) {
 TEST_F(FileWatcherTest, FileGoneBetweenTheLookAndTheOpenShowsTheErrorLineUntilItIsBack) {
   startAndShow("old\n");
   files.file(Path).content += "new\n";
-  files.whileReading = [this] { files.remove(Path); };
+  files.whileOpening = [this] { files.remove(Path); };
   clock.advanceMilliseconds(200);
 
   watcher->tick();
 
   EXPECT_EQ(window.text, "Fehler -> Datei logs/app.log kann nicht geöffnet werden. Fehlt");
   EXPECT_EQ(watcher->state().LastFileSize, 8u) << "what the look saw is stored";
-  files.whileReading = nullptr;
+  files.whileOpening = nullptr;
   clock.advanceMilliseconds(200);
   watcher->tick();
   EXPECT_EQ(window.caption, "Zeilwacht V1.5 -> logs/app.log !diese Datei gibt es nicht!");

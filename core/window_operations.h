@@ -25,6 +25,11 @@ class WindowOperations {
   /// setLinesText of this snapshot then makes them the content. Never throws: a read that failed
   /// fails that setLinesText.
   virtual void readAside(Snapshot& snapshot) = 0;
+  /// Starts reading the snapshot's lines as readAside would, and returns at once: a readAside of
+  /// this snapshot then only waits for what is left of that read. The snapshot must live until
+  /// that readAside, or dropReadAhead, which stops the read. Never throws.
+  virtual void readAhead(Snapshot& snapshot) = 0;
+  virtual void dropReadAhead() = 0;
   /// Empties the text area.
   virtual void clearLines() = 0;
   /// Makes the snapshot's lines the content, each ended by CR LF; nothing changes when they are

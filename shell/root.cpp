@@ -125,6 +125,8 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
 }
 
 Tf_root::~Tf_root() {
+  // A read started ahead reads the watcher's snapshot, which goes before the text area does.
+  Memo1->dropReadAhead();
   if (f_root == this) {
     f_root = nullptr;
   }
@@ -201,6 +203,15 @@ void Tf_root::beginUpdate() {
 
 void Tf_root::endUpdate() {
   Memo1->endUpdate();
+}
+
+void Tf_root::readAhead(core::Snapshot& snapshot) {
+  const text::FilePlace place{snapshot.files(), snapshot.path(), false};
+  Memo1->readAhead(snapshot.file(), &place);
+}
+
+void Tf_root::dropReadAhead() {
+  Memo1->dropReadAhead();
 }
 
 void Tf_root::readAside(core::Snapshot& snapshot) {

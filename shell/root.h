@@ -43,6 +43,8 @@ class Tf_root : public QWidget, public core::WindowOperations {
   void replaceText(const std::string& text) override;
   void beginUpdate() override;
   void endUpdate() override;
+  void readAhead(core::Snapshot& snapshot) override;
+  void dropReadAhead() override;
   void readAside(core::Snapshot& snapshot) override;
   void clearLines() override;
   void setLinesText(core::Snapshot& snapshot) override;

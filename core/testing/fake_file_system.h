@@ -20,13 +20,14 @@ class FakeFileSystem : public platform::FileSystem {
     std::uint64_t inode = 1;
     /// Moves with every change a writer makes, also one whose last-write time it puts back.
     std::int64_t changeTime = 0;
-    std::string readFailure;   ///< thrown by read when not empty
+    std::string readFailure;   ///< thrown by open when not empty
     bool outOfMemory = false;  ///< read throws std::bad_alloc
   };
 
   std::optional<platform::FileStatus> status(const std::string& path) const override;
-  /// The file as it is now; reading hands the content over in chunks of `chunkBytes`, so lines
-  /// and CR LF pairs span chunks.
+  /// The file, of the size it has now; its content is taken when it is first read, and handed
+  /// over in chunks of `chunkBytes`, so lines and CR LF pairs span chunks. Each open counts as a
+  /// read.
   std::unique_ptr<platform::OpenFile> open(const std::string& path) const override;
 
   Entry& file(const std::string& path) { return entries_[path]; }
@@ -34,8 +35,11 @@ class FakeFileSystem : public platform::FileSystem {
   int readCount() const { return reads_; }
   int statusCount() const { return looks_; }
   std::size_t chunkBytes = 5;
-  /// Runs inside every read, e.g. to let time pass while the file is read.
+  /// Runs inside every read, before the content is taken, e.g. to let time pass while the file
+  /// is read.
   std::function<void()> whileReading;
+  /// Runs inside every open, before the file is looked for.
+  std::function<void()> whileOpening;
 
  private:
   std::map<std::string, Entry> entries_;

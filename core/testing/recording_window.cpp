@@ -33,8 +33,19 @@ void RecordingWindow::endUpdate() {
   --updateDepth;
 }
 
-void RecordingWindow::readAside(Snapshot&) {
+void RecordingWindow::readAhead(Snapshot& snapshot) {
+  record("readAhead");
+  readAheadFile = &snapshot.file();
+}
+
+void RecordingWindow::dropReadAhead() {
+  record("dropReadAhead");
+  readAheadFile = nullptr;
+}
+
+void RecordingWindow::readAside(Snapshot& snapshot) {
   record("readAside");
+  readAsideFile = &snapshot.file();
   if (whileReadingAside)
     whileReadingAside();
 }

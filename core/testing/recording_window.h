@@ -17,6 +17,8 @@ class RecordingWindow : public WindowOperations {
   void beginUpdate() override;
   void endUpdate() override;
   void readAside(Snapshot& snapshot) override;
+  void readAhead(Snapshot& snapshot) override;
+  void dropReadAhead() override;
   void clearLines() override;
   void setLinesText(Snapshot& snapshot) override;
   void setReadOnly(bool readOnly) override;
@@ -35,6 +37,9 @@ class RecordingWindow : public WindowOperations {
   std::string failureMessage;
 
   std::vector<std::string> calls;
+  /// The file of the snapshot read ahead, and of the last read aside.
+  const platform::OpenFile* readAheadFile = nullptr;
+  const platform::OpenFile* readAsideFile = nullptr;
   std::string caption = "Zeilwacht";
   std::string text = "Memo1";
   bool readOnly = false;

@@ -37,57 +37,70 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 
 }  // namespace
 
-AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
-                    const text::FilePlace* place, bool gentle,
-                    const std::function<void(double)>& progress) {
-  std::atomic<bool> stop = false;
-  std::atomic<bool> done = false;
-  std::atomic<std::uint64_t> taken = 0;
+AsideReader::AsideReader(platform::OpenFile& file, const text::ReadLimits& limits,
+                         const text::FilePlace* place, bool gentle)
+    : whole_(static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1))) {
   text::ReadLimits counted = limits;
-  counted.progress = &taken;
-  AsideRead read;
+  counted.progress = &taken_;
+  reader_ = std::thread([this, &file, counted, place, gentle] {
+    // However the body ends, the window's loop sees the end and stops waiting.
+    struct TellsTheEnd {
+      std::atomic<bool>& done;
+      ~TellsTheEnd() { done.store(true, std::memory_order_release); }
+    } tellsTheEnd{done_};
+    platform::nameThisThread("zeilwacht-read");
+    if (gentle)
+      platform::lowerThisThreadsPriority();
+    read_ = readNow(file, counted, place, &stop_);
+  });
+}
+
+AsideReader::~AsideReader() {
+  stop_ = true;
+  if (reader_.joinable())
+    reader_.join();
+}
+
+AsideRead AsideReader::finish(const std::function<void(double)>& progress) {
   QEventLoop loop;
   QTimer ticker;
-  const double whole = static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1));
   if (progress) {
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-      progress(std::min(1.0, static_cast<double>(taken.load(std::memory_order_relaxed)) / whole));
+      progress(std::min(1.0, static_cast<double>(taken_.load(std::memory_order_relaxed)) / whole_));
     });
     ticker.start(ProgressPeriod);
-  }
-  std::thread reader;
-  try {
-    reader = std::thread([&] {
-      // However the body ends, the window's loop sees the end and stops waiting.
-      struct TellsTheEnd {
-        std::atomic<bool>& done;
-        ~TellsTheEnd() { done.store(true, std::memory_order_release); }
-      } tellsTheEnd{done};
-      platform::nameThisThread("zeilwacht-read");
-      if (gentle)
-        platform::lowerThisThreadsPriority();
-      read = readNow(file, counted, place, &stop);
-    });
-  } catch (const std::system_error&) {
-    return readNow(file, limits, place, nullptr);
   }
   // The loop looks for the end itself rather than being posted it from the reader: a hand-over
   // through Qt's event queue is one ThreadSanitizer can't see, and this one it can.
   QTimer lookForTheEnd;
   QObject::connect(&lookForTheEnd, &QTimer::timeout, &loop, [&] {
-    if (done.load(std::memory_order_acquire))
+    if (done_.load(std::memory_order_acquire))
       loop.quit();
   });
-  lookForTheEnd.start(EndLookPeriod);
-  loop.exec();
+  if (!done_.load(std::memory_order_acquire)) {
+    lookForTheEnd.start(EndLookPeriod);
+    loop.exec();
+  }
   // Done, or the application quits: nothing more is to be read either way.
-  const bool ended = done.load(std::memory_order_acquire);
-  stop = true;
-  reader.join();
+  const bool ended = done_.load(std::memory_order_acquire);
+  stop_ = true;
+  reader_.join();
   if (!ended) {
     // Whatever was read by now is for a window that is closing: nothing more is done with it.
-    read.text.reset();
-    read.failure = std::make_exception_ptr(text::ReadStopped());
+    read_.text.reset();
+    read_.failure = std::make_exception_ptr(text::ReadStopped());
   }
-  return read;
+  return std::move(read_);
+}
+
+AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
+                    const text::FilePlace* place, bool gentle,
+                    const std::function<void(double)>& progress) {
+  std::unique_ptr<AsideReader> reader;
+  try {
+    reader = std::make_unique<AsideReader>(file, limits, place, gentle);
+  } catch (const std::system_error&) {
+    return readNow(file, limits, place, nullptr);
+  }
+  return reader->finish(progress);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "text/log_text.h"
@@ -13,13 +16,37 @@ struct AsideRead {
   std::exception_ptr failure;
 };
 
-/// Reads `file` into a fresh text with `limits` (and `place`, see text::LogText::readLines) on a
-/// thread of its own, and runs the event loop until it is done: the window paints, scrolls and
-/// answers meanwhile from what it shows, which the read doesn't touch. When the application quits
-/// meanwhile, the read is stopped within a chunk and fails with text::ReadStopped. When no thread
-/// can be started, the read is made here. A `gentle` read's thread runs at the lowest I/O and CPU
-/// priority. While the read goes on, `progress` hears every `ProgressPeriod` how far it has come
-/// (0 to 1, of the bytes the file stores).
+/// A read of `file`'s lines into a fresh text with `limits` (and `place`, see
+/// text::LogText::readLines) on a thread of its own, from the moment it is made. Dropped before it
+/// is done, it stops within a chunk. A `gentle` read's thread runs at the lowest I/O and CPU
+/// priority. The file and the place must outlive it.
+class AsideReader {
+ public:
+  /// Throws std::system_error when no thread can be started.
+  AsideReader(platform::OpenFile& file, const text::ReadLimits& limits,
+              const text::FilePlace* place, bool gentle = false);
+  ~AsideReader();
+  AsideReader(const AsideReader&) = delete;
+  AsideReader& operator=(const AsideReader&) = delete;
+
+  /// Runs the event loop until the read is done, and gives it: the window paints, scrolls and
+  /// answers meanwhile from what it shows, which the read doesn't touch. When the application
+  /// quits meanwhile, the read is stopped and fails with text::ReadStopped. While the read goes
+  /// on, `progress` hears every `ProgressPeriod` how far it has come (0 to 1, of the bytes the
+  /// file stores). Once only.
+  AsideRead finish(const std::function<void(double)>& progress = {});
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<bool> done_ = false;
+  std::atomic<std::uint64_t> taken_ = 0;
+  const double whole_;
+  AsideRead read_;
+  std::thread reader_;
+};
+
+/// Reads `file` as an AsideReader does and finishes the read; when no thread can be started, the
+/// read is made here.
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const text::FilePlace* place, bool gentle = false,
                     const std::function<void(double)>& progress = {});

@@ -45,7 +45,7 @@ class GatedFile : public platform::testing::StringFile {
   }
   std::atomic<bool> open = false;
   std::string failure;
-  std::thread::id readOn;
+  std::atomic<std::thread::id> readOn{};
   int ioClassOfReader = -1;
 };
 
@@ -80,7 +80,7 @@ TEST_F(AsideReadTest, EventsRunWhileTheReadGoesOnAndTheTextShownStaysUntilItIsSe
 
   memo_.readAside(file);
   EXPECT_EQ(shownDuringRead_, numberedLines(100, "alt"));
-  EXPECT_NE(file.readOn, std::this_thread::get_id()) << "read on the window's thread";
+  EXPECT_NE(file.readOn.load(), std::this_thread::get_id()) << "read on the window's thread";
   EXPECT_EQ(memo_.text(), numberedLines(100, "alt"));
 
   memo_.clear();
@@ -165,9 +165,9 @@ TEST_F(AsideReadTest, ASmallFileIsReadInPlace) {
   GatedFile file(numberedLines(50, "neu"));
   file.open = true;
   memo_.readAside(file);
-  EXPECT_EQ(file.readOn, std::thread::id()) << "read aside";
+  EXPECT_EQ(file.readOn.load(), std::thread::id()) << "read aside";
   memo_.setLinesText(file);
-  EXPECT_EQ(file.readOn, std::this_thread::get_id());
+  EXPECT_EQ(file.readOn.load(), std::this_thread::get_id());
   EXPECT_EQ(memo_.text(), numberedLines(50, "neu"));
 }
 
@@ -183,10 +183,46 @@ TEST_F(AsideReadTest, AHeldLogThatGrewIsReadInPlace) {
     file.open = true;
     const text::FilePlace place{files, "app.log", grown};
     memo_.readAside(file, &place);
-    EXPECT_EQ(file.readOn == std::thread::id(), grown) << (grown ? "grown" : "changed");
+    EXPECT_EQ(file.readOn.load() == std::thread::id(), grown) << (grown ? "grown" : "changed");
     memo_.setLinesText(file, &place);
     EXPECT_EQ(memo_.lineCount(), 200'001);
   }
 }
 
 }  // namespace
+
+// A read started ahead runs while the program goes on; the readAside of the same file waits for
+// it, one of another file stops it and reads that, and a dropped one is stopped at once.
+TEST_F(AsideReadTest, AReadStartedAheadIsTheNextReadOfItsFile) {
+  GatedFile ahead(numberedLines(200'000, "vorab"));
+  memo_.readAhead(ahead);
+  EXPECT_EQ(memo_.text(), numberedLines(100, "alt")) << "nothing shows of it";
+  for (int wait = 0; wait < 5000 && ahead.readOn.load() == std::thread::id(); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_NE(ahead.readOn.load(), std::thread::id()) << "not started ahead";
+  EXPECT_NE(ahead.readOn.load(), std::this_thread::get_id());
+  ahead.open = true;
+  memo_.readAside(ahead);
+  memo_.clear();
+  memo_.setLinesText(ahead);
+  EXPECT_EQ(memo_.text(), numberedLines(200'000, "vorab"));
+
+  GatedFile unused(numberedLines(200'000, "verworfen"));
+  memo_.readAhead(unused);
+  GatedFile other(numberedLines(200'000, "andere"));
+  other.open = true;
+  unused.open = true;  // let go, it would be read; it is dropped instead
+  memo_.readAside(other);
+  memo_.clear();
+  memo_.setLinesText(other);
+  EXPECT_EQ(memo_.text(), numberedLines(200'000, "andere"));
+
+  GatedFile dropped(numberedLines(200'000, "weg"));
+  memo_.readAhead(dropped);
+  dropped.open = true;
+  memo_.dropReadAhead();
+  platform::testing::StringFile small(numberedLines(3, "klein"));
+  memo_.clear();
+  memo_.setLinesText(small);
+  EXPECT_EQ(memo_.text(), numberedLines(3, "klein"));
+}

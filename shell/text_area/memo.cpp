@@ -1,5 +1,6 @@
 #include "shell/text_area/memo.h"
 
+#include <system_error>
 #include <utility>
 
 #include <QApplication>
@@ -54,6 +55,7 @@ Memo::Memo(QWidget* parent, int maxDisplayLines)
 }
 
 Memo::~Memo() {
+  dropReadAhead();
   // The view reads the text and tells the events object: it goes before either of them.
   delete logView_;
 }
@@ -100,16 +102,49 @@ const text::FilePlace* Memo::placeFor(platform::OpenFile& file,
   return !text_.stored() && file.storedBytes() < StoredFrom ? nullptr : place;
 }
 
+void Memo::readAhead(platform::OpenFile& file, const text::FilePlace* place) {
+  dropReadAhead();
+  if (place != nullptr)
+    aheadPlace_.emplace(*place);
+  place = placeFor(file, aheadPlace_ ? &*aheadPlace_ : nullptr);
+  if (file.storedBytes() < ReadAsideFrom)
+    return;
+  try {
+    ahead_ = std::make_unique<AsideReader>(
+        file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place);
+    aheadFile_ = &file;
+  } catch (const std::system_error&) {
+    // Read when it is asked for, as any read.
+  }
+}
+
+void Memo::dropReadAhead() {
+  ahead_.reset();
+  aheadFile_ = nullptr;
+  aheadPlace_.reset();
+}
+
 void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, bool gentle) {
   aside_.reset();
+  // The read started ahead is this one when it reads this file; it reads through aheadPlace_,
+  // which goes only once the reader has.
+  std::unique_ptr<AsideReader> ahead = std::move(ahead_);
+  if (aheadFile_ != &file)
+    ahead.reset();
+  aheadFile_ = nullptr;
+  if (!ahead)
+    aheadPlace_.reset();
   // A log that only grew costs, read in place, what it grew by: read as an append when it is left
   // in its file, compared as it is read and only its new lines counted when it is held (under
   // StoredFrom). Read aside it would be read and counted whole.
   const bool grown = place != nullptr && place->mayReadAppended &&
                      (text_.stored() || file.storedBytes() < StoredFrom);
   place = placeFor(file, place);
-  if (file.storedBytes() < ReadAsideFrom || grown)
+  if (file.storedBytes() < ReadAsideFrom || grown) {
+    ahead.reset();
+    aheadPlace_.reset();
     return;
+  }
   // The window still answers, but the new text comes only in seconds.
   const BusyPointer busy(file.storedBytes() > BusyPointer::Worth);
   QElapsedTimer reading;
@@ -122,8 +157,11 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
     emit readingGoesOn(static_cast<int>(done * 1000));
   };
   // Its display lines are counted once it is shown, behind the view when they are many.
-  aside_ = ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place,
-                       gentle, progress);
+  aside_ = ahead ? ahead->finish(progress)
+                 : ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()),
+                               place, gentle, progress);
+  ahead.reset();
+  aheadPlace_.reset();
   if (told)
     emit readingEnded();
 }

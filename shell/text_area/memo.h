@@ -66,6 +66,11 @@ class Memo : public QWidget {
   void readAside(platform::OpenFile& file, const text::FilePlace* place = nullptr,
                  bool gentle = false);
   static constexpr std::uint64_t ReadAsideFrom = std::uint64_t{1} << 20;
+  /// Starts reading the lines of `file` as readAside would, and returns at once: the next
+  /// readAside of the same file only waits for what is left of that read. Any other readAside,
+  /// or dropReadAhead, stops it. `file` must live until then; `place` is copied.
+  void readAhead(platform::OpenFile& file, const text::FilePlace* place = nullptr);
+  void dropReadAhead();
   /// A read aside tells how far it has come (readingGoesOn) once it has taken this long.
   void setProgressAfter(int milliseconds) { progressAfter_ = milliseconds; }
   static constexpr int ProgressAfter = 500;
@@ -151,6 +156,10 @@ class Memo : public QWidget {
   text::LogText text_;
   /// A read made aside, for the next setLinesText.
   std::optional<AsideRead> aside_;
+  /// A read started ahead, of which file, and where its bytes are read again from.
+  std::unique_ptr<AsideReader> ahead_;
+  platform::OpenFile* aheadFile_ = nullptr;
+  std::optional<text::FilePlace> aheadPlace_;
   EditorFace* const editor_;
   LogView* const logView_;
   std::unique_ptr<LogViewAccessibleEvents> accessibleEvents_;
