@@ -2,14 +2,15 @@
 
 #include <utility>
 
-CountBehind::CountBehind(const text::LogText& text, std::unique_ptr<WrapCache> twin, int limit,
-                         std::function<void()> ended, const spread_count::StartThread& start)
+CountBehind::CountBehind(const text::LogText& text, std::size_t end,
+                         std::unique_ptr<WrapCache> twin, int limit, std::function<void()> ended,
+                         const spread_count::StartThread& start)
     : result_{std::move(twin), false, false, nullptr},
       work_(
-          [this, &text, limit](const std::atomic<bool>& stop) {
+          [this, &text, end, limit](const std::atomic<bool>& stop) {
             result_.counted->stopWhenSet(&stop);
             try {
-              const bool withinCapacity = result_.counted->countRest(text, limit);
+              const bool withinCapacity = result_.counted->countRest(text, limit, end);
               const bool stopped = stop.load(std::memory_order_relaxed);
               result_.complete = withinCapacity && !stopped;
               result_.beyondCapacity = !withinCapacity && !stopped;

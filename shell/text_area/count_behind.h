@@ -25,11 +25,11 @@ class CountBehind {
     std::exception_ptr failure;
   };
 
-  /// Starts counting the lines of `text` the twin hasn't counted, up to `limit` display lines,
-  /// and calls `ended` on the counting thread when it has ended, however it ended. Throws
-  /// std::system_error when no thread can be started.
-  CountBehind(const text::LogText& text, std::unique_ptr<WrapCache> twin, int limit,
-              std::function<void()> ended,
+  /// Starts counting the lines of `text` the twin hasn't counted, before line `end`, up to
+  /// `limit` display lines, and calls `ended` on the counting thread when it has ended, however it
+  /// ended. Throws std::system_error when no thread can be started.
+  CountBehind(const text::LogText& text, std::size_t end, std::unique_ptr<WrapCache> twin,
+              int limit, std::function<void()> ended,
               const spread_count::StartThread& start = spread_count::startThread);
 
   /// Whether the count has ended.

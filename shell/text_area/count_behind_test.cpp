@@ -141,6 +141,22 @@ TEST_F(CountBehindTest, ATextChangedDuringTheCountIsCountedOnFromWhereItStopped)
   EXPECT_EQ(view_.firstVisibleLine(), inPlace_.firstVisibleLine());
 }
 
+// A huge last line is counted by laying it out, as its painting needs, and not once more behind.
+TEST_F(CountBehindTest, AHugeLastLineIsCountedByItsLayout) {
+  std::string text = wrappingLines(20000);
+  for (int word = 0; text.size() < (std::size_t{3} << 20); ++word)
+    text += "wort" + std::to_string(word % 100) + " ";
+  setText(text);
+  view_.scrollLines(view_.lineCount() - 1);
+  inPlace_.scrollLines(inPlace_.lineCount() - 1);
+  EXPECT_EQ(view_.positionAt({LogView::LeftMargin, LogView::TopMargin}),
+            inPlace_.positionAt({LogView::LeftMargin, LogView::TopMargin}));
+  held_.release();
+  ASSERT_TRUE(view_.waitForCount());
+  EXPECT_EQ(view_.lineCount(), inPlace_.lineCount());
+  EXPECT_EQ(view_.firstVisibleLine(), inPlace_.firstVisibleLine());
+}
+
 TEST_F(CountBehindTest, WithoutAThreadTheLinesAreCountedInPlace) {
   view_.countBehindFrom(1, [](std::function<void()>) -> std::jthread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));

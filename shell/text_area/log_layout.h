@@ -89,11 +89,14 @@ class LogLayout {
   std::unique_ptr<WrapCache> twinContinuing(std::uint64_t bytes) const {
     return ready_ ? wrap_.twinContinuing(bytes) : nullptr;
   }
-  /// Takes the count of `twin`, made of the text this layout is for now, when it wrapped as this
-  /// layout does; else the lines are counted here as they would be.
-  void takeCount(WrapCache&& twin) {
-    if (ready_ && wrap_.wrapsAs(twin))
-      wrap_.takeCount(std::move(twin));
+  /// Where the text lines counted first begin (see countTailFirst).
+  std::size_t tailFrom() const { return wrap_.tailFrom(); }
+  /// Takes a twin's count of the lines before those counted first (WrapCache::takeCountBeforeTail).
+  /// A twin that no longer wraps as this layout does is left: the lines are counted again.
+  bool takeCountBeforeTail(WrapCache&& twin) {
+    if (!ready_ || !wrap_.wrapsAs(twin))
+      return true;
+    return wrap_.takeCountBeforeTail(std::move(twin), maxDisplayLines_);
   }
 
  private:

@@ -397,10 +397,18 @@ bool LogView::startCountBehind(std::uint64_t bytes) {
   std::unique_ptr<WrapCache> twin = layout_.twinContinuing(bytes);
   if (!twin)
     return false;
+  // The last lines are counted here and now, so that the newest can stand at the top: those in
+  // the last 256 KiB, and at least the last line, which a huge one is counted of by laying it
+  // out, as painting it needs.
+  constexpr std::uint64_t TailBytes = std::uint64_t{256} << 10;
+  const std::size_t lines = text_.lineCount();
+  std::size_t tailFrom = lines > 0 ? lines - 1 : 0;
+  while (tailFrom > 0 && text_.size() - text_.lineStart(tailFrom - 1) <= TailBytes)
+    --tailFrom;
   const unsigned count = ++countsStarted_;
   try {
     countBehind_ = std::make_unique<CountBehind>(
-        text_, std::move(twin), layout_.maxDisplayLines(),
+        text_, tailFrom, std::move(twin), layout_.maxDisplayLines(),
         [this, count] {
           QMetaObject::invokeMethod(
               this, [this, count] { countBehindEnded(count); }, Qt::QueuedConnection);
@@ -409,12 +417,6 @@ bool LogView::startCountBehind(std::uint64_t bytes) {
   } catch (const std::system_error&) {
     return false;  // counted here, as a small text is
   }
-  // The last lines are counted here and now, so that the newest can stand at the top; a line
-  // longer than all of them together is numbered as one until it is laid out.
-  constexpr std::uint64_t TailBytes = std::uint64_t{256} << 10;
-  std::size_t tailFrom = text_.lineCount();
-  while (tailFrom > 0 && text_.size() - text_.lineStart(tailFrom - 1) <= TailBytes)
-    --tailFrom;
   layout_.countTailFirst(tailFrom);
   return true;
 }
@@ -436,9 +438,10 @@ void LogView::countBehindEnded(unsigned count) {
   const int top = firstVisibleLine();
   const std::size_t topLine = layout_.lineOf(top);
   const int part = top - layout_.firstDisplayLineOf(topLine);
-  layout_.takeCount(std::move(*result.counted));
-  if (!result.complete)
-    return;  // stopped on the way: counted again when next asked for
+  if (!layout_.takeCountBeforeTail(std::move(*result.counted))) {
+    unlessFileChanged([] { throw text::FileUnreadable(LogLayout::CapacityExceededMessage); });
+    return;
+  }
   updateScrollRange();
   if (topLine < text_.lineCount())
     verticalScrollBar()->setValue(layout_.firstDisplayLineOf(topLine) + part);
@@ -450,7 +453,7 @@ void LogView::stopCountBehind(bool keep) {
     return;
   CountBehind::Result result = std::exchange(countBehind_, nullptr)->stop();
   if (keep && !result.failure && result.counted)
-    layout_.takeCount(std::move(*result.counted));
+    layout_.takeCountBeforeTail(std::move(*result.counted));
 }
 
 void LogView::settleAroundView() {

@@ -51,6 +51,16 @@ std::size_t ProvisionalLines::lineAt(const text::RunningTotals& prefix, std::uin
   return last.line + 1 + static_cast<std::size_t>(at - end);
 }
 
+std::vector<int> ProvisionalLines::tailCounts() const {
+  std::vector<int> counts;
+  std::uint64_t start = 0;
+  for (const std::uint64_t end : tailEnds_) {
+    counts.push_back(static_cast<int>(end - start));
+    start = end;
+  }
+  return counts;
+}
+
 std::vector<ProvisionalLines::Settled>::const_iterator ProvisionalLines::firstFrom(
     std::size_t line) const {
   return std::lower_bound(settled_.begin(), settled_.end(), line,

@@ -27,6 +27,9 @@ class ProvisionalLines {
   /// The line that holds display line `at`; lines() past the total.
   std::size_t lineAt(const text::RunningTotals& prefix, std::uint64_t at) const;
 
+  /// Where the tail begins, and what each of its lines counts.
+  std::size_t tailFrom() const { return tailFrom_; }
+  std::vector<int> tailCounts() const;
   /// Whether `line` counts as one only until the count is done.
   bool guessed(std::size_t line) const;
   /// Makes line `line`, one of those guessed, count `count`.

@@ -54,6 +54,7 @@ class WordWrap {
     hugeLine_ = bytes;
     pieceBytes_ = std::max<std::size_t>(pieceBytes, 4);
   }
+  std::size_t hugeLine() const { return hugeLine_; }
 
   /// How far the character at `index` of `text` moves the pen from `x` (1/64 px): tabs go to
   /// the next stop, the second half of a surrogate pair takes nothing.

@@ -131,11 +131,34 @@ void WrapCache::countTailFirst(const text::LogText& text, std::size_t tailFrom) 
   tailFrom = std::clamp(tailFrom, counted, text.lineCount());
   std::vector<int> tail;
   std::string fetched;
-  countLines(text, tailFrom, text.lineCount(), *wrap_, alwaysFits_, fetched, [&tail](int count) {
-    tail.push_back(count);
-    return true;
-  });
+  for (std::size_t line = tailFrom; line < text.lineCount(); ++line) {
+    const std::uint64_t end = line + 1 < text.lineCount() ? text.lineStart(line + 1) : text.size();
+    if (end - text.lineStart(line) > wrap_->hugeLine()) {
+      tail.push_back(layout(text, line).partCount());
+      continue;
+    }
+    countLines(text, line, line + 1, *wrap_, alwaysFits_, fetched, [&tail](int count) {
+      tail.push_back(count);
+      return true;
+    });
+  }
   provisional_.emplace(counted, displayLines_.total(), tailFrom, tail);
+}
+
+bool WrapCache::takeCountBeforeTail(WrapCache&& twin, int limit) {
+  const std::vector<int> tail = provisional_ ? provisional_->tailCounts() : std::vector<int>{};
+  const bool counted = provisional_ && twin.displayLines_.lines() == provisional_->tailFrom();
+  displayLines_ = std::move(twin.displayLines_);
+  provisional_.reset();
+  // Layouts stay: the lines are the same, and a huge one's costs its whole length again.
+  if (!counted)
+    return true;
+  const auto most = static_cast<std::uint64_t>(limit);
+  for (const int count : tail) {
+    if (!displayLines_.add(static_cast<std::uint64_t>(count), most))
+      return false;
+  }
+  return true;
 }
 
 void WrapCache::settle(const text::LogText& text, std::size_t from, std::size_t to) {
@@ -162,12 +185,12 @@ void WrapCache::forgetFrom(std::size_t from) {
   std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
 }
 
-bool WrapCache::countRest(const text::LogText& text, int limit) {
+bool WrapCache::countRest(const text::LogText& text, int limit, std::size_t end) {
   // Lines numbered for now are counted elsewhere: the count taken from there replaces them.
   if (provisional_)
     return true;
   const auto most = static_cast<std::uint64_t>(limit);
-  const std::size_t lines = text.lineCount();
+  const std::size_t lines = std::min(text.lineCount(), end);
   const std::size_t from = displayLines_.lines();
   if (from >= lines)
     return true;
@@ -180,16 +203,16 @@ bool WrapCache::countRest(const text::LogText& text, int limit) {
     std::string fetched;
     return countLines(text, from, lines, *wrap_, alwaysFits_, fetched, add);
   }
-  return countSpread(text, from, add);
+  return countSpread(text, from, lines, add);
 }
 
 template <typename Add>
-bool WrapCache::countSpread(const text::LogText& text, std::size_t from, Add add) {
+bool WrapCache::countSpread(const text::LogText& text, std::size_t from, std::size_t lines,
+                            Add add) {
   // A text whose bytes stay in the file is counted in slices of one read or more.
   const std::size_t sliceLines =
       text.stored() ? std::max(sliceLines_, text.linesPerRead()) : sliceLines_;
   // The first slice here: the words it shapes are the ones the workers start with.
-  const std::size_t lines = text.lineCount();
   const std::size_t warm = std::min(lines, from + sliceLines);
   std::string fetched;
   if (!countLines(text, from, warm, *wrap_, alwaysFits_, fetched, add))

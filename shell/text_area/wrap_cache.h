@@ -30,18 +30,21 @@ class WrapCache {
     return provisional_ ? provisional_->lines() : displayLines_.lines();
   }
   /// Counts the lines from `tailFrom` on, the text's last, now, and numbers those between the
-  /// lines counted and them as one display line each, until a twin's count is taken or a line
-  /// among them is laid out (or settled). The last lines can then stand at the top while the rest
-  /// is counted elsewhere.
+  /// lines counted and them as one display line each, until a twin's count of them is taken
+  /// (takeCountBeforeTail) or a line among them is laid out (or settled). The last lines can then
+  /// stand at the top while the rest is counted elsewhere. A huge line among the last is counted
+  /// by laying it out, which its painting needs anyway.
   void countTailFirst(const text::LogText& text, std::size_t tailFrom);
+  /// Where the lines counted first, the text's last, begin; the text's end when none are.
+  std::size_t tailFrom() const { return provisional_ ? provisional_->tailFrom() : countedLines(); }
   /// Whether lines are numbered for now (see countTailFirst).
   bool provisional() const { return provisional_.has_value(); }
   /// Counts those of lines [`from`, `to`) that are numbered for now.
   void settle(const text::LogText& text, std::size_t from, std::size_t to);
-  /// Counts the display lines of the lines of `text` not counted yet. Returns false, counting no
-  /// further, once they would be more than `limit`. Many lines are counted by several threads at
-  /// once, and the call returns when all are counted.
-  bool countRest(const text::LogText& text, int limit);
+  /// Counts the display lines of the lines of `text` not counted yet, up to line `end`. Returns
+  /// false, counting no further, once they would be more than `limit`. Many lines are counted by
+  /// several threads at once, and the call returns when all are counted.
+  bool countRest(const text::LogText& text, int limit, std::size_t end = SIZE_MAX);
   /// Counts with up to `threads` threads, `sliceLines` lines at a time each, when at least
   /// `bytes` are left to count (for tests).
   void spreadCount(unsigned threads, std::size_t bytes, std::size_t sliceLines) {
@@ -87,22 +90,20 @@ class WrapCache {
   bool wrapsAs(const WrapCache& twin) const {
     return wrap_ && twin.font_ == font_ && twin.width_ == width_;
   }
-  /// Takes the display lines `twin` counted, of the text this cache is for now, in place of all
-  /// it knows of its lines.
-  void takeCount(WrapCache&& twin) {
-    displayLines_ = std::move(twin.displayLines_);
-    provisional_.reset();
-    layouts_.clear();
-  }
+  /// Takes the display lines `twin` counted of the lines before the tail (see countTailFirst),
+  /// with those of the tail after them; false, taking what the twin counted only, when the tail
+  /// would then pass `limit`.
+  bool takeCountBeforeTail(WrapCache&& twin, int limit);
   /// The bytes the count of display lines takes now.
   std::uint64_t memoryUsed() const { return displayLines_.memoryUsed(); }
 
  private:
   /// A word wrap like this one's for a worker of a spread count, on a font of its own.
   std::shared_ptr<WordWrap> makeWorkerWrap() const;
-  /// countRest for many lines: spread over threads, the counts handed to `add` in order.
+  /// countRest for many lines, [`from`, `lines`): spread over threads, the counts handed to `add`
+  /// in order.
   template <typename Add>
-  bool countSpread(const text::LogText& text, std::size_t from, Add add);
+  bool countSpread(const text::LogText& text, std::size_t from, std::size_t lines, Add add);
 
   std::unique_ptr<WordWrap> wrap_;
   QFont font_;
