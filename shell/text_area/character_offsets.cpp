@@ -74,7 +74,7 @@ void CharacterOffsets::countBehind(const spread_count::StartThread& start) {
             behindFailure_ = std::current_exception();
           }
         },
-        std::function<void()>{}, start);
+        start);
   } catch (const std::system_error&) {
     behindIndex_.reset();
   }

@@ -3,7 +3,7 @@
 #include <utility>
 
 CountBehind::CountBehind(const text::LogText& text, std::size_t end,
-                         std::unique_ptr<WrapCache> twin, int limit, std::function<void()> ended,
+                         std::unique_ptr<WrapCache> twin, int limit,
                          const spread_count::StartThread& start)
     : result_{std::move(twin), false, false, nullptr},
       work_(
@@ -19,7 +19,7 @@ CountBehind::CountBehind(const text::LogText& text, std::size_t end,
             }
             result_.counted->stopWhenSet(nullptr);
           },
-          std::move(ended), start) {}
+          start) {}
 
 CountBehind::Result CountBehind::stop() {
   work_.stop();

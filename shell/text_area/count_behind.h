@@ -26,11 +26,9 @@ class CountBehind {
   };
 
   /// Starts counting the lines of `text` the twin hasn't counted, before line `end`, up to
-  /// `limit` display lines, and calls `ended` on the counting thread when it has ended, however it
-  /// ended. Throws std::system_error when no thread can be started.
+  /// `limit` display lines. Throws std::system_error when no thread can be started.
   CountBehind(const text::LogText& text, std::size_t end, std::unique_ptr<WrapCache> twin,
-              int limit, std::function<void()> ended,
-              const spread_count::StartThread& start = spread_count::startThread);
+              int limit, const spread_count::StartThread& start = spread_count::startThread);
 
   /// Whether the count has ended.
   bool ended() const { return work_.ended(); }

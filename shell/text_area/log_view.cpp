@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int DragScrollInterval = 50;  // ms between lines while dragging past the edge
+constexpr int CountLookInterval = 10;   // ms between looks whether the count behind has ended
 
 qreal toPixels(std::int64_t fixed) {
   return static_cast<qreal>(fixed) / 64;
@@ -50,7 +51,8 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
             viewport()->update();
             emit fileUnreadable(QByteArray::fromStdString(reason));
           }),
-      dragScrollTimer_(new QTimer(this)) {
+      dragScrollTimer_(new QTimer(this)),
+      countLook_(new QTimer(this)) {
   QPalette whiteOnNavy = palette();
   whiteOnNavy.setColor(QPalette::Base, colours::Navy);
   whiteOnNavy.setColor(QPalette::Text, colours::White);
@@ -65,6 +67,8 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
   viewport()->setCursor(Qt::IBeamCursor);
   updatePaintStyle();
   dragScrollTimer_->setInterval(DragScrollInterval);
+  countLook_->setInterval(CountLookInterval);
+  connect(countLook_, &QTimer::timeout, this, &LogView::countBehindEnded);
   connect(dragScrollTimer_, &QTimer::timeout, this, [this] {
     const int height = viewport()->height();
     scrollLines(dragPoint_.y() < 0 ? -1 : dragPoint_.y() >= height ? 1 : 0);
@@ -405,25 +409,26 @@ bool LogView::startCountBehind(std::uint64_t bytes) {
   std::size_t tailFrom = lines > 0 ? lines - 1 : 0;
   while (tailFrom > 0 && text_.size() - text_.lineStart(tailFrom - 1) <= TailBytes)
     --tailFrom;
-  const unsigned count = ++countsStarted_;
   try {
-    countBehind_ = std::make_unique<CountBehind>(
-        text_, tailFrom, std::move(twin), layout_.maxDisplayLines(),
-        [this, count] {
-          QMetaObject::invokeMethod(
-              this, [this, count] { countBehindEnded(count); }, Qt::QueuedConnection);
-        },
-        startCount_);
+    countBehind_ = std::make_unique<CountBehind>(text_, tailFrom, std::move(twin),
+                                                 layout_.maxDisplayLines(), startCount_);
   } catch (const std::system_error&) {
     return false;  // counted here, as a small text is
   }
-  layout_.countTailFirst(tailFrom);
+  countLook_->start();
+  try {
+    layout_.countTailFirst(tailFrom);
+  } catch (...) {
+    stopCountBehind(false);  // the last lines are gone from the file: nothing is counted
+    throw;
+  }
   return true;
 }
 
-void LogView::countBehindEnded(unsigned count) {
-  if (!countBehind_ || count != countsStarted_ || !countBehind_->ended())
+void LogView::countBehindEnded() {
+  if (!countBehind_ || !countBehind_->ended())
     return;
+  countLook_->stop();
   CountBehind::Result result = std::exchange(countBehind_, nullptr)->stop();
   if (result.failure) {
     unlessFileChanged([&] { std::rethrow_exception(result.failure); });
@@ -451,6 +456,7 @@ void LogView::countBehindEnded(unsigned count) {
 void LogView::stopCountBehind(bool keep) {
   if (!countBehind_)
     return;
+  countLook_->stop();
   CountBehind::Result result = std::exchange(countBehind_, nullptr)->stop();
   if (keep && !result.failure && result.counted)
     layout_.takeCountBeforeTail(std::move(*result.counted));

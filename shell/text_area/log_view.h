@@ -160,9 +160,9 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// Starts counting the display lines not counted yet on a thread of its own; false when there
   /// is no thread to be had.
   bool startCountBehind(std::uint64_t bytes);
-  /// The count behind ended: its numbers take the place of those for now, the view keeping the
-  /// display line at its top.
-  void countBehindEnded(unsigned count);
+  /// When the count behind has ended: its numbers take the place of those for now, the view
+  /// keeping the display line at its top.
+  void countBehindEnded();
   /// Stops the count behind, keeping what it counted when `keep` (the lines it counted still wrap
   /// as they did).
   void stopCountBehind(bool keep);
@@ -196,9 +196,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   FileLoss fileLoss_;
   std::uint64_t countBehindFrom_ = CountBehindFrom;
   spread_count::StartThread startCount_ = spread_count::startThread;
-  /// The count under way behind the view, and which count it is (one that ended is told by it).
+  /// The count under way behind the view.
   std::unique_ptr<CountBehind> countBehind_;
-  unsigned countsStarted_ = 0;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
+  /// Looks whether the count behind has ended while one runs.
+  QTimer* const countLook_;
 };

@@ -2,19 +2,13 @@
 
 #include <utility>
 
-WorkBehind::WorkBehind(Work work, std::function<void()> ended,
-                       const spread_count::StartThread& start) {
-  thread_ = start([this, work = std::move(work), ended = std::move(ended)] {
+WorkBehind::WorkBehind(Work work, const spread_count::StartThread& start) {
+  thread_ = start([this, work = std::move(work)] {
     // Told however the work ends, also when it throws past its own catch.
     struct Ending {
       std::atomic<bool>& flag;
-      const std::function<void()>& ended;
-      ~Ending() {
-        flag.store(true, std::memory_order_release);
-        if (ended)
-          ended();
-      }
-    } ending{ended_, ended};
+      ~Ending() { flag.store(true, std::memory_order_release); }
+    } ending{ended_};
     work(stop_);
   });
 }

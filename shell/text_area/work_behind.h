@@ -8,16 +8,17 @@
 
 /// Work run on a thread of its own beside the window, such as a count over a text that only the
 /// window's thread changes: it is told to stop when what it makes is no longer wanted (and must
-/// look at `stop` often), and tells when it has ended. Whoever changes what it reads stops it
-/// first.
+/// look at `stop` often), and tells when it has ended, through an atomic that the window's thread
+/// looks at (a hand-over through Qt's event queue is one ThreadSanitizer can't see). Whoever
+/// changes what it reads stops it first.
 class WorkBehind {
  public:
   using Work = std::function<void(const std::atomic<bool>& stop)>;
 
-  /// Starts `work`, and calls `ended` on its thread when it has ended, however it ended (`work`
-  /// catches what it throws). Throws std::system_error when no thread can be started.
-  WorkBehind(Work work, std::function<void()> ended = {},
-             const spread_count::StartThread& start = spread_count::startThread);
+  /// Starts `work` (which catches what it throws). Throws std::system_error when no thread can be
+  /// started.
+  explicit WorkBehind(Work work,
+                      const spread_count::StartThread& start = spread_count::startThread);
   /// Stops the work and waits for its thread.
   ~WorkBehind() { stop(); }
   WorkBehind(const WorkBehind&) = delete;
