@@ -71,10 +71,17 @@ class BigLogTest : public ZeilwachtTest {
   }
 
   // With the log missing (as `missingCaption` says), its last content is still there: scrolled to
-  // its first line, that line selected and copied, and its last line at the top again.
+  // its first line, that line selected and copied, all of it copied (every block, also those no
+  // paint has kept), and its last line at the top again.
   void expectTheLastContentReadable(const std::string& missingCaption) const {
     EXPECT_EQ(waitForCaption(std::regex_replace(missingCaption, std::regex("[.]"), "\\$&")),
               missingCaption);
+    runOnWindow({"xdotool", "mousemove", "--window", "WINDOW", "400", "200", "click", "1"});
+    x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+    waitUntilQuiet();  // all of it copied, 20 MB
+    const std::string all =
+        x_.run({"xclip", "-o", "-selection", "clipboard"}, std::chrono::seconds(30)).output;
+    EXPECT_TRUE(all == bigLog()) << "copied " << all.size() << " bytes";
     runOnWindow({"xdotool", "windowactivate", "--sync", "WINDOW"});
     x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+Home"});
     EXPECT_EQ(topLine(), "Zeile 0 " + Dots) << "scrolled to the first line";
