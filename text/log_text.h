@@ -102,7 +102,7 @@ class LogText {
   /// many lines at once, and from several threads at once). Throws FileChanged as fetchLine does.
   std::string_view linesBytes(std::size_t first, std::size_t end, std::string& buffer) const;
   /// How many lines to ask linesBytes for at a time when going through many: about a MiB of them
-  /// on average, and at least 4,096. Each read of a stored text opens the file and checks whole
+  /// on average, and at least 4,096. Each read of a stored text reads and checks whole
   /// blocks, so a few KB of short lines must not cost a block each.
   std::size_t linesPerRead() const;
   /// Appends the text's bytes from `offset` to `offset + length` (within size()), held or read
