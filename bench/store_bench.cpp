@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1];
   const platform::RealFileSystem files;
-  const text::FilePlace place{files, path};
+  const text::FilePlace place;
   text::LogText held;
   text::LogText stored;
   const auto read = [&](text::LogText& text, bool store) {

@@ -3,6 +3,6 @@
 namespace core {
 
 Snapshot::Snapshot(const platform::FileSystem& files, const std::string& path, ReloadCause cause)
-    : files_(files), path_(path), file_(files.open(path)), cause_(cause) {}
+    : file_(files.open(path)), cause_(cause) {}
 
 }  // namespace core

@@ -29,16 +29,12 @@ class Snapshot {
   Snapshot(const platform::FileSystem& files, const std::string& path,
            ReloadCause cause = ReloadCause::Changed);
 
+  /// A reader that leaves the bytes in the file keeps it open (OpenFile::duplicate).
   platform::OpenFile& file() { return *file_; }
-  /// Where the file was opened: a reader that leaves the bytes in the file opens it there again.
-  const platform::FileSystem& files() const { return files_; }
-  const std::string& path() const { return path_; }
   ReloadCause cause() const { return cause_; }
   bool onlyStampsMoved() const { return cause_ == ReloadCause::Grown; }
 
  private:
-  const platform::FileSystem& files_;
-  std::string path_;
   std::unique_ptr<platform::OpenFile> file_;
   ReloadCause cause_;
 };

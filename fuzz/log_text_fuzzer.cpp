@@ -4,8 +4,8 @@
 // bytes gives, and what the byte-by-byte reference splitter makes of them; what the read says it
 // changed must cover every line that did. A text set verbatim (as the error line is) must split
 // the same way and read back as given. A second text goes through the same reads leaving its bytes
-// in the file: it must hold the same lines, and between reads, while the file changes, a line
-// fetched from it is the line read or nothing.
+// in the file, which it keeps open: it must hold the same lines, and between reads, while the file
+// changes, a line fetched from it is the line read or nothing.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,13 +28,38 @@
 
 namespace {
 
+constexpr platform::FileIdentity Identity{.device = 1, .inode = 1};
+
+/// The file kept open by a text that leaves its bytes in it: the file as it is now, within the
+/// size it had when opened.
+class KeptFile : public platform::OpenFile {
+ public:
+  KeptFile(const std::string& file, std::uint64_t size) : file_(file), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  std::optional<platform::FileIdentity> identity() const override { return Identity; }
+  std::string readSample(std::uint64_t offset, std::size_t length) override {
+    const std::uint64_t end = std::min<std::uint64_t>(size_, file_.size());
+    if (offset >= end)
+      return {};
+    return file_.substr(static_cast<std::size_t>(offset),
+                        static_cast<std::size_t>(std::min<std::uint64_t>(length, end - offset)));
+  }
+  void read(platform::ContentSink&) override { std::abort(); }  // only ever sampled
+  std::unique_ptr<platform::OpenFile> duplicate() const override {
+    return std::make_unique<KeptFile>(*this);
+  }
+
+ private:
+  const std::string& file_;
+  std::uint64_t size_;
+};
+
 /// The file as it stands at one read: handed out in chunks whose sizes the input picks, and
 /// optionally shorter than its size says (it shrank while being read) or failing after some bytes.
 class ChunkedFile : public platform::OpenFile {
  public:
-  ChunkedFile(std::string_view content, FuzzedDataProvider& input,
-              std::optional<platform::FileIdentity> identity = std::nullopt)
-      : content_(content), input_(input), identity_(identity) {}
+  ChunkedFile(const std::string& file, FuzzedDataProvider& input, bool identified = false)
+      : file_(file), input_(input), identified_(identified) {}
 
   /// Only `bytes` of the content arrive; the read ends there, as when the file shrank.
   void shrinkTo(std::size_t bytes) { delivered_ = std::min(bytes, content_.size()); }
@@ -46,7 +71,14 @@ class ChunkedFile : public platform::OpenFile {
   std::size_t delivered() const { return sent_; }
 
   std::uint64_t size() const override { return content_.size(); }
-  std::optional<platform::FileIdentity> identity() const override { return identity_; }
+  std::optional<platform::FileIdentity> identity() const override {
+    return identified_ ? std::optional(Identity) : std::nullopt;
+  }
+  std::unique_ptr<platform::OpenFile> duplicate() const override {
+    if (!identified_)
+      return OpenFile::duplicate();
+    return std::make_unique<KeptFile>(file_, content_.size());
+  }
   std::string readSample(std::uint64_t offset, std::size_t length) override {
     if (offset >= content_.size())
       return {};
@@ -67,30 +99,14 @@ class ChunkedFile : public platform::OpenFile {
   }
 
  private:
-  std::string_view content_;
+  const std::string& file_;
+  std::string_view content_ = file_;
   FuzzedDataProvider& input_;
-  std::optional<platform::FileIdentity> identity_;
+  bool identified_;
   std::size_t delivered_ = content_.size();
   std::size_t failAfter_ = 0;
   bool fails_ = false;
   std::size_t sent_ = 0;
-};
-
-/// Where a text that leaves its bytes in the file reads them again: the file as it stands.
-class OneFile : public platform::FileSystem {
- public:
-  static constexpr platform::FileIdentity Identity{.device = 1, .inode = 1};
-
-  explicit OneFile(const std::string& content) : content_(content) {}
-  std::optional<platform::FileStatus> status(const std::string&) const override {
-    return platform::FileStatus{.lastWrite = 0, .size = content_.size(), .identity = Identity};
-  }
-  std::unique_ptr<platform::OpenFile> open(const std::string&) const override {
-    return std::make_unique<platform::testing::StringFile>(content_, 4096, Identity);
-  }
-
- private:
-  const std::string& content_;
 };
 
 std::vector<std::string> linesOf(const text::LogText& text) {
@@ -169,8 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text::LogText text;
   std::string file;
   constexpr std::size_t MaxFile = std::size_t{1} << 18;
-  const OneFile disk(file);
-  const text::FilePlace place{disk, "app.log"};
+  const text::FilePlace place;
   text::LogText stored;
   std::vector<std::string> storedLines;  // as the last read or assign left them
 
@@ -261,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // The same read once more, by the text that leaves its bytes in the file.
         const std::uint64_t storedRevision = stored.revision();
-        ChunkedFile storedReading(file, input, OneFile::Identity);
+        ChunkedFile storedReading(file, input, true);
         if (how == 0)
           storedReading.shrinkTo(reading.delivered());
         else if (how == 1)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -71,6 +72,10 @@ void OpenFile::readFrom(std::uint64_t offset, ContentSink& sink) {
   read(skipping);
 }
 
+std::unique_ptr<OpenFile> OpenFile::duplicate() const {
+  throw std::logic_error("a file without an identity is never read again");
+}
+
 namespace {
 
 class RealOpenFile : public OpenFile {
@@ -100,6 +105,15 @@ class RealOpenFile : public OpenFile {
   }
 
   void read(ContentSink& sink) override { readFrom(0, sink); }
+
+  std::unique_ptr<OpenFile> duplicate() const override {
+    if (!identity_)
+      return OpenFile::duplicate();
+    FileDescriptor again(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!again.isOpen())
+      throwFileError(path_, "geöffnet werden", errno);
+    return std::make_unique<RealOpenFile>(path_, std::move(again), size_, stored_, identity_);
+  }
 
   void readFrom(std::uint64_t offset, ContentSink& sink) override {
     if (offset >= size_)

@@ -39,6 +39,13 @@ class OpenFile {
   /// As read(), but from byte `offset` on: what read() gives past its first `offset` bytes. This
   /// default reads them all and drops those; a real file seeks.
   virtual void readFrom(std::uint64_t offset, ContentSink& sink);
+  /// The same file once more, to be read later with readSample(), from any thread: the file
+  /// itself, as it is then, whatever its name has become meanwhile (deleted, renamed, another
+  /// file's), with this one's size() and identity(). Only for a file with an identity; it keeps
+  /// the file, and its file system, in use until it goes. A real file's descriptor is duplicated
+  /// and shares its position, so only this one is read() through. Throws Exception("Datei
+  /// <absolute path> kann nicht geöffnet werden. <OS text>") when it can't be.
+  virtual std::unique_ptr<OpenFile> duplicate() const;
 };
 
 /// What one look at a file tells: when it was last written (local time), its size, which file it

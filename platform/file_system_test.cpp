@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/exception.h"
@@ -184,6 +186,37 @@ TEST_F(RealFileSystemTest, OpenFileBoundsItsTextAtTheFirstHoleAndGivesSamples) {
   testing::RecordingSink holeySink(text.size());
   holey->read(holeySink);
   EXPECT_EQ(holeySink.bytes.substr(0, text.size()), text);
+}
+
+// A duplicate reads the file it was made of, whatever happens to its name, and goes on after the
+// file it came from is closed; it reads the bytes as they are now, within the size at the open.
+TEST_F(RealFileSystemTest, ADuplicateReadsTheFileItselfWhereverItsNameWent) {
+  const std::string path = directory_.write("app.log", "first line\n");
+  std::unique_ptr<OpenFile> duplicate;
+  {
+    const auto file = files_.open(path);
+    duplicate = file->duplicate();
+    EXPECT_EQ(duplicate->size(), file->size());
+    EXPECT_EQ(duplicate->identity(), file->identity());
+    testing::RecordingSink sink;
+    file->read(sink);
+    EXPECT_EQ(sink.bytes, "first line\n");
+  }
+  const auto rewrite = [&](const char* bytes) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::pwrite(descriptor, bytes, 5, 0), 5);
+    ::close(descriptor);
+  };
+  rewrite("FIRST");
+  EXPECT_EQ(duplicate->readSample(0, 100), "FIRST line\n") << "the file as it is now";
+  directory_.write("app.log.neu", "another file\n");
+  ASSERT_EQ(::rename(directory_.file("app.log.neu").c_str(), path.c_str()), 0);
+  EXPECT_EQ(duplicate->readSample(0, 100), "FIRST line\n") << "another file under the name";
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_EQ(duplicate->readSample(6, 4), "line") << "deleted";
+  EXPECT_THROW(files_.open(fifo("pipe"))->duplicate(), std::logic_error)
+      << "a file without an identity is never read again";
 }
 
 TEST_F(RealFileSystemTest, ReadAllNeverBlocksOnFifosOrDevices) {

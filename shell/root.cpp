@@ -206,7 +206,7 @@ void Tf_root::endUpdate() {
 }
 
 void Tf_root::readAhead(core::Snapshot& snapshot) {
-  const text::FilePlace place{snapshot.files(), snapshot.path(), false};
+  const text::FilePlace place{false};
   Memo1->readAhead(snapshot.file(), &place);
 }
 
@@ -215,7 +215,7 @@ void Tf_root::dropReadAhead() {
 }
 
 void Tf_root::readAside(core::Snapshot& snapshot) {
-  const text::FilePlace place{snapshot.files(), snapshot.path(), snapshot.onlyStampsMoved()};
+  const text::FilePlace place{snapshot.onlyStampsMoved()};
   // The forced re-read only confirms what is shown: nobody waits for it.
   Memo1->readAside(snapshot.file(), &place, snapshot.cause() == core::ReloadCause::Forced);
 }
@@ -225,7 +225,7 @@ void Tf_root::clearLines() {
 }
 
 void Tf_root::setLinesText(core::Snapshot& snapshot) {
-  const text::FilePlace place{snapshot.files(), snapshot.path(), snapshot.onlyStampsMoved()};
+  const text::FilePlace place{snapshot.onlyStampsMoved()};
   Memo1->setLinesText(snapshot.file(), &place);
 }
 

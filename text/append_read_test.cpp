@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/string_file.h"
 #include "text/log_text.h"
 #include "text/testing/one_file.h"
 #include "text/testing/random_lines.h"
@@ -34,9 +33,8 @@ class AppendReadTest : public ::testing::Test {
   }
 
   TextChange read(bool mayReadAppended) {
-    const FilePlace place{disk_, "app.log", mayReadAppended};
-    platform::testing::StringFile file(disk_.content, 4096, disk_.identity);
-    const TextChange change = text_.readLines(file, {}, &place);
+    const FilePlace place{mayReadAppended};
+    const TextChange change = text_.readLines(*disk_.openInChunks(4096), {}, &place);
     EXPECT_TRUE(text_.stored());
     return change;
   }
@@ -87,7 +85,7 @@ TEST_F(AppendReadTest, AChangeTheLookSeesIsReadWhole) {
        [&] { disk_.content.resize(10 * Block + 100); }},
       {"another file under the name, unlike where the look goes",
        [&] {
-         ++disk_.identity.inode;
+         disk_.replace(disk_.content);
          rewrite(3 * Block + 500);
        }},
   };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -13,17 +14,24 @@
 // rewrite in place, a truncation, a rotation), a block read back must be the block that was read,
 // or nothing: its fingerprint decides. An append leaves every block read as it was, the last
 // partial one included, since only its first bytes are read back. Anything that can't be read as
-// it was (the file gone, another file under the name, a read error, fewer bytes) is a change, and
-// the next reload tells the user what it is.
+// it was (a rewrite, a truncation, a stale handle, fewer bytes) is a change, and the next reload
+// tells the user what it is.
+//
+// The file read is kept open, and read through that descriptor: a log that is deleted, moved
+// away, or whose file system is unmounted still gives the bytes shown, and another file under the
+// name is no concern of ours until the next reload reads it. A file truncated in place reads
+// short, and whatever is written there later must match the fingerprint, so no stale or torn
+// bytes come from it either.
 
 namespace text {
 
-FileStore::FileStore(const platform::FileSystem& files, std::string path,
-                     platform::FileIdentity identity, BlockFingerprints fingerprints)
-    : files_(files),
-      path_(std::move(path)),
-      identity_(identity),
-      fingerprints_(std::move(fingerprints)) {}
+FileStore::FileStore(std::unique_ptr<platform::OpenFile> file, BlockFingerprints fingerprints)
+    : file_(std::move(file)), fingerprints_(std::move(fingerprints)) {
+  const std::optional<platform::FileIdentity> identity = file_->identity();
+  if (!identity || file_->size() < fingerprints_.size())
+    throw std::logic_error("a file store's file must be the regular file its bytes were read from");
+  identity_ = *identity;
+}
 
 bool FileStore::likelyHeldBy(platform::OpenFile& file) const {
   if (size() == 0 || file.identity() != identity_ || file.size() < size())
@@ -68,28 +76,29 @@ void FileStore::gather(std::uint64_t offset, std::size_t length, std::string& ou
 }
 
 void FileStore::read(std::uint64_t offset, std::size_t length, std::string& out) {
-  std::unique_ptr<platform::OpenFile> file;
   gather(offset, length, out,
-         [&](std::size_t index) -> const std::string& { return block(index, file); });
+         [&](std::size_t index) -> const std::string& { return block(index); });
 }
 
 void FileStore::readThrough(std::uint64_t offset, std::size_t length, std::string& out) const {
-  std::unique_ptr<platform::OpenFile> file;
   std::string bytes;
   gather(offset, length, out, [&](std::size_t index) -> const std::string& {
-    if (!file)
-      file = open();
-    bytes = readBlock(index, *file);
+    bytes = readBlock(index);
     return bytes;
   });
 }
 
-std::string FileStore::readBlock(std::size_t index, platform::OpenFile& file) const {
+std::string FileStore::readBlock(std::size_t index) const {
   const std::uint64_t start = std::uint64_t{index} * BlockSize;
   const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size() - start));
   std::string bytes;
   try {
-    bytes = file.readSample(start, length);
+    bytes = file_->readSample(start, length);
+  } catch (const platform::FileError& error) {
+    // Only a handle gone stale means the file changed; any other failure is the reading's own.
+    if (error.code() == ESTALE)
+      throw FileChanged();
+    throw FileUnreadable(error.what());
   } catch (const platform::Exception&) {
     throw FileChanged();
   }
@@ -98,7 +107,7 @@ std::string FileStore::readBlock(std::size_t index, platform::OpenFile& file) co
   return bytes;
 }
 
-const std::string& FileStore::block(std::size_t index, std::unique_ptr<platform::OpenFile>& file) {
+const std::string& FileStore::block(std::size_t index) {
   ++uses_;
   const auto cached = std::find_if(cache_.begin(), cache_.end(), [index](const CachedBlock& kept) {
     return kept.block == index;
@@ -107,9 +116,7 @@ const std::string& FileStore::block(std::size_t index, std::unique_ptr<platform:
     cached->lastUse = uses_;
     return cached->bytes;
   }
-  if (!file)
-    file = open();
-  std::string bytes = readBlock(index, *file);
+  std::string bytes = readBlock(index);
 
   CachedBlock* slot = nullptr;
   if (cache_.size() < CachedBlocks) {
@@ -121,26 +128,6 @@ const std::string& FileStore::block(std::size_t index, std::unique_ptr<platform:
   }
   *slot = {index, uses_, std::move(bytes)};
   return slot->bytes;
-}
-
-std::unique_ptr<platform::OpenFile> FileStore::open() const {
-  std::unique_ptr<platform::OpenFile> file;
-  try {
-    file = files_.open(path_);
-  } catch (const platform::FileError& error) {
-    // Only a path that names nothing, or a handle gone stale, means the file changed.
-    const int code = error.code();
-    if (code == ENOENT || code == ENOTDIR || code == ESTALE || code == ELOOP || code == EISDIR)
-      throw FileChanged();
-    throw FileUnreadable(error.what());
-  } catch (const platform::Exception&) {
-    throw FileChanged();
-  }
-  // A file that is shorter now can't hold the bytes read; another file under the name may hold
-  // the same bytes, but reading them from it would keep showing a file that is gone.
-  if (file->identity() != identity_ || file->size() < size())
-    throw FileChanged();
-  return file;
 }
 
 std::uint64_t FileStore::memoryUsed() const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,14 +14,15 @@
 namespace text {
 
 /// Thrown when a file no longer holds the bytes read from it: a block reads otherwise than its
-/// fingerprint or can't be read whole, or the path names another file or none now.
+/// fingerprint or can't be read whole (it was rewritten or truncated), or its handle went stale.
 class FileChanged : public std::exception {
  public:
   const char* what() const noexcept override { return "the file changed since it was read"; }
 };
 
-/// Thrown when the file is there but can't be opened now (too many open files, rights taken away):
-/// its bytes may well be as read, so it is nothing to read again at once; the message says why.
+/// Thrown when the file is there but can't be read now (an I/O error, a file system whose server
+/// went away): its bytes may well be as read, so it is nothing to read again at once; the message
+/// says why.
 /// A FileChanged all the same for everyone who only needs to know that no bytes come.
 class FileUnreadable : public FileChanged {
  public:
@@ -34,18 +36,19 @@ class FileUnreadable : public FileChanged {
 /// A file's bytes left in the file. What a read took is known by the file's identity and a
 /// fingerprint per block; bytes asked for later are read from the file again, a block at a time,
 /// and given only once their block matches its fingerprint, so they are always bytes of that read
-/// and never a mix of it and a later write. Between two asks no descriptor is held: a rotated and
-/// deleted log doesn't keep its disk space, and the file system it lives on can be unmounted.
+/// and never a mix of it and a later write. The file is kept open: its bytes stay readable when it
+/// is deleted, renamed or unmounted, or another file takes its name, until the store goes. So a
+/// deleted log keeps its disk space, and its file system stays in use, until then.
 /// The blocks read last are kept, so that painting, keys and selection ask the file rarely.
-/// Not for use from several threads at once.
+/// Not for use from several threads at once, but for readThrough().
 class FileStore {
  public:
   static constexpr std::size_t BlockSize = BlockFingerprints::BlockSize;
   static constexpr std::size_t CachedBlocks = 32;
 
-  /// The bytes that `fingerprints` were taken of, in the file `identity` that `path` names.
-  FileStore(const platform::FileSystem& files, std::string path, platform::FileIdentity identity,
-            BlockFingerprints fingerprints);
+  /// The bytes that `fingerprints` were taken of, in `file` (OpenFile::duplicate of the file
+  /// read, so it has an identity and is no shorter than they are), which the store keeps.
+  FileStore(std::unique_ptr<platform::OpenFile> file, BlockFingerprints fingerprints);
 
   std::uint64_t size() const { return fingerprints_.size(); }
   const BlockFingerprints& fingerprints() const { return fingerprints_; }
@@ -59,8 +62,7 @@ class FileStore {
   bool likelyHeldBy(platform::OpenFile& file) const;
 
   /// Appends the bytes from `offset` to `offset + length`, which must lie within size(), to `out`.
-  /// Opens the file once for the blocks it doesn't keep and closes it before it returns. Throws
-  /// FileChanged, leaving `out` as it was.
+  /// Reads the blocks it doesn't keep from the file. Throws FileChanged, leaving `out` as it was.
   void read(std::uint64_t offset, std::size_t length, std::string& out);
   std::string read(std::uint64_t offset, std::size_t length) {
     std::string bytes;
@@ -82,18 +84,16 @@ class FileStore {
     std::string bytes;
   };
 
-  /// Block `block`, read and checked through `file` (opened on first need) unless kept.
-  const std::string& block(std::size_t block, std::unique_ptr<platform::OpenFile>& file);
-  std::unique_ptr<platform::OpenFile> open() const;
-  /// Block `block` read from `file` and checked against its fingerprint.
-  std::string readBlock(std::size_t block, platform::OpenFile& file) const;
+  /// Block `block`, read and checked unless kept.
+  const std::string& block(std::size_t block);
+  /// Block `block` read from the file and checked against its fingerprint.
+  std::string readBlock(std::size_t block) const;
   /// Calls `take(block, bytes)` for each block that `offset` and `length` cover, in order, with
   /// what `blockOf` gives; leaves `out` as it was when anything throws FileChanged.
   template <typename BlockOf>
   void gather(std::uint64_t offset, std::size_t length, std::string& out, BlockOf blockOf) const;
 
-  const platform::FileSystem& files_;
-  std::string path_;
+  std::unique_ptr<platform::OpenFile> file_;
   platform::FileIdentity identity_;
   BlockFingerprints fingerprints_;
   std::vector<CachedBlock> cache_;

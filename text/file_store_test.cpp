@@ -3,12 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/exception.h"
 #include "platform/testing/temporary_directory.h"
 #include "text/testing/random_bytes.h"
 
@@ -19,15 +26,40 @@ constexpr std::size_t Block = FileStore::BlockSize;
 
 using testing::randomBytes;
 
-// The real file system, counting how often a file is opened.
-class CountingFileSystem : public platform::RealFileSystem {
+// A real file, counting how often it is read.
+class CountingFile : public platform::OpenFile {
  public:
-  std::unique_ptr<platform::OpenFile> open(const std::string& path) const override {
-    ++opens;
-    return RealFileSystem::open(path);
+  CountingFile(std::unique_ptr<platform::OpenFile> file, int& reads)
+      : file_(std::move(file)), reads_(reads) {}
+  std::uint64_t size() const override { return file_->size(); }
+  std::optional<platform::FileIdentity> identity() const override { return file_->identity(); }
+  std::string readSample(std::uint64_t offset, std::size_t length) override {
+    ++reads_;
+    return file_->readSample(offset, length);
   }
-  mutable int opens = 0;
+  void read(platform::ContentSink& sink) override { file_->read(sink); }
+
+ private:
+  std::unique_ptr<platform::OpenFile> file_;
+  int& reads_;
 };
+
+// Where a descriptor of this process leads, for each one open.
+std::vector<std::string> openFiles() {
+  std::vector<std::string> targets;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code unreadable;
+    targets.push_back(std::filesystem::read_symlink(entry.path(), unreadable).string());
+  }
+  return targets;
+}
+
+std::size_t descriptorsOf(const std::string& path) {
+  const std::vector<std::string> targets = openFiles();
+  return static_cast<std::size_t>(std::count_if(
+      targets.begin(), targets.end(),
+      [&](const std::string& target) { return target == path || target == path + " (deleted)"; }));
+}
 
 void writeAt(const std::string& path, std::uint64_t offset, std::string_view bytes) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -44,19 +76,18 @@ class FileStoreTest : public ::testing::Test {
     path_ = directory_.write("app.log", bytes);
     BlockFingerprints fingerprints;
     fingerprints.append(bytes);
-    const std::optional<platform::FileIdentity> identity = files_.open(path_)->identity();
-    EXPECT_TRUE(identity.has_value());
-    return FileStore(files_, path_, identity.value_or(platform::FileIdentity{}),
+    return FileStore(std::make_unique<CountingFile>(files_.open(path_), reads_),
                      std::move(fingerprints));
   }
 
   platform::testing::TemporaryDirectory directory_;
-  CountingFileSystem files_;
+  platform::RealFileSystem files_;
   std::string path_;
+  int reads_ = 0;
 };
 
 // Any range reads as it was read, within a block, across blocks and in the partial last one, and
-// the blocks it took are kept: asked again, they open nothing.
+// the blocks it took are kept: asked again, they read nothing.
 TEST_F(FileStoreTest, GivesAnyRangeAsReadAndKeepsTheBlocksItRead) {
   const std::string bytes = randomBytes(3 * Block + 1234, 1);
   FileStore store = storeOf(bytes);
@@ -68,18 +99,19 @@ TEST_F(FileStoreTest, GivesAnyRangeAsReadAndKeepsTheBlocksItRead) {
                 {3 * Block, 1234}, {bytes.size(), 0}, {0, bytes.size()}};
   for (const auto& range : ranges) {
     SCOPED_TRACE(std::to_string(range.offset) + "+" + std::to_string(range.length));
-    const int opensBefore = files_.opens;
+    const int readsBefore = reads_;
     EXPECT_EQ(store.read(range.offset, range.length), bytes.substr(range.offset, range.length));
-    EXPECT_LE(files_.opens, opensBefore + 1) << "one open for one range";
+    EXPECT_LE(reads_, readsBefore + 4) << "a block read at most once";
   }
-  const int opens = files_.opens;
+  const int reads = reads_;
   EXPECT_EQ(store.read(Block - 5, 2 * Block), bytes.substr(Block - 5, 2 * Block));
-  EXPECT_EQ(files_.opens, opens) << "the blocks were kept";
+  EXPECT_EQ(reads_, reads) << "the blocks were kept";
   EXPECT_THROW(store.read(bytes.size() - 1, 2), std::out_of_range);
 }
 
 // Whatever happened to the file, a block that isn't as it was read is never given, not even in
-// part; blocks that are still as read are, and so is every block of a log that only grew.
+// part; blocks that are still as read are, and so is every block of a log that only grew, or one
+// whose name went (deleted, rotated): the store reads the file it was read from.
 TEST_F(FileStoreTest, ABlockThatChangedIsNeverGiven) {
   const std::string bytes = randomBytes(2 * Block + 100, 2);
   const struct Change {
@@ -92,22 +124,28 @@ TEST_F(FileStoreTest, ABlockThatChangedIsNeverGiven) {
        true},
       {"a byte rewritten in place",
        [](const std::string& path) { writeAt(path, 2 * Block + 50, "x"); }, true, false},
-      {"truncated", [](const std::string& path) { ::truncate(path.c_str(), 2 * Block + 99); },
-       false, false},
-      {"emptied and written again",
+      {"truncated", [](const std::string& path) { ::truncate(path.c_str(), 2 * Block + 99); }, true,
+       false},
+      {"emptied and its first block written again",
        [&bytes](const std::string& path) {
          ::truncate(path.c_str(), 0);
          writeAt(path, 0, bytes.substr(0, Block));
        },
-       false, false},
-      {"rotated: the same bytes in another file",
-       [&bytes](const std::string& path) {
-         const std::string other = path + ".neu";
-         std::filesystem::copy_file(path, other);
-         std::filesystem::rename(other, path);
+       true, false},
+      {"emptied and written otherwise",
+       [](const std::string& path) {
+         ::truncate(path.c_str(), 0);
+         writeAt(path, 0, std::string(3 * Block, 'x'));
        },
        false, false},
-      {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, false, false},
+      {"rotated: another file under the name",
+       [](const std::string& path) {
+         const std::string other = path + ".neu";
+         std::ofstream(other) << "neu\n";
+         std::filesystem::rename(other, path);
+       },
+       true, true},
+      {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, true, true},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
@@ -144,9 +182,9 @@ TEST_F(FileStoreTest, KeptBlocksAreThoseOfTheRead) {
   EXPECT_EQ(out, "");
   store.readThrough(Block, 10, out);
   EXPECT_EQ(out, bytes.substr(Block, 10));
-  const int opens = files_.opens;
+  const int reads = reads_;
   store.read(Block, 10);
-  EXPECT_EQ(files_.opens, opens + 1) << "reading through kept nothing";
+  EXPECT_EQ(reads_, reads + 1) << "reading through kept nothing";
 }
 
 // Only the blocks used last are kept, so the store's memory stays bounded however much is read.
@@ -159,25 +197,65 @@ TEST_F(FileStoreTest, KeepsOnlyTheBlocksUsedLast) {
     EXPECT_EQ(store.read(7, 1), bytes.substr(7, 1)) << "block 0 used again";
   }
   EXPECT_LE(store.memoryUsed(), (FileStore::CachedBlocks + 1) * Block);
-  int opens = files_.opens;
+  const int reads = reads_;
   store.read(0, 1);
   store.read((blocks - 1) * Block, 1);
-  EXPECT_EQ(files_.opens, opens) << "the blocks used last are kept";
+  EXPECT_EQ(reads_, reads) << "the blocks used last are kept";
   store.read(Block, 1);
-  EXPECT_EQ(files_.opens, opens + 1) << "a block not used for long is read again";
+  EXPECT_EQ(reads_, reads + 1) << "a block not used for long is read again";
 }
 
-// Between reads no descriptor of the file is open, whether the last read gave its bytes or found
-// the file changed.
-TEST_F(FileStoreTest, HoldsNoDescriptorBetweenReads) {
+// The store reads through the one descriptor it was given, opens none of its own, and lets the
+// file go when it goes: a deleted log's space is freed then.
+TEST_F(FileStoreTest, HoldsItsFileOpenUntilItGoes) {
   const std::string bytes = randomBytes(3 * Block, 5);
-  FileStore store = storeOf(bytes);
-  store.read(0, 2 * Block);
-  writeAt(path_, 2 * Block + 1, "x");
-  EXPECT_THROW(store.read(0, 3 * Block), FileChanged);
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code unreadable;
-    EXPECT_NE(std::filesystem::read_symlink(entry.path(), unreadable).string(), path_);
+  {
+    FileStore store = storeOf(bytes);
+    EXPECT_EQ(descriptorsOf(path_), 1u);
+    std::filesystem::remove(path_);
+    EXPECT_EQ(store.read(0, 3 * Block), bytes);
+    std::string out;
+    store.readThrough(Block, 10, out);
+    EXPECT_EQ(out, bytes.substr(Block, 10));
+    EXPECT_EQ(descriptorsOf(path_), 1u) << "no descriptor of its own for a read";
+  }
+  EXPECT_EQ(descriptorsOf(path_), 0u);
+}
+
+// A file that can't be read now is told with the reason, and isn't taken for a change; a handle
+// gone stale is one.
+TEST_F(FileStoreTest, AReadErrorIsToldAndAStaleHandleIsAChange) {
+  class FailingFile : public platform::OpenFile {
+   public:
+    explicit FailingFile(int code) : code_(code) {}
+    std::uint64_t size() const override { return 100; }
+    std::optional<platform::FileIdentity> identity() const override {
+      return platform::FileIdentity{.device = 1, .inode = 2};
+    }
+    std::string readSample(std::uint64_t, std::size_t) override {
+      throw platform::FileError("Datei app.log kann nicht gelesen werden. Fehler", code_);
+    }
+    void read(platform::ContentSink&) override {}
+
+   private:
+    int code_;
+  };
+  BlockFingerprints fingerprints;
+  fingerprints.append(std::string(100, 'a'));
+  FileStore unreadable(std::make_unique<FailingFile>(EIO), fingerprints);
+  try {
+    unreadable.read(0, 10);
+    ADD_FAILURE() << "read";
+  } catch (const FileUnreadable& error) {
+    EXPECT_STREQ(error.what(), "Datei app.log kann nicht gelesen werden. Fehler");
+  }
+  FileStore stale(std::make_unique<FailingFile>(ESTALE), fingerprints);
+  try {
+    stale.read(0, 10);
+    ADD_FAILURE() << "read";
+  } catch (const FileUnreadable&) {
+    ADD_FAILURE() << "a stale handle is a change";
+  } catch (const FileChanged&) {
   }
 }
 

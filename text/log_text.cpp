@@ -265,7 +265,7 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
     throw platform::Exception(platform::OutOfMemoryMessage);
   }
   if (store)
-    return readStored(file, limits, *place, *identity);
+    return readStored(file, limits, *place);
   Reader reader(*this, limits.maxLines);
   return readInto(file, reader, 0, limits);
 }

@@ -54,10 +54,9 @@ std::uint64_t memoryForLines(std::uint64_t lines, std::uint64_t lineLength);
 /// always when it is small against what is available, else only when MemoryReserve stays free.
 bool memoryGrants(std::uint64_t needed, std::uint64_t available);
 
-/// Where a text read from a file can read its bytes again: the file system and the file's path.
+/// How a text read from a file leaves its bytes there: it keeps the file open (OpenFile::duplicate)
+/// and reads them from it again, until a read takes them from another file or the text goes.
 struct FilePlace {
-  const platform::FileSystem& files;
-  std::string path;
   /// The file is the one read last and only its stamps moved (no forced re-read, nothing found
   /// changed under the view): a read may then be an append read. When the bytes read last are
   /// left in the file and a look at a few of their blocks (FileStore::likelyHeldBy) finds them
@@ -83,8 +82,8 @@ class TooManyLines : public std::exception {
 /// and only what differs is written and indexed again.
 ///
 /// A regular file's bytes may instead be left in the file (stored): then the text holds the index
-/// and a fingerprint per block of the bytes as read (FileStore), its lines are fetched, and a new
-/// read is compared block by block with those fingerprints.
+/// and a fingerprint per block of the bytes as read (FileStore), keeps the file open, its lines are
+/// fetched, and a new read is compared block by block with those fingerprints.
 class LogText {
  public:
   LogText() { starts_.push_back(0); }
@@ -103,7 +102,7 @@ class LogText {
   /// many lines at once, and from several threads at once). Throws FileChanged as fetchLine does.
   std::string_view linesBytes(std::size_t first, std::size_t end, std::string& buffer) const;
   /// How many lines to ask linesBytes for at a time when going through many: about a MiB of them
-  /// on average, and at least 4,096. Each read of a stored text opens the file and checks whole
+  /// on average, and at least 4,096. Each read of a stored text reads and checks whole
   /// blocks, so a few KB of short lines must not cost a block each.
   std::size_t linesPerRead() const;
   /// Appends the text's bytes from `offset` to `offset + length` (within size()), held or read
@@ -136,8 +135,10 @@ class LogText {
   /// anything changes when the memory the read would newly take (its lines estimated from samples
   /// of the file) isn't granted (memoryGrants); TooManyLines once
   /// more than `limits.maxLines` lines have come; and what reading throws. After a throw the
-  /// text holds the lines read so far. With a place to read them again, a regular file's bytes
-  /// are left in it (stored), and nothing but the lines read so far is fetched after a throw.
+  /// text holds the lines read so far. With a place, a regular file's bytes are left in it
+  /// (stored): the text keeps `file` open to fetch them, and lets the file it kept before go; only
+  /// the lines read so far are fetched after a throw. Throws what OpenFile::duplicate throws
+  /// before anything changes.
   TextChange readLines(platform::OpenFile& file, const ReadLimits& limits,
                        const FilePlace* place = nullptr);
 
@@ -165,8 +166,7 @@ class LogText {
                              const ReadLimits& limits);
 
   /// readLines, leaving the bytes in the file.
-  TextChange readStored(platform::OpenFile& file, const ReadLimits& limits, const FilePlace& place,
-                        platform::FileIdentity identity);
+  TextChange readStored(platform::OpenFile& file, const ReadLimits& limits, const FilePlace& place);
 
   /// The memory a readLines of a file of `size` bytes and about `lines` lines would newly take:
   /// the bytes it can't keep in memory already held, and what memoryForLines gives for the lines

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "text/log_text.h"
@@ -25,9 +26,9 @@ namespace text {
 
 class LogText::StoredReader : public Reading {
  public:
-  StoredReader(LogText& text, std::size_t maxLines, const FilePlace& place,
-               platform::FileIdentity identity)
-      : text_(text), maxLines_(maxLines), place_(place), identity_(identity) {
+  /// Reads into `text`, whose bytes are then left in `file`, the file read.
+  StoredReader(LogText& text, std::size_t maxLines, std::unique_ptr<platform::OpenFile> file)
+      : text_(text), maxLines_(maxLines), file_(std::move(file)) {
     if (text_.store_) {
       // The store stays as it is until the read is done: its fingerprints are only looked at.
       old_ = &text_.store_->fingerprints();
@@ -180,15 +181,15 @@ class LogText::StoredReader : public Reading {
       text_.starts_.push_back(indexedTo_);
       pendingCr_ = false;
     }
-    text_.store_.emplace(place_.files, place_.path, identity_, std::move(incoming_));
+    // The file read last is let go here, unless it is this one.
+    text_.store_.emplace(std::move(file_), std::move(incoming_));
   }
 
   LogText& text_;
   const std::size_t maxLines_;
-  const FilePlace& place_;
-  const platform::FileIdentity identity_;
-  const BlockFingerprints* old_ = nullptr;  // of the text read before
-  BlockFingerprints incoming_;              // of what this read took
+  std::unique_ptr<platform::OpenFile> file_;  // kept by the store, to read the bytes from
+  const BlockFingerprints* old_ = nullptr;    // of the text read before
+  BlockFingerprints incoming_;                // of what this read took
   bool mustCompare_ = true;
   bool diverged_ = false;
   std::size_t firstChanged_ = 0;
@@ -201,8 +202,9 @@ class LogText::StoredReader : public Reading {
 };
 
 TextChange LogText::readStored(platform::OpenFile& file, const ReadLimits& limits,
-                               const FilePlace& place, platform::FileIdentity identity) {
-  StoredReader reader(*this, limits.maxLines, place, identity);
+                               const FilePlace& place) {
+  // The file is kept, its bytes read from it again; made first, so that a failure changes nothing.
+  StoredReader reader(*this, limits.maxLines, file.duplicate());
   std::uint64_t from = 0;
   if (place.mayReadAppended && store_ && store_->likelyHeldBy(file)) {
     constexpr std::size_t Block = BlockFingerprints::BlockSize;

@@ -1,6 +1,7 @@
 #include "text/log_text.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/exception.h"
+#include "platform/file_system.h"
 #include "platform/testing/string_file.h"
+#include "platform/testing/temporary_directory.h"
 #include "text/testing/one_file.h"
 #include "text/testing/reference_lines.h"
 
@@ -68,8 +71,8 @@ TextChange readLines(LogText& text, std::string content, const ReadLimits& limit
     return text.readLines(file, limits);
   }
   stored->content = std::move(content);
-  StringFile file(stored->content, chunkBytes, stored->identity);
-  const TextChange change = text.readLines(file, limits, &stored->place);
+  const TextChange change =
+      text.readLines(*stored->openInChunks(chunkBytes), limits, &stored->place);
   EXPECT_TRUE(text.stored());
   return change;
 }
@@ -237,7 +240,7 @@ TEST(LogTextTest, ReloadsOfAChangingFileMatchFreshReads) {
         case 6:  // nothing changed
           break;
         case 7:  // rotated: another file with the same bytes
-          ++disk.identity.inode;
+          disk.replace(disk.content);
           break;
       }
       const std::vector<std::string> before = linesOf(text);
@@ -358,7 +361,8 @@ TEST(LogTextTest, ReadingStopsOnceTooManyLinesHaveCome) {
 }
 
 // A text left in the file fetches its lines from it as they were read. Once the file no longer
-// holds them, nothing of them is given; an append leaves them as they were.
+// holds them, nothing of them is given; an append leaves them as they were, and so does a name
+// that went: the text reads the file it read, until a read takes another.
 TEST(LogTextTest, AStoredTextFetchesWhatWasReadOrNothing) {
   OneFile disk;
   LogText text;
@@ -372,52 +376,87 @@ TEST(LogTextTest, AStoredTextFetchesWhatWasReadOrNothing) {
   const struct {
     const char* name;
     std::function<void()> make;
+    bool holds;
   } changes[] = {
-      {"rewritten", [&] { disk.content[1] = 'I'; }},
-      {"truncated", [&] { disk.content.resize(10); }},
-      {"another file under the name", [&] { ++disk.identity.inode; }},
+      {"rewritten", [&] { disk.content[1] = 'I'; }, false},
+      {"truncated", [&] { disk.content.resize(10); }, false},
+      {"another file under the name", [&] { disk.replace("neu\n"); }, true},
+      {"deleted", [&] { disk.remove(); }, true},
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.name);
     readLines(text, written, {}, &disk);
     change.make();
-    EXPECT_THROW(text.fetchLine(2), FileChanged);
-    EXPECT_THROW(text.readBack(), FileChanged);
+    if (change.holds) {
+      EXPECT_THAT(linesOf(text), ElementsAre("eins", "zwei", "drei", "vier"));
+    } else {
+      EXPECT_THROW(text.fetchLine(2), FileChanged);
+      EXPECT_THROW(text.readBack(), FileChanged);
+    }
+    if (!disk.status("app.log"))
+      disk.replace("wieder da\n");
     const TextChange reload = readLines(text, disk.content, {}, &disk);
     EXPECT_EQ(linesOf(text), referenceLines(disk.content).lines);
-    EXPECT_TRUE(reload.changed || std::string(change.name) == "another file under the name");
-    disk.identity.inode = 1;
+    EXPECT_TRUE(reload.changed);
   }
 }
 
-// A file that can't be opened is changed only when its name names nothing now; one that is there
-// but can't be opened now (too many open files, no right to) says why, and is no change to read.
-TEST(LogTextTest, AStoredTextTellsAFileGoneFromOneThatCantBeOpenedNow) {
+// A stored text opens nothing to fetch, so no failure to open keeps its lines from it; a file that
+// can't be read now says why, and is no change to read again at once.
+TEST(LogTextTest, AStoredTextFetchesWithoutOpeningAndTellsWhyItCantRead) {
   OneFile disk;
   LogText text;
+  for (const int code : {ENOENT, EMFILE, EACCES}) {
+    readLines(text, "eins\nzwei\n", {}, &disk);
+    disk.openFailure = code;
+    EXPECT_EQ(text.fetchLine(1), "zwei") << code;
+    disk.openFailure = 0;
+  }
   readLines(text, "eins\nzwei\n", {}, &disk);
-  for (const int code : {ENOENT, ENOTDIR, ESTALE}) {
-    disk.openFailure = code;
-    try {
-      text.fetchLine(1);
-      ADD_FAILURE() << code << ": given";
-    } catch (const FileUnreadable&) {
-      ADD_FAILURE() << code << ": taken for a file that can't be opened now";
-    } catch (const FileChanged&) {
-    }
+  disk.readFailure = EIO;
+  try {
+    text.fetchLine(1);
+    ADD_FAILURE() << "given";
+  } catch (const FileUnreadable& unreadable) {
+    EXPECT_EQ(std::string(unreadable.what()),
+              "Datei app.log kann nicht gelesen werden. Fehler " + std::to_string(EIO));
   }
-  for (const int code : {EMFILE, ENFILE, EACCES, EIO}) {
-    disk.openFailure = code;
-    try {
-      text.fetchLine(1);
-      ADD_FAILURE() << code << ": given";
-    } catch (const FileUnreadable& unreadable) {
-      EXPECT_EQ(std::string(unreadable.what()),
-                "Datei app.log kann nicht geöffnet werden. Fehler " + std::to_string(code));
-    }
-  }
-  disk.openFailure = 0;
+  disk.readFailure = 0;
   EXPECT_EQ(text.fetchLine(1), "zwei");
+}
+
+// A stored text keeps the one file it read open, and lets it go once a read takes another file,
+// or the text goes: a deleted log's space is freed then.
+TEST(LogTextTest, AStoredTextHoldsTheFileItReadUntilAnotherIsRead) {
+  const platform::testing::TemporaryDirectory directory;
+  const platform::RealFileSystem files;
+  const std::string path = directory.write("app.log", "eins\nzwei\n");
+  const auto descriptorsOf = [](const std::string& target) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code gone;
+      const std::string leadsTo = std::filesystem::read_symlink(entry.path(), gone).string();
+      count += leadsTo == target || leadsTo == target + " (deleted)";
+    }
+    return count;
+  };
+  const FilePlace place;
+  {
+    LogText text;
+    for (int read = 0; read < 3; ++read)
+      text.readLines(*files.open(path), {}, &place);
+    EXPECT_EQ(descriptorsOf(path), 1) << "one, however often the same file is read";
+    std::filesystem::rename(path, path + ".1");
+    directory.write("app.log", "neu\n");
+    std::filesystem::remove(path + ".1");
+    EXPECT_EQ(text.fetchLine(1), "zwei") << "the old file is read while it is kept";
+    EXPECT_EQ(descriptorsOf(path + ".1"), 1);
+    text.readLines(*files.open(path), {}, &place);
+    EXPECT_EQ(descriptorsOf(path + ".1"), 0) << "let go once another file is read";
+    EXPECT_EQ(descriptorsOf(path), 1);
+    EXPECT_EQ(text.fetchLine(0), "neu");
+  }
+  EXPECT_EQ(descriptorsOf(path), 0) << "let go with the text";
 }
 
 // A reload that finds a block changed takes the lines anew from the block's start, whatever line

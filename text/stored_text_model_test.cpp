@@ -20,9 +20,10 @@
 
 // A text left in a real file, against a model of what it read. Between reads and between look-ups
 // the file is appended to, rewritten in place (its size and last-write time kept), truncated, or
-// renamed away and replaced, also while a read goes on; reads are whole or may be append reads.
-// Every line the text hands out is the last read's own, or the look-up reports the change, and
-// only when the file no longer holds what that read's line came from.
+// renamed away, replaced and deleted, also while a read goes on; reads are whole or may be append
+// reads. Every line the text hands out is the last read's own, or the look-up reports the change,
+// and only when the file read (kept open, wherever its name went) no longer holds what that
+// read's line came from.
 
 namespace text {
 namespace {
@@ -41,6 +42,7 @@ class ObservedFile : public platform::OpenFile {
   std::string readSample(std::uint64_t offset, std::size_t length) override {
     return file_->readSample(offset, length);
   }
+  std::unique_ptr<platform::OpenFile> duplicate() const override { return file_->duplicate(); }
   void read(platform::ContentSink& sink) override { readFrom(0, sink); }
   void readFrom(std::uint64_t offset, platform::ContentSink& sink) override {
     struct Taking : platform::ContentSink {
@@ -79,9 +81,10 @@ class StoredTextModel {
   // holds what the read took, part of it from before the change and part from after, and its
   // lines are given only where the file still holds them as taken.
   void read(bool mayReadAppended, bool changeDuringTheRead = false) {
-    const FilePlace place{files_, path_, mayReadAppended};
+    const FilePlace place{mayReadAppended};
     ObservedFile file(files_.open(path_));
-    const platform::FileIdentity opened = *file.identity();
+    // From here on the text reads the file opened, also when a change during the read renames it.
+    readIdentity_ = *file.identity();
     if (changeDuringTheRead)
       file.afterFirstChunk = [this] { change(); };
     const TextChange made = text_.readLines(file, {}, &place);
@@ -90,7 +93,6 @@ class StoredTextModel {
     read_ = read_.substr(0, made.readFrom) + file.taken;
     appendReads_ += made.readFrom > 0;
     changedDuringReads_ += changeDuringTheRead;
-    readIdentity_ = opened;
     lines_ = testing::referenceLines(read_);
   }
 
@@ -141,6 +143,8 @@ class StoredTextModel {
         ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(now_.size())), 0);
         break;
       case 3: {  // renamed away and replaced by a file that differs from some place on
+        if (identity() == readIdentity_)
+          readFileLeft_ = now_;
         std::filesystem::rename(path_, path_ + ".1");
         const std::string kept = now_.substr(0, random_() % (now_.size() + 1));
         write(kept + randomLines(random_, random_() % (4 * Block)));
@@ -171,11 +175,10 @@ class StoredTextModel {
         lines_.starts.begin());
   }
 
-  // Whether the file is still the one read, no shorter, and holds unchanged every block that the
-  // read's line came from.
+  // Whether the file read, as it is now, holds unchanged every block that the read's line came
+  // from.
   bool stillHolds(std::size_t line) const {
-    if (identity() != readIdentity_ || now_.size() < read_.size())
-      return false;
+    const std::string& held = identity() == readIdentity_ ? now_ : readFileLeft_;
     const std::uint64_t start = line == 0 ? 0 : lines_.starts[line - 1];
     const std::uint64_t end = line < lines_.starts.size() ? lines_.starts[line] : read_.size();
     if (end == start)
@@ -183,18 +186,18 @@ class StoredTextModel {
     const std::size_t from = static_cast<std::size_t>(start / Block) * Block;
     const std::size_t to =
         std::min(read_.size(), static_cast<std::size_t>((end - 1) / Block + 1) * Block);
-    return now_.compare(from, to - from, read_, from, to - from) == 0;
+    return held.size() >= to && held.compare(from, to - from, read_, from, to - from) == 0;
   }
 
   std::mt19937& random_;
   platform::testing::TemporaryDirectory directory_;
   platform::RealFileSystem files_;
   const std::string path_ = directory_.file("app.log");
-  const FilePlace place_{files_, path_};
   LogText text_;
   std::string now_;   // the file as it is
   std::string read_;  // the file as the last read found it
   platform::FileIdentity readIdentity_;
+  std::string readFileLeft_;  // the file read, once another took its name
   testing::ReferenceLines lines_;
   std::uint64_t changedAt_ = ~std::uint64_t{0};
   int given_ = 0;

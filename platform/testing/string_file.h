@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ class StringFile : public OpenFile {
   std::string readSample(std::uint64_t offset, std::size_t length) override {
     return offset < content_.size() ? content_.substr(static_cast<std::size_t>(offset), length)
                                     : std::string();
+  }
+
+  /// Nobody writes a file in memory: its duplicate is a copy.
+  std::unique_ptr<OpenFile> duplicate() const override {
+    if (!identity_)
+      return OpenFile::duplicate();
+    return std::make_unique<StringFile>(*this);
   }
 
   void read(ContentSink& sink) override {

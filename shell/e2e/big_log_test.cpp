@@ -1,7 +1,9 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -9,19 +11,23 @@
 
 #include "shell/e2e/zeilwacht_fixture.h"
 
-// A log big enough for its bytes to stay in the file, read from it when they are shown. It is never
-// held open between ticks: a rotated and deleted log gives back its disk space, and the file
-// system it lives on can be unmounted while it is followed. Bytes changed under the view are never
+// A log big enough for its bytes to stay in the file, read from it when they are shown. The
+// program keeps the file it read open: a log deleted, moved away or whose file system is unmounted
+// lazily stays readable (scrolled, selected, copied) while it is missing, and the file is let go
+// once another file is read at the path, or when the window closes; only then is a deleted log's
+// space freed, or its file system free to be unmounted. Bytes changed under the view are never
 // shown as the old ones: the view finds out and the file is read again at once.
 
 namespace e2e {
 namespace {
 
+const std::string Dots(60, '.');
+
 // Big enough that the program leaves its bytes in the file.
 std::string bigLog() {
   std::string log;
   for (int line = 0; log.size() < (std::size_t{20} << 20); ++line)
-    log += "Zeile " + std::to_string(line) + " " + std::string(60, '.') + "\n";
+    log += "Zeile " + std::to_string(line) + " " + Dots + "\n";
   return log;
 }
 
@@ -41,23 +47,50 @@ class BigLogTest : public ZeilwachtTest {
     return targets;
   }
 
-  // Whether any descriptor leads to a file whose name holds `part`, looked at a few times.
-  bool holdsOpen(const std::string& part) const {
-    for (int look = 0; look < 10; ++look) {
-      for (const std::string& target : openFiles())
-        if (target.find(part) != std::string::npos)
-          return true;
-      ::usleep(50'000);
-    }
-    return false;
+  // How many of the program's descriptors lead to `path`, or to it deleted.
+  int descriptorsOf(const std::string& path) const {
+    int count = 0;
+    for (const std::string& target : openFiles())
+      count += target == path || target == path + " (deleted)";
+    return count;
   }
 
   // Pages to the top and back, so that lines are read from the file, and waits until the program
-  // has done with the keys: while it paints it may hold the file open for a moment.
+  // has done with the keys.
   void pageThrough() const {
     runOnWindow({"xdotool", "windowactivate", "--sync", "WINDOW"});
     x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+Home", "Next", "ctrl+End"});
     waitUntilQuiet();
+  }
+
+  // The line at the top of the view, selected with the mouse: what PRIMARY offers.
+  std::string topLine() const {
+    runOnWindow({"xdotool", "mousemove", "--window", "WINDOW", "3", "10", "mousedown", "1"});
+    runOnWindow({"xdotool", "mousemove", "--window", "WINDOW", "700", "10", "mouseup", "1"});
+    return x_.run({"xclip", "-o", "-selection", "primary"}).output;
+  }
+
+  // With the log missing (as `missingCaption` says), its last content is still there: scrolled to
+  // its first line, that line selected and copied, all of it copied (every block, also those no
+  // paint has kept), and its last line at the top again.
+  void expectTheLastContentReadable(const std::string& missingCaption) const {
+    EXPECT_EQ(waitForCaption(std::regex_replace(missingCaption, std::regex("[.]"), "\\$&")),
+              missingCaption);
+    runOnWindow({"xdotool", "mousemove", "--window", "WINDOW", "400", "200", "click", "1"});
+    x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+a", "ctrl+c"});
+    waitUntilQuiet();  // all of it copied, 20 MB
+    const std::string all =
+        x_.run({"xclip", "-o", "-selection", "clipboard"}, std::chrono::seconds(30)).output;
+    EXPECT_TRUE(all == bigLog()) << "copied " << all.size() << " bytes";
+    runOnWindow({"xdotool", "windowactivate", "--sync", "WINDOW"});
+    x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+Home"});
+    EXPECT_EQ(topLine(), "Zeile 0 " + Dots) << "scrolled to the first line";
+    x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+c"});
+    EXPECT_EQ(x_.run({"xclip", "-o", "-selection", "clipboard"}).output, "Zeile 0 " + Dots)
+        << "copied";
+    x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+End"});
+    EXPECT_EQ(topLine().substr(0, 6), "Zeile ") << "scrolled to the end";
+    EXPECT_EQ(caption(), missingCaption) << "still missing";
   }
 
   // Until the program has used no CPU for 300 ms (at most 10 s).
@@ -83,44 +116,87 @@ class BigLogTest : public ZeilwachtTest {
   }
 };
 
-TEST_F(BigLogTest, NeitherTheFollowedLogNorARotatedOneIsHeldOpen) {
+TEST_F(BigLogTest, TheFollowedLogIsHeldOnceAndARotatedOneLetGoOnceTheNewOneIsRead) {
   writeFile("app.log", bigLog());
   ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
   pageThrough();
-  EXPECT_FALSE(holdsOpen("app.log")) << "between ticks";
+  EXPECT_EQ(descriptorsOf(pathOf("app.log")), 1) << "the file read, between ticks";
 
   // Rotated: renamed, a new log in its place, the old one deleted.
   std::filesystem::rename(pathOf("app.log"), pathOf("app.log.1"));
-  writeFile("app.log", "neu\n");
+  writeFile("app.log", bigLog() + "neu\n");
   std::filesystem::remove(pathOf("app.log.1"));
-  EXPECT_EQ(waitForClipboard("neu\n"), "neu\n");
-  EXPECT_FALSE(holdsOpen("(deleted)"));
-  EXPECT_FALSE(holdsOpen("app.log"));
+  std::string top;
+  EXPECT_TRUE(waitUntil([&] { return (top = topLine()) == "neu"; })) << "top line: " << top;
+  pageThrough();
+  EXPECT_EQ(descriptorsOf(pathOf("app.log.1")), 0) << "the rotated log let go";
+  EXPECT_EQ(descriptorsOf(pathOf("app.log")), 1) << "the new one held";
 }
 
-TEST_F(BigLogTest, TheFileSystemOfAFollowedLogCanBeUnmounted) {
-  const std::string stick = pathOf("stick");
-  std::filesystem::create_directory(stick);
-  const CommandResult mounted =
-      runCommand({"mount", "-t", "tmpfs", "-o", "size=64m", "zeilwacht-test", stick}, {});
-  if (mounted.exitCode != 0)
-    GTEST_SKIP() << "mounting isn't allowed here: " << mounted.output;
-  // Whatever happens below, the session's directory must be free to go.
-  struct Unmount {
-    std::string stick;
-    ~Unmount() { runCommand({"umount", "-l", stick}, {}); }
-  } unmountAnyway{stick};
-
-  writeFile("stick/app.log", bigLog());
-  ASSERT_NO_FATAL_FAILURE(startProgram({"stick/app.log"}));
-  waitForCaption(std::string("Zeilwacht V1\\.5 -> stick/app\\.log") + ReadCaptionTime);
+TEST_F(BigLogTest, ADeletedLogStaysReadableAndIsKeptWhileTheWindowIsOpen) {
+  writeFile("app.log", bigLog());
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
   pageThrough();
+  std::filesystem::remove(pathOf("app.log"));
+  expectTheLastContentReadable("Zeilwacht V1.5 -> app.log !diese Datei gibt es nicht!");
+  EXPECT_EQ(descriptorsOf(pathOf("app.log")), 1) << "kept while the window is open";
+}
 
-  const CommandResult unmounted = runCommand({"umount", stick}, {});
+TEST_F(BigLogTest, AMovedLogStaysReadableAndAnotherAtThePathIsReadOnceItComes) {
+  writeFile("app.log", bigLog());
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+  pageThrough();
+  std::filesystem::rename(pathOf("app.log"), pathOf("app.log.alt"));
+  expectTheLastContentReadable("Zeilwacht V1.5 -> app.log !diese Datei gibt es nicht!");
+
+  writeFile("app.log", "neu\n");
+  EXPECT_EQ(waitForClipboard("neu\n"), "neu\n");
+  pageThrough();
+  EXPECT_EQ(descriptorsOf(pathOf("app.log.alt")), 0) << "the moved log let go";
+}
+
+// A tmpfs mounted at "stick" in the session's directory, unmounted (lazily) when the test ends,
+// whatever happens; skips the test where mounting isn't allowed.
+class MountedBigLogTest : public BigLogTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(stick_);
+    const CommandResult mounted =
+        runCommand({"mount", "-t", "tmpfs", "-o", "size=64m", "zeilwacht-test", stick_}, {});
+    if (mounted.exitCode != 0)
+      GTEST_SKIP() << "mounting isn't allowed here: " << mounted.output;
+    mounted_ = true;
+    writeFile("stick/app.log", bigLog());
+    ASSERT_NO_FATAL_FAILURE(startProgram({"stick/app.log"}));
+    waitForCaption(std::string("Zeilwacht V1\\.5 -> stick/app\\.log") + ReadCaptionTime);
+    pageThrough();
+  }
+
+  void TearDown() override {
+    if (mounted_)
+      runCommand({"umount", "-l", stick_}, {});
+    BigLogTest::TearDown();
+  }
+
+  const std::string stick_ = pathOf("stick");
+  bool mounted_ = false;
+};
+
+TEST_F(MountedBigLogTest, ALogWhoseFileSystemIsUnmountedLazilyStaysReadable) {
+  const CommandResult unmounted = runCommand({"umount", "-l", stick_}, {});
   EXPECT_EQ(unmounted.exitCode, 0) << unmounted.output;
-  EXPECT_EQ(waitForCaption("Zeilwacht V1\\.5 -> stick/app\\.log !diese Datei gibt es nicht!"),
-            "Zeilwacht V1.5 -> stick/app.log !diese Datei gibt es nicht!");
+  expectTheLastContentReadable("Zeilwacht V1.5 -> stick/app.log !diese Datei gibt es nicht!");
+}
+
+TEST_F(MountedBigLogTest, TheFileSystemOfAFollowedLogCanBeUnmountedOnceTheWindowCloses) {
+  EXPECT_NE(runCommand({"umount", stick_}, {}).exitCode, 0) << "in use while it is followed";
+  runOnWindow({"wmctrl", "-i", "-c", "WINDOW"});
+  EXPECT_EQ(program_->waitForExit(std::chrono::seconds(10)), 0);
+  const CommandResult unmounted = runCommand({"umount", stick_}, {});
+  EXPECT_EQ(unmounted.exitCode, 0) << unmounted.output;
 }
 
 // Rewritten in place with its size and last-write time kept: nothing tells the watcher, but the

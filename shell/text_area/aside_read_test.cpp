@@ -177,11 +177,10 @@ TEST_F(AsideReadTest, AHeldLogThatGrewIsReadInPlace) {
   const std::string older = numberedLines(200'000, "neu");
   platform::testing::StringFile first(older);
   memo_.setLinesText(first);
-  const platform::RealFileSystem files;
   for (const bool grown : {true, false}) {
     GatedFile file(older + "dazu\r\n");
     file.open = true;
-    const text::FilePlace place{files, "app.log", grown};
+    const text::FilePlace place{grown};
     memo_.readAside(file, &place);
     EXPECT_EQ(file.readOn.load() == std::thread::id(), grown) << (grown ? "grown" : "changed");
     memo_.setLinesText(file, &place);

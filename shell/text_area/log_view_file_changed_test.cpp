@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/string_file.h"
 #include "shell/text_area/log_view_accessible.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 #include "text/file_store.h"
@@ -21,7 +20,9 @@
 
 // A view over a text whose bytes stay in the file, when the file no longer holds them: whatever
 // needs a line that isn't kept, be it painting, a key, copying, a screen reader or a count after a
-// resize, finds it out, and the view then shows nothing of the text and asks for a new read.
+// resize, finds it out, and the view then shows nothing of the text and asks for a new read. A
+// file whose name went (deleted, moved away, another file under the name) still holds them: the
+// text keeps it open.
 
 namespace {
 
@@ -55,8 +56,7 @@ class StoredView {
   }
 
   void read() {
-    platform::testing::StringFile file(disk.content, platform::ReadChunkBytes, disk.identity);
-    view.readLines(file, UnlimitedMemory, &disk.place);
+    view.readLines(*disk.openInChunks(platform::ReadChunkBytes), UnlimitedMemory, &disk.place);
     ASSERT_TRUE(view.logText().stored());
   }
 
@@ -85,7 +85,6 @@ TEST(LogViewFileChangedTest, WhatFindsTheFileChangedEmptiesTheViewUntilTheFileIs
   } changes[] = {
       {"rewritten in place", [](auto& disk) { disk.content[0] = 'b'; }},
       {"truncated", [](auto& disk) { disk.content.resize(1000); }},
-      {"another file under the name", [](auto& disk) { ++disk.identity.inode; }},
   };
   const struct {
     const char* name;
@@ -135,13 +134,49 @@ TEST(LogViewFileChangedTest, WhatFindsTheFileChangedEmptiesTheViewUntilTheFileIs
   }
 }
 
-// A file that is there but can't be opened now (the program has too many open files) empties the
-// view too, but is told with its reason, to be shown, and asks for no read at once.
-TEST(LogViewFileChangedTest, AFileThatCantBeOpenedNowIsToldWithItsReasonNotAsAChange) {
+// A log whose name went keeps showing the last read, painted, copied, read by a screen reader
+// and counted again, and asks for no read: the tick finds the name gone, or another file there.
+TEST(LogViewFileChangedTest, ALogWhoseNameWentStaysReadable) {
+  const struct {
+    const char* name;
+    std::function<void(text::testing::OneFile&)> make;
+  } goings[] = {
+      {"deleted", [](auto& disk) { disk.remove(); }},
+      {"another file under the name", [](auto& disk) { disk.replace("neu\n"); }},
+      {"no file can be opened now", [](auto& disk) { disk.openFailure = EMFILE; }},
+  };
+  for (const auto& going : goings) {
+    SCOPED_TRACE(going.name);
+    StoredView shown;
+    const std::string read = shown.disk.content;
+    QSignalSpy asked(&shown.view, &LogView::fileChanged);
+    QSignalSpy unreadable(&shown.view, &LogView::fileUnreadable);
+    going.make(shown.disk);
+    shown.view.scrollLines(-shown.view.lineCount());
+    QTest::keyClick(&shown.view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(shown.showsAnyText());
+    shown.view.resize(300, 300);
+    EXPECT_TRUE(shown.showsAnyText()) << "counted again";
+    const std::string first = read.substr(0, read.find('\n'));
+    EXPECT_EQ(shown.accessibleText(0, static_cast<int>(first.size())).toStdString(), first);
+    QApplication::clipboard()->setText(QStringLiteral("vorher"));
+    shown.view.selectAll();
+    shown.view.copy();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QString::fromStdString(first)));
+    EXPECT_GE(copied.size(), static_cast<qsizetype>(read.size())) << "all of it";
+    EXPECT_FALSE(shown.view.lostFile());
+    EXPECT_EQ(asked.count() + unreadable.count(), 0);
+  }
+}
+
+// A file that is there but can't be read now (an I/O error) empties the view too, but is told
+// with its reason, to be shown, and asks for no read at once.
+TEST(LogViewFileChangedTest, AFileThatCantBeReadNowIsToldWithItsReasonNotAsAChange) {
   StoredView shown;
   QSignalSpy asked(&shown.view, &LogView::fileChanged);
   QSignalSpy unreadable(&shown.view, &LogView::fileUnreadable);
-  shown.disk.openFailure = EMFILE;
+  shown.disk.readFailure = EIO;
   shown.view.scrollLines(-shown.view.lineCount());
   shown.view.viewport()->grab();
   QTest::keyClick(&shown.view, Qt::Key_Home, Qt::ControlModifier);
@@ -150,9 +185,9 @@ TEST(LogViewFileChangedTest, AFileThatCantBeOpenedNowIsToldWithItsReasonNotAsACh
   EXPECT_EQ(asked.count(), 0) << "taken for a change";
   ASSERT_EQ(unreadable.count(), 1) << "told once";
   EXPECT_EQ(unreadable.at(0).at(0).toByteArray().toStdString(),
-            "Datei app.log kann nicht geöffnet werden. Fehler " + std::to_string(EMFILE));
+            "Datei app.log kann nicht gelesen werden. Fehler " + std::to_string(EIO));
 
-  shown.disk.openFailure = 0;
+  shown.disk.readFailure = 0;
   shown.read();
   shown.view.scrollLines(-shown.view.lineCount());
   EXPECT_TRUE(shown.showsAnyText());

@@ -97,7 +97,7 @@ void Memo::clear() {
 
 const text::FilePlace* Memo::placeFor(platform::OpenFile& file,
                                       const text::FilePlace* place) const {
-  // A small log is cheaper held: its lines come without opening the file. Once left in the file,
+  // A small log is cheaper held: its lines come without reading the file. Once left in the file,
   // a log stays there while it shrinks, so that it doesn't swap forms at every rotation.
   return !text_.stored() && file.storedBytes() < StoredFrom ? nullptr : place;
 }

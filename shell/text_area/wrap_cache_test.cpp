@@ -112,7 +112,7 @@ TEST(WrapCacheTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
   const platform::testing::TemporaryDirectory directory;
   const std::string path = directory.write("app.log", bigText());
   const platform::RealFileSystem files;
-  const text::FilePlace place{files, path};
+  const text::FilePlace place;
   text::LogText stored;
   stored.readLines(*files.open(path), {}, &place);
   ASSERT_TRUE(stored.stored());
@@ -156,8 +156,7 @@ TEST(WrapCacheTest, AStoredHugeLineIsLaidOutAsHeldAndItsWindowsReadFromTheFile) 
   text::testing::OneFile disk;
   disk.content = bytes;
   text::LogText stored;
-  platform::testing::StringFile file(bytes, platform::ReadChunkBytes, disk.identity);
-  stored.readLines(file, {}, &disk.place);
+  stored.readLines(*disk.openInChunks(platform::ReadChunkBytes), {}, &disk.place);
   ASSERT_TRUE(stored.stored());
 
   WrapCache heldCache;
