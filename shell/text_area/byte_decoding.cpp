@@ -137,10 +137,6 @@ QString decodeLogBytes(std::string_view bytes) {
   return text;
 }
 
-bool isPicturedControl(char16_t c) {
-  return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0x7F;
-}
-
 QChar controlPicture(char16_t c) {
   if (c < 0x20) {
     return QChar(static_cast<char16_t>(0x2400 + c));

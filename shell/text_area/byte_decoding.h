@@ -38,10 +38,6 @@ void advanceToColumn(std::string_view bytes, int target, std::size_t& byte, int&
 /// Appends what decodeLogBytes gives for `bytes` to `text`, growing it at most once.
 void appendDecodedLogBytes(std::string_view bytes, QString& text);
 
-/// Whether the view shows `c` as its control picture: the C0 controls other than TAB, LF and CR,
-/// and DEL. Tabs and line breaks do their own work in the text.
-bool isPicturedControl(char16_t c);
-
 /// The control picture for the C0 control or DEL `c`: U+2400 + `c`, U+2421 for DEL. Any other `c`
-/// comes back unchanged.
+/// comes back unchanged. The title bar shows controls so; the text area draws its own boxes.
 QChar controlPicture(char16_t c);

@@ -86,17 +86,14 @@ TEST(ByteDecodingTest, AppendingKeepsWhatIsThere) {
   EXPECT_EQ(text, QString::fromStdU16String(u"Fehler -> März \U0001F600"));
 }
 
-TEST(ControlPictureTest, PicturesTheC0ControlsAndDelButNotTabsAndLineBreaks) {
+TEST(ControlPictureTest, PicturesTheC0ControlsAndDel) {
   for (char16_t c = 0; c < 0x20; ++c) {
     SCOPED_TRACE(static_cast<int>(c));
     EXPECT_EQ(controlPicture(c), QChar(char16_t(0x2400 + c)));
-    EXPECT_EQ(isPicturedControl(c), c != u'\t' && c != u'\n' && c != u'\r');
   }
-  EXPECT_TRUE(isPicturedControl(0x7F));
   EXPECT_EQ(controlPicture(0x7F), QChar(char16_t(0x2421)));
   for (const char16_t c : {u' ', u'a', u'~', u'\u0080', u'\u00A0', u'\u2400', u'\uFFFD'}) {
     SCOPED_TRACE(static_cast<int>(c));
-    EXPECT_FALSE(isPicturedControl(c));
     EXPECT_EQ(controlPicture(c), QChar(c));
   }
 }
