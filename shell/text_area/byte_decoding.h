@@ -13,8 +13,9 @@
 /// `bytes` as text: UTF-8 where the bytes are well-formed UTF-8, and each byte that isn't part of a
 /// well-formed sequence (a stray continuation byte, a truncated, overlong or surrogate sequence, or
 /// one beyond U+10FFFF) as the Windows-1252 character it stands for, the five bytes Windows-1252
-/// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) as U+FFFD. Control characters pass unchanged.
-/// Copying gives these characters, as UTF-16, not the original bytes.
+/// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) as the C1 controls U+0081, U+008D, U+008F,
+/// U+0090 and U+009D, as Windows decodes them. Control characters pass unchanged. Copying gives
+/// these characters, as UTF-16, not the original bytes.
 QString decodeLogBytes(std::string_view bytes);
 
 /// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes, all before `end`), or 0

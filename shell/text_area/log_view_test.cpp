@@ -460,7 +460,7 @@ TEST_F(LogViewTest, ShowsScriptsControlsAndLegacyBytesAsCountedAndCopiesThemBack
        "e",
        QStringLiteral("März über Größe")},
       {"Windows-1252 and undefined bytes", "\x80 \x93zitiert\x94 \x81\x8d",
-       QStringLiteral("€ “zitiert” \uFFFD\uFFFD")},
+       QStringLiteral("€ “zitiert” \u0081\u008D")},
       {"UTF-8 beside stray bytes", "\xc3\xa4\xe4 \xc3 \xed\xa0\x80 xyz",
        QStringLiteral("ää Ã í\u00A0€ xyz")},
   };
@@ -525,6 +525,7 @@ TEST_F(LogViewTest, EachControlIsPaintedWhereTheCaretAndTheMouseFindIt) {
   for (const std::string& bytes : {std::string("ab\x1b[0m\x07"
                                                "cd\xc2\x85x\x7f"),
                                    std::string("\xd8\xa8\x1b\xd8\xa8\xd8\xa8\x07\xd8\xa8 \xd8\xa8"),
+                                   std::string("x\x81\x8d\x8f\x90\x9dy"),
                                    std::string("ok \xd7\xa9\x1b\xd7\x9c\xd7\x95 ok \xc2\x9b"
                                                "1m")}) {
     SCOPED_TRACE(testing::PrintToString(bytes));
