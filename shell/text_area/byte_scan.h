@@ -52,8 +52,10 @@ inline std::size_t nextExceptional(std::string_view bytes, std::size_t from, boo
     std::memcpy(&word, bytes.data() + i, sizeof word);
     std::uint64_t flags = word & Highs;
     if (controls) {
-      // Controls below the space, but the line breaks, and DEL.
-      flags |= bytesBelowSpaceOrDel(word) & ~(bytesEqual(word, '\n') | bytesEqual(word, '\r'));
+      // Controls below the space and DEL, but the line breaks: only a word that holds one of them
+      // at all is looked at closer.
+      if (const std::uint64_t low = bytesBelowSpaceOrDel(word); low != 0)
+        flags |= low & ~(bytesEqual(word, '\n') | bytesEqual(word, '\r'));
     }
     if (flags != 0)
       break;
