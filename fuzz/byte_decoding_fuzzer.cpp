@@ -1,9 +1,9 @@
 // Any bytes, decoded as the screen shows them and copied back as UTF-8, must give the original
 // bytes: all of them when they are well-formed UTF-8, and otherwise every well-formed sequence
 // as it was and each other byte as the character it stands for alone. Which sequences are
-// well-formed is Qt's UTF-8 decoder's word, not ours. Copy goes through the text of the range,
-// as the user's copy does, and the bytes decoded piece by piece at sequence boundaries (as a huge
-// line is) read as they do whole.
+// well-formed is Qt's UTF-8 decoder's word, and what a byte alone stands for is Windows-1252 as
+// ICU has it, not ours. Copy goes through the text of the range, as the user's copy does, and the
+// bytes decoded piece by piece at sequence boundaries (as a huge line is) read as they do whole.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -61,6 +61,15 @@ QString qtDecoded(std::string_view bytes) {
   return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+/// `bytes` as Windows itself decodes them from its code page 1252 (by ICU's table, through Qt),
+/// the five bytes the code page leaves undefined as the C1 controls of their value.
+QString windows1252(std::string_view bytes) {
+  static QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+  if (!decoder.isValid())
+    std::abort();  // this Qt has no Windows-1252 decoder
+  return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
 /// Whether Qt decodes `sequence` as one character that encodes back to the same bytes.
 bool qtDecodesAsOneCharacter(std::string_view sequence) {
   const QString decoded = qtDecoded(sequence);
@@ -97,6 +106,8 @@ std::string expectedCopy(std::string_view bytes) {
             bytes);
       check(p[0] >= 0x80 || alone[0].unicode() == p[0],
             "an ASCII byte decodes as another character", bytes);
+      check(alone == windows1252(bytes.substr(at, 1)),
+            "a byte alone decodes otherwise than Windows-1252 does", bytes);
       expected += utf8Of(alone);
     }
     at += length;

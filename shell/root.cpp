@@ -49,12 +49,16 @@ QPalette whiteOnNavy(QPalette palette) {
 QString visibleCaption(const std::string& caption) {
   // A path may hold any byte but NUL and '/', so it is decoded as the file's text is. Control
   // characters, tabs and line breaks too (a newline in a file name, say), would break or hide part
-  // of the title bar, so they show as their control pictures.
+  // of the title bar, so they show as their control pictures. The C1 controls (a byte Windows-1252
+  // leaves undefined, say) have no picture and would not show at all: they show as the
+  // replacement character.
   QString title = decodeLogBytes(caption);
   for (QChar& character : title) {
     const char16_t code = character.unicode();
     if (code < 0x20 || code == 0x7F) {
       character = controlPicture(code);
+    } else if (code >= 0x80 && code < 0xA0) {
+      character = QChar::ReplacementCharacter;
     }
   }
   return title;

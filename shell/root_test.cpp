@@ -188,6 +188,9 @@ TEST(VisibleCaptionTest, ShowsEveryByteOfAPathWithoutBreakingTheTitle) {
       {"-> neue\nzeile\t.log", QString::fromUtf8("-> neue\u240Azeile\u2409.log")},
       {"-> \x1b[31mrot\x7f", QString::fromUtf8("-> \u241B[31mrot\u2421")},
       {"-> M\xe4rz\x81.log", QString::fromUtf8("-> März\uFFFD.log")},
+      {"-> \xc2\x85\xc2\x9b"
+       "1m",
+       QString::fromUtf8("-> \uFFFD\uFFFD1m")},
       {"-> Größe \xf0\x9f\x98\x80", QString::fromUtf8("-> Größe \U0001F600")},
   };
   for (const auto& c : cases) {

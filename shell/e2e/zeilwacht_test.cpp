@@ -157,6 +157,20 @@ TEST_F(ZeilwachtTest, SelectAllAndCopyGiveTheFileLinesAndTypingChangesNothing) {
   EXPECT_EQ(copyAll(), lines);
 }
 
+// Controls show as boxes but copy as themselves, and a byte Windows-1252 leaves undefined as the
+// C1 control Windows reads it as: in UTF-8 on the clipboard.
+TEST_F(ZeilwachtTest, ControlsAndUndefinedBytesCopyBackAsTheCharactersTheyStandFor) {
+  writeFile("app.log",
+            "\x1b[31mrot\x1b[0m \x07\x7f \xc2\x85\xc2\x9b"
+            "1m \x81\x8d\x8f\x90\x9d\n");
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+  const std::string copied =
+      "\x1b[31mrot\x1b[0m \x07\x7f \xc2\x85\xc2\x9b"
+      "1m \xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d\n";
+  EXPECT_EQ(waitForClipboard(copied), copied);
+}
+
 TEST_F(ZeilwachtTest, WithoutAFileTheTextAreaTakesTyping) {
   ASSERT_NO_FATAL_FAILURE(startProgram({}));
   waitForCaption("Zeilwacht V1\\.5 !keine Datei angegeben!");

@@ -10,14 +10,13 @@
 
 namespace {
 
-constexpr char16_t Replacement = 0xFFFD;
-
-// Windows-1252 for 0x80 to 0x9F; from 0xA0 on it is Latin-1, so the byte is the code point.
+// Windows-1252 for 0x80 to 0x9F; from 0xA0 on it is Latin-1, so the byte is the code point. The
+// five bytes it leaves undefined stand for the C1 controls of their value, as Windows itself
+// decodes them, so that they copy back as what they were.
 constexpr char16_t Windows1252High[32] = {
-    0x20AC,      Replacement, 0x201A, 0x0192, 0x201E, 0x2026,      0x2020, 0x2021,
-    0x02C6,      0x2030,      0x0160, 0x2039, 0x0152, Replacement, 0x017D, Replacement,
-    Replacement, 0x2018,      0x2019, 0x201C, 0x201D, 0x2022,      0x2013, 0x2014,
-    0x02DC,      0x2122,      0x0161, 0x203A, 0x0153, Replacement, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 char16_t windows1252(unsigned char byte) {
@@ -135,10 +134,6 @@ QString decodeLogBytes(std::string_view bytes) {
   QString text;
   appendDecodedLogBytes(bytes, text);
   return text;
-}
-
-bool isPicturedControl(char16_t c) {
-  return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0x7F;
 }
 
 QChar controlPicture(char16_t c) {

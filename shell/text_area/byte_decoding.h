@@ -13,8 +13,9 @@
 /// `bytes` as text: UTF-8 where the bytes are well-formed UTF-8, and each byte that isn't part of a
 /// well-formed sequence (a stray continuation byte, a truncated, overlong or surrogate sequence, or
 /// one beyond U+10FFFF) as the Windows-1252 character it stands for, the five bytes Windows-1252
-/// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) as U+FFFD. Control characters pass unchanged.
-/// Copying gives these characters, as UTF-16, not the original bytes.
+/// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) as the C1 controls U+0081, U+008D, U+008F,
+/// U+0090 and U+009D, as Windows decodes them. Control characters pass unchanged. Copying gives
+/// these characters, as UTF-16, not the original bytes.
 QString decodeLogBytes(std::string_view bytes);
 
 /// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes, all before `end`), or 0
@@ -38,10 +39,6 @@ void advanceToColumn(std::string_view bytes, int target, std::size_t& byte, int&
 /// Appends what decodeLogBytes gives for `bytes` to `text`, growing it at most once.
 void appendDecodedLogBytes(std::string_view bytes, QString& text);
 
-/// Whether the view shows `c` as its control picture: the C0 controls other than TAB, LF and CR,
-/// and DEL. Tabs and line breaks do their own work in the text.
-bool isPicturedControl(char16_t c);
-
 /// The control picture for the C0 control or DEL `c`: U+2400 + `c`, U+2421 for DEL. Any other `c`
-/// comes back unchanged.
+/// comes back unchanged. The title bar shows controls so; the text area draws its own boxes.
 QChar controlPicture(char16_t c);

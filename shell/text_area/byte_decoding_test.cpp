@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,7 +33,10 @@ const DecodingCase DecodingCases[] = {
      "\x80 5 \x84"
      "a\x93 \x96 \x85",
      u"€ 5 „a“ – …"},
-    {"the five undefined bytes", "\x81\x8D\x8F\x90\x9D", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"the five undefined bytes, as Windows decodes them", "\x81\x8D\x8F\x90\x9D",
+     u"\u0081\u008D\u008F\u0090\u009D"},
+    {"C1 controls in UTF-8", "\xC2\x80\xC2\x85\xC2\x9B\xC2\x9F", u"\u0080\u0085\u009B\u009F"},
+    {"an undefined byte beside its control in UTF-8", "\x9D\xC2\x9D", u"\u009D\u009D"},
     {"stray continuation bytes",
      "a\x80\xBF"
      "b",
@@ -45,9 +50,9 @@ const DecodingCase DecodingCases[] = {
      u"â‚x"},
     {"overlong NUL", "\xC0\x80", u"À€"},
     {"overlong slash in three bytes", "\xE0\x80\xAF", u"à€¯"},
-    {"overlong in four bytes", "\xF0\x8F\xBF\xBF", u"ð\uFFFD¿¿"},
+    {"overlong in four bytes", "\xF0\x8F\xBF\xBF", u"ð\u008F¿¿"},
     {"UTF-16 surrogate encoded in UTF-8", "\xED\xA0\x80", u"í\u00A0€"},
-    {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"ô\uFFFD€€"},
+    {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"ô\u0090€€"},
     {"bytes never in UTF-8", "\xF5\xFE\xFF", u"õþÿ"},
     {"last code points of each length", "\x7F\xDF\xBF\xEF\xBF\xBD\xF4\x8F\xBF\xBF",
      u"\u007F\u07FF\uFFFD\U0010FFFF"},
@@ -80,23 +85,35 @@ TEST(ByteDecodingTest, WellFormedUtf8DecodesAsQtDecodesIt) {
   EXPECT_EQ(decodeLogBytes(std::string_view(bytes.constData(), bytes.size())), all);
 }
 
+// Each byte that begins no UTF-8 sequence alone stands for what Windows-1252 makes of it, the five
+// bytes it leaves undefined included, by Qt's own decoder for that code page (ICU's table).
+TEST(ByteDecodingTest, EveryByteOutsideUtf8ReadsAsWindows1252DecodesIt) {
+  QStringDecoder windows1252("windows-1252");
+  if (!windows1252.isValid())
+    GTEST_SKIP() << "this Qt has no Windows-1252 decoder";
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    SCOPED_TRACE(byte);
+    const char alone = static_cast<char>(byte);
+    const QString expected = windows1252(QByteArrayView(&alone, 1));
+    ASSERT_EQ(expected.size(), 1);
+    EXPECT_EQ(decodeLogBytes(std::string_view(&alone, 1)), expected);
+  }
+}
+
 TEST(ByteDecodingTest, AppendingKeepsWhatIsThere) {
   QString text = QStringLiteral("Fehler -> ");
   appendDecodedLogBytes("M\xE4rz \xF0\x9F\x98\x80", text);
   EXPECT_EQ(text, QString::fromStdU16String(u"Fehler -> März \U0001F600"));
 }
 
-TEST(ControlPictureTest, PicturesTheC0ControlsAndDelButNotTabsAndLineBreaks) {
+TEST(ControlPictureTest, PicturesTheC0ControlsAndDel) {
   for (char16_t c = 0; c < 0x20; ++c) {
     SCOPED_TRACE(static_cast<int>(c));
     EXPECT_EQ(controlPicture(c), QChar(char16_t(0x2400 + c)));
-    EXPECT_EQ(isPicturedControl(c), c != u'\t' && c != u'\n' && c != u'\r');
   }
-  EXPECT_TRUE(isPicturedControl(0x7F));
   EXPECT_EQ(controlPicture(0x7F), QChar(char16_t(0x2421)));
   for (const char16_t c : {u' ', u'a', u'~', u'\u0080', u'\u00A0', u'\u2400', u'\uFFFD'}) {
     SCOPED_TRACE(static_cast<int>(c));
-    EXPECT_FALSE(isPicturedControl(c));
     EXPECT_EQ(controlPicture(c), QChar(c));
   }
 }

@@ -6,8 +6,6 @@
 #include <QFont>
 #include <QString>
 
-#include "shell/text_area/byte_decoding.h"
-
 namespace {
 
 std::int32_t toFixed(qreal pixels) {
@@ -16,20 +14,19 @@ std::int32_t toFixed(qreal pixels) {
 
 }  // namespace
 
-GlyphAdvances::GlyphAdvances(const QFont& font) : metrics_(font) {
+GlyphAdvances::GlyphAdvances(const QFont& font) : metrics_(font), boxes_(font) {
   // Eight average characters per tab stop, as edit controls have it.
   tabStop_ = std::max<std::int32_t>(64, toFixed(8 * metrics_.averageCharWidth()));
-  // Controls take the room of the pictures they are shown as.
-  for (char32_t c = 0; c < 128; ++c) {
-    ascii_[c] = c == '\t'              ? tabStop_
-                : isPicturedControl(c) ? of(controlPicture(static_cast<char16_t>(c)).unicode())
-                                       : of(c);
-  }
+  // Controls take the room of the boxes they are shown as.
+  for (char32_t c = 0; c < 128; ++c)
+    ascii_[c] = c == '\t' ? tabStop_ : isBoxedControl(c) ? boxes_.advance(c) : of(c);
 }
 
 std::int32_t GlyphAdvances::of(char32_t codePoint) {
   if (codePoint < 128 && ascii_[codePoint] != 0)
     return ascii_[codePoint];
+  if (isBoxedControl(codePoint))
+    return boxes_.advance(codePoint);
   const auto known = others_.find(codePoint);
   if (known != others_.end())
     return known->second;

@@ -8,17 +8,19 @@
 #include <QFontMetricsF>
 #include <QStringView>
 
+#include "shell/text_area/control_boxes.h"
+
 class QFont;
 
 /// How far each character moves the pen in one font, in 1/64 pixel (Qt's own fixed-point unit), so
 /// that sums are exact and measuring agrees with painting. ASCII comes from a table; other code
-/// points are measured once and remembered.
+/// points are measured once and remembered. Controls take the room of their boxes.
 class GlyphAdvances {
  public:
   explicit GlyphAdvances(const QFont& font);
 
   /// Advance of an ASCII byte (tab: the full tab stop, the most a tab can take; other controls:
-  /// their pictures); 0 for bytes of 128 and up, which are only parts of characters.
+  /// their boxes); 0 for bytes of 128 and up, which are only parts of characters.
   std::int32_t ofAscii(unsigned char byte) const { return ascii_[byte]; }
   /// Advance of any code point; measures it the first time.
   std::int32_t of(char32_t codePoint);
@@ -37,6 +39,8 @@ class GlyphAdvances {
   }
   /// Takes over what `other` measured, in the same font.
   void takeMeasuresOf(const GlyphAdvances& other) { others_ = other.others_; }
+  /// The boxes controls are shown as, in this font.
+  const ControlBoxes& controlBoxes() const { return boxes_; }
   /// Distance between tab stops; a tab moves the pen to the next multiple of it.
   /// Where the pen goes from `x` on a tab.
   std::int32_t tabAdvance(std::int64_t x) const {
@@ -45,6 +49,7 @@ class GlyphAdvances {
 
  private:
   QFontMetricsF metrics_;
+  ControlBoxes boxes_;
   std::int32_t tabStop_ = 64;
   std::array<std::int32_t, 256> ascii_{};
   std::unordered_map<char32_t, std::int32_t> others_;

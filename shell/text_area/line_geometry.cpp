@@ -5,9 +5,6 @@
 
 #include <QTextLayout>
 
-#include "shell/colours.h"
-#include "shell/text_area/byte_decoding.h"
-
 // A line of common characters is measured character by character from the advances, as it was
 // broken. Each display line of a shaped line is set by Qt on its own, from the breaks the word
 // wrap chose, so the picture can't have another number of rows than the count; that layout then
@@ -26,18 +23,11 @@ const QTextLayout& LineGeometry::shapedPart(const LineLayout& layout, int part) 
   constexpr std::size_t MaxParts = 512;
   if (layout.shapedParts.size() >= MaxParts)
     layout.shapedParts.clear();
-  // Controls are laid out as their pictures, in their own colour. Blanks that end a display line
-  // hang past its edge: left out, so that they can't push a line that reads right to left past it.
+  // Controls are given the room of their boxes, which the painter draws into it. Blanks that end
+  // a display line hang past its edge: left out, so that they can't push a line that reads right
+  // to left past it.
   QString shown = layout.partText(part).first(layout.shapedLength(part)).toString();
-  QList<QTextLayout::FormatRange> controls;
-  for (qsizetype i = 0; i < shown.size(); ++i) {
-    if (!isPicturedControl(shown[i].unicode()))
-      continue;
-    shown[i] = controlPicture(shown[i].unicode());
-    QTextLayout::FormatRange range{static_cast<int>(i), 1, {}};
-    range.format.setForeground(colours::ControlPicture);
-    controls.push_back(range);
-  }
+  const QList<QTextLayout::FormatRange> controls = advances_.controlBoxes().standInsFor(shown);
   auto shaped = std::make_shared<QTextLayout>(shown, font_);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);

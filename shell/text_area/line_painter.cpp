@@ -9,8 +9,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include "shell/colours.h"
-#include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/control_boxes.h"
 
 namespace {
 
@@ -81,8 +80,8 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
                      style_.highlight);
   }
 
-  // Tabs are not drawn but jump to the next stop, and controls are drawn as their pictures in
-  // their own colour, so text is drawn run by run between them.
+  // Tabs are not drawn but jump to the next stop, and controls are drawn as their boxes, so text
+  // is drawn run by run between them.
   const QStringView text = layout.partText(part);
   const int baseline = top + style_.ascent;
   std::int64_t x = 0;
@@ -93,21 +92,18 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
       painter.drawText(QPointF(style_.left + toPixels(runX), baseline),
                        text.mid(runBegin, runEnd - runBegin).toString());
   };
-  const auto isSpecial = [](QChar c) { return c == u'\t' || isPicturedControl(c.unicode()); };
+  const auto isSpecial = [](QChar c) { return c == u'\t' || isBoxedControl(c.unicode()); };
   if (std::any_of(text.begin(), text.end(), isSpecial)) {
+    const ControlBoxes& boxes = wrap.advances().controlBoxes();
     for (qsizetype i = 0; i < text.size(); ++i) {
       const std::int64_t before = x;
       x += wrap.advanceAt(text, i, x);
       if (!isSpecial(text[i]))
         continue;
       drawRun(i);
-      if (text[i] != u'\t') {
-        const QPen pen = painter.pen();
-        painter.setPen(colours::ControlPicture);
-        painter.drawText(QPointF(style_.left + toPixels(before), baseline),
-                         QString(controlPicture(text[i].unicode())));
-        painter.setPen(pen);
-      }
+      if (text[i] != u'\t')
+        boxes.draw(painter, style_.left + toPixels(before), top, style_.rowHeight,
+                   text[i].unicode());
       runBegin = i + 1;
       runX = x;
     }
@@ -144,5 +140,17 @@ void LinePainter::paintShapedPart(QPainter& painter, const LineLayout& layout, i
   painter.save();
   painter.setClipRect(row);
   shaped.draw(&painter, QPointF(style_.left, top), selections, row);
+  // Each control's room lies between its leading and trailing edge, in whichever direction it
+  // was set.
+  const QStringView text = layout.partText(part);
+  const ControlBoxes& boxes = layout_.wrap().advances().controlBoxes();
+  for (int i = 0; i < layout.shapedLength(part); ++i) {
+    if (!isBoxedControl(text[i].unicode()))
+      continue;
+    const qreal leading = textLine.cursorToX(i, QTextLine::Leading);
+    const qreal trailing = textLine.cursorToX(i, QTextLine::Trailing);
+    boxes.draw(painter, style_.left + std::min(leading, trailing), top, style_.rowHeight,
+               text[i].unicode());
+  }
   painter.restore();
 }

@@ -12,7 +12,7 @@ class QPainter;
 class QRect;
 
 /// Draws display lines of a laid-out text, with the selection highlighted and controls as their
-/// pictures. Lines of common characters are drawn character by character, each advancing exactly
+/// boxes. Lines of common characters are drawn character by character, each advancing exactly
 /// as it was measured; each display line of a shaped line is drawn from Qt's layout of it alone.
 class LinePainter {
  public:

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/string_file.h"
+#include "shell/text_area/control_boxes.h"
 
 // Readable strings in failure messages.
 static void PrintTo(const QString& text, std::ostream* out) {
@@ -445,6 +446,11 @@ TEST_F(LogViewTest, ShowsScriptsControlsAndLegacyBytesAsCountedAndCopiesThemBack
        QStringLiteral("\x1b[01;34mblau\x1b[0m und \x07")},
       {"backspace and DEL", "ab\bc\x7f\x0b\x0c\x01 ab\bc",
        QStringLiteral("ab\bc\x7f\v\f\x01 ab\bc")},
+      {"C1 controls",
+       "\xc2\x9b"
+       "1mfett\xc2\x9b"
+       "0m\xc2\x85",
+       QStringLiteral("\u009b1mfett\u009b0m\u0085")},
       {"control in Arabic",
        "\xd8\xa8\x1b\xd8\xa8 \xd8\xa8\xd8\xa8 \xd8\xa8\xd8\xa8\xd8\xa8 \xd8\xa8\xd8\xa8\xd8\xa8",
        QStringLiteral("ب\x1bب بب ببب ببب")},
@@ -454,7 +460,7 @@ TEST_F(LogViewTest, ShowsScriptsControlsAndLegacyBytesAsCountedAndCopiesThemBack
        "e",
        QStringLiteral("März über Größe")},
       {"Windows-1252 and undefined bytes", "\x80 \x93zitiert\x94 \x81\x8d",
-       QStringLiteral("€ “zitiert” \uFFFD\uFFFD")},
+       QStringLiteral("€ “zitiert” \u0081\u008D")},
       {"UTF-8 beside stray bytes", "\xc3\xa4\xe4 \xc3 \xed\xa0\x80 xyz",
        QStringLiteral("ää Ã í\u00A0€ xyz")},
   };
@@ -489,6 +495,76 @@ TEST_F(LogViewTest, ControlsShowDimmerThanTheText) {
   EXPECT_GT(brightest(0), 100) << "the controls are not drawn";
   EXPECT_LT(brightest(0), 230) << "the controls are as bright as the text";
   EXPECT_EQ(brightest(1), 255);
+}
+
+// Controls that look alike in a font (its one hollow box for all) are told apart by the names in
+// their boxes: every row differs from the others but the one of the same control.
+TEST_F(LogViewTest, EachControlShowsItsOwnName) {
+  view_.setText("\x1b\r\n\x07\r\n\x7f\r\n\xc2\x85\r\n\xc2\x9b\r\n\x1b");
+  const QImage image = view_.viewport()->grab().toImage();
+  std::vector<QImage> rows;
+  for (int row = 0; row < 6; ++row)
+    rows.push_back(
+        image.copy(0, LogView::TopMargin + row * lineHeight_, image.width(), lineHeight_));
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_NE(rows[row], QImage(rows[row].size(), rows[row].format())) << "row " << row;
+    for (int other = row + 1; other < 5; ++other)
+      EXPECT_NE(rows[row], rows[other]) << "rows " << row << " and " << other;
+  }
+  EXPECT_EQ(rows[5], rows[0]);
+}
+
+// A control's box is painted in the room the caret and the mouse give it: between the caret's
+// places before and after it, as wide as its box, with nothing of it outside; a click on the
+// box's one side gives the place before it, on the other the place after it. In lines of common
+// characters and in shaped ones of either direction.
+TEST_F(LogViewTest, EachControlIsPaintedWhereTheCaretAndTheMouseFindIt) {
+  setColumns(40);
+  const ControlBoxes boxes(view_.font());
+  const QColor boxColour(192, 192, 192);
+  for (const std::string& bytes : {std::string("ab\x1b[0m\x07"
+                                               "cd\xc2\x85x\x7f"),
+                                   std::string("\xd8\xa8\x1b\xd8\xa8\xd8\xa8\x07\xd8\xa8 \xd8\xa8"),
+                                   std::string("x\x81\x8d\x8f\x90\x9dy"),
+                                   std::string("ok \xd7\xa9\x1b\xd7\x9c\xd7\x95 ok \xc2\x9b"
+                                               "1m")}) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    view_.setText(bytes);
+    view_.selectAll();
+    const QString shown = view_.selectedText();
+    view_.clearSelection();
+    const QImage image = view_.viewport()->grab().toImage();
+    const int y = LogView::TopMargin + lineHeight_ / 2;
+    std::vector<int> boxColumns;
+    for (int x = 0; x < image.width(); ++x) {
+      for (int row = LogView::TopMargin; row < LogView::TopMargin + lineHeight_; ++row) {
+        if (QColor(image.pixel(x, row)) == boxColour) {
+          boxColumns.push_back(x);
+          break;
+        }
+      }
+    }
+    int roomTaken = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+      if (!isBoxedControl(shown[i].unicode()))
+        continue;
+      SCOPED_TRACE(i);
+      const int before = view_.characterRect({0, i}).left();
+      const int after = view_.characterRect({0, i + 1}).left();
+      const int left = std::min(before, after);
+      const int right = std::max(before, after);
+      EXPECT_NEAR(right - left, boxes.advance(shown[i].unicode()) / 64, 1);
+      const auto inRoom = std::count_if(boxColumns.begin(), boxColumns.end(),
+                                        [&](int x) { return x >= left && x <= right; });
+      EXPECT_GE(inRoom, right - left - 3) << "the box is not drawn in its room";
+      roomTaken += static_cast<int>(inRoom);
+      EXPECT_EQ(view_.positionAt(QPoint(before < after ? left + 2 : right - 2, y)),
+                (TextPosition{0, i}));
+      EXPECT_EQ(view_.positionAt(QPoint(before < after ? right - 2 : left + 2, y)),
+                (TextPosition{0, i + 1}));
+    }
+    EXPECT_EQ(roomTaken, static_cast<int>(boxColumns.size())) << "a box is drawn outside its room";
+  }
 }
 
 TEST_F(LogViewTest, KeysAndTheMouseSelectWholeClustersOfShapedLines) {
@@ -554,6 +630,10 @@ TEST(LogViewPaintTest, ProportionalTextStaysWithinTheWidthItWasCountedFor) {
       text += (word ? " " : "") + words[random() % words.size()];
     text += "\r\n";
   }
+  // Controls in their boxes, in common and in shaped text, where the lines wrap.
+  text +=
+      "WWW \x1b[0m\x07\x1b[0m \xc2\x9b"
+      "1m il\x7f \xd8\xa8\x1b\xd8\xa8\x1b\xd8\xa8 \xd8\xa8\xc2\x85 x\x1b[0m\r\n";
   view.setText(text);
   const QImage image = view.viewport()->grab().toImage();
   const int lineHeight = QFontMetrics(font).height();

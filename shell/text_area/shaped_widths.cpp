@@ -5,8 +5,7 @@
 
 #include <QString>
 #include <QTextBoundaryFinder>
-
-#include "shell/text_area/byte_decoding.h"
+#include <QTextLayout>
 
 namespace {
 
@@ -74,7 +73,8 @@ void clustersOf(QStringView text, OnCluster onCluster) {
 
 }  // namespace
 
-ShapedWidths::ShapedWidths(const QFont& font) : metrics_(font), widths_(MaxRuns, MaxKeyUnits) {}
+ShapedWidths::ShapedWidths(const QFont& font, const ControlBoxes& boxes)
+    : font_(font), metrics_(font), boxes_(boxes), widths_(MaxRuns, MaxKeyUnits) {}
 
 std::int32_t ShapedWidths::of(QStringView run) {
   return widths_.of(std::u16string_view(run.utf16(), static_cast<std::size_t>(run.size())),
@@ -83,11 +83,19 @@ std::int32_t ShapedWidths::of(QStringView run) {
 
 std::int32_t ShapedWidths::measure(QStringView run) const {
   QString shown = run.toString();
-  for (QChar& c : shown) {
-    if (isPicturedControl(c.unicode()))
-      c = controlPicture(c.unicode());
-  }
-  return static_cast<std::int32_t>(std::lround(metrics_.horizontalAdvance(shown) * 64));
+  const QList<QTextLayout::FormatRange> standIns = boxes_.standInsFor(shown);
+  if (standIns.isEmpty())
+    return static_cast<std::int32_t>(std::lround(metrics_.horizontalAdvance(shown) * 64));
+  // Controls are given their boxes' room as a display line's layout gives it to them.
+  QTextLayout layout(shown, font_);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.setFormats(standIns);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  return static_cast<std::int32_t>(std::lround(line.horizontalAdvance() * 64));
 }
 
 std::int32_t ShapedWidths::spaceAfter(QStringView letter) {

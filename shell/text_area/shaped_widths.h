@@ -6,21 +6,22 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QStringView>
 
+#include "shell/text_area/control_boxes.h"
 #include "shell/text_area/run_table.h"
-
-class QFont;
 
 /// How wide runs of text that Qt must shape are (joined Arabic, Devanagari clusters, emoji
 /// sequences, right-to-left words), each set on its own, in 1/64 pixel. A log repeats its words
 /// endlessly, so each distinct run is shaped once and remembered.
 class ShapedWidths {
  public:
-  explicit ShapedWidths(const QFont& font);
+  /// Runs in `font`, their controls as `boxes` (which must outlive this).
+  ShapedWidths(const QFont& font, const ControlBoxes& boxes);
 
-  /// The width of `run`, controls measured as their pictures. `run` holds no tab.
+  /// The width of `run`, controls measured as their boxes. `run` holds no tab.
   std::int32_t of(QStringView run);
   /// The width of a space that follows `letter` (one character), in the font Qt takes for it.
   std::int32_t spaceAfter(QStringView letter);
@@ -33,7 +34,9 @@ class ShapedWidths {
  private:
   std::int32_t measure(QStringView run) const;
 
+  QFont font_;
   QFontMetricsF metrics_;
+  const ControlBoxes& boxes_;
   RunTable<char16_t, std::int32_t> widths_;
   /// Widths of a space after letters, by the letter's code point: direct-mapped, the last letter
   /// with the same low bits wins.

@@ -24,7 +24,7 @@ constexpr int MaxWidth = 1 << 20;
 WordWrap::WordWrap(const QFont& font, int width)
     : widthFixed_(std::int64_t{std::clamp(width, 1, MaxWidth)} * 64),
       advances_(font),
-      shapedWidths_(measuredFont(font)),
+      shapedWidths_(measuredFont(font), advances_.controlBoxes()),
       common_(advances_, widthFixed_),
       shapedRuns_(advances_, shapedWidths_, widthFixed_),
       shapedCounter_(advances_, shapedWidths_, common_, widthFixed_),

@@ -25,7 +25,7 @@ class QTextLayout;
 /// punctuation precedes; a word wider than the width breaks where it reaches the edge, between
 /// grapheme clusters; spaces at the end of a display line may stand past the edge. Counting and
 /// laying out use the same code, so the lines counted are the lines painted. Bytes are decoded
-/// with decodeLogBytes, and controls measured as their pictures. Common characters (see
+/// with decodeLogBytes, and controls measured as their boxes. Common characters (see
 /// character_classes.h) are measured one by one; a word that holds others is shaped by Qt as a
 /// whole and its width remembered, and the display lines of such a line are shaped one by one.
 class WordWrap {

@@ -23,21 +23,22 @@ namespace {
 TEST(WordWrapTest, CountingAgreesWithLayingOut) {
   QFont font(QStringLiteral("Verdana"));
   font.setPixelSize(13);
-  // ASCII with blanks, tabs and controls (shown as pictures); then the UTF-8 characters counted
-  // from the bytes too: an a-umlaut, a dash, the euro sign, an arrow, CJK ideographs (one beyond
-  // the 16 bits of UTF-16), kana with a small one and the prolonged sound mark, CJK punctuation
-  // that closes and opens, a Hangul syllable, a fullwidth letter; then what only decoding
-  // handles: a byte that isn't UTF-8 (a Windows-1252 letter, drawn without shaping like the
-  // above), and what is shaped: a combining accent, a kana voicing mark, an emoji, an Arabic
+  // ASCII with blanks, tabs and controls (shown as boxes); then the UTF-8 characters counted
+  // from the bytes too: C1 controls, an a-umlaut, a dash, the euro sign, an arrow, CJK ideographs
+  // (one beyond the 16 bits of UTF-16), kana with a small one and the prolonged sound mark, CJK
+  // punctuation that closes and opens, a Hangul syllable, a fullwidth letter; then what only
+  // decoding handles: a byte that isn't UTF-8 (a Windows-1252 letter, drawn without shaping like
+  // the above), and what is shaped: a combining accent, a kana voicing mark, an emoji, an Arabic
   // letter.
   std::vector<std::string> alphabet;
   for (const char c : std::string("aaeilmWW.05   \t\x01\x1b\x7f"))
     alphabet.emplace_back(1, c);
   const std::size_t ascii = alphabet.size();
   for (const char* c :
-       {"\xc3\xa4", "\xe2\x80\x94", "\xe2\x82\xac", "\xe2\x86\x92", "\xe6\x97\xa5", "\xe4\xb8\xad",
-        "\xe6\x96\x87", "\xf0\xa0\x80\x80", "\xe3\x81\x82", "\xe3\x81\x81", "\xe3\x83\xbc",
-        "\xe3\x80\x82", "\xe3\x80\x8c", "\xe3\x80\x8d", "\xed\x95\x9c", "\xef\xbc\xa1"})
+       {"\xc2\x85", "\xc2\x9b", "\xc3\xa4", "\xe2\x80\x94", "\xe2\x82\xac", "\xe2\x86\x92",
+        "\xe6\x97\xa5", "\xe4\xb8\xad", "\xe6\x96\x87", "\xf0\xa0\x80\x80", "\xe3\x81\x82",
+        "\xe3\x81\x81", "\xe3\x83\xbc", "\xe3\x80\x82", "\xe3\x80\x8c", "\xe3\x80\x8d",
+        "\xed\x95\x9c", "\xef\xbc\xa1"})
     alphabet.emplace_back(c);
   const std::size_t common = alphabet.size();
   for (const char* c : {"\xe4", "\xcc\x81", "\xe3\x82\x99", "\xf0\x9f\x98\x80", "\xd8\xa8"})
@@ -75,9 +76,11 @@ TEST(WordWrapTest, ShapedLinesCountedFromTheirBytesAsLaidOut) {
   const std::vector<std::string> letters = {"مرحبا", "بالعالم", "שלום", "नमस्ते", "दुनिया",
                                             "สวัสดี",  "Fehler",  "x",    "\xe4"};
   std::vector<std::string> mixed = letters;
-  for (const char* other :
-       {"الاتصال،", "👩‍💻", "🇩🇪", "Cafe\xcc\x81", "42", "(3)", "2024-05-01", "\x1b[0m",
-        " \t ", "日本語", "👍🏽", "\x94ok", "\x9d"})
+  for (const char* other : {"الاتصال،", "👩‍💻", "🇩🇪", "Cafe\xcc\x81", "42", "(3)",
+                            "2024-05-01", "\x1b[0m", " \t ", "日本語", "👍🏽", "\x94ok", "\x9d",
+                            "\xc2\x9b"
+                            "1m",
+                            "\xd8\xa8\x07\xd8\xa8"})
     mixed.emplace_back(other);
   const std::vector<std::string> blanks = {" ", " ", " ", "  ", "\t"};
   std::mt19937 random(23);

@@ -44,8 +44,8 @@ bool countLines(const text::LogText& text, std::size_t from, std::size_t to, Wor
   for (std::size_t first = from; first < to;) {
     const std::size_t end = std::min(to, first + pieceLines);
     // Offsets below are from where this piece begins. Each line's end is the next one's start, so
-    // a line costs one look-up in the index. The first tab or non-ASCII byte at or after the
-    // line, once a short line looked for it, is found for many lines at once, so a short line
+    // a line costs one look-up in the index. The first tab, control or non-ASCII byte at or after
+    // the line, once a short line looked for it, is found for many lines at once, so a short line
     // costs a comparison more. It is looked for only up to these lines' end: another thread may
     // count the lines after them.
     const std::string_view bytes = text.linesBytes(first, end, fetched);
@@ -83,13 +83,12 @@ void WrapCache::reset(const QFont& font, int width) {
   width_ = width;
   workerWraps_.clear();
   wrap_ = std::make_unique<WordWrap>(font, width);
-  // A line of ASCII without tabs whose bytes, each as wide as the widest, stay within the width
-  // takes one display line whatever its bytes are.
+  // A line of printable ASCII whose bytes, each as wide as the widest, stay within the width
+  // takes one display line whatever its bytes are. Tabs and controls (as wide as their boxes) are
+  // found by the scan.
   std::int32_t widest = 1;
-  for (int byte = 0; byte < 0x80; ++byte) {
-    if (byte != '\t')
-      widest = std::max(widest, wrap_->advances().ofAscii(static_cast<unsigned char>(byte)));
-  }
+  for (int byte = 0x20; byte < 0x7F; ++byte)
+    widest = std::max(widest, wrap_->advances().ofAscii(static_cast<unsigned char>(byte)));
   alwaysFits_ = static_cast<std::size_t>(wrap_->widthFixed() / widest);
   displayLines_.forgetFrom(0);
   provisional_.reset();

@@ -179,13 +179,15 @@ TEST(WrapCacheTest, AStoredHugeLineIsLaidOutAsHeldAndItsWindowsReadFromTheFile) 
 // surely fits on a display line, with now and then a long one.
 std::string shortLines(std::mt19937& random, std::size_t lines) {
   const std::vector<std::string> pieces = {
-      "W", "M", "@", "%", "m", "_", "i", " ", "\t", "\x01", "\xc3\xa4", "\xe2\x80\x94", "\x81"};
+      "W",    "M", "@", "%",  "m",    "_",        "\x1b",
+      "\x7f", "i", " ", "\t", "\x01", "\xc3\xa4", "\xe2\x80\x94",
+      "\x81"};
   std::string text;
   for (std::size_t line = 0; line < lines; ++line) {
     const std::size_t length = random() % 16 == 0 ? random() % 2000 : random() % 40;
-    // Most lines of one wide letter, the way a line that only just fits looks.
+    // Most lines of one wide letter or control, the way a line that only just fits looks.
     const bool mixed = random() % 3 == 0;
-    const std::string& only = pieces[random() % 6];
+    const std::string& only = pieces[random() % 8];
     std::string bytes;
     while (bytes.size() < length)
       bytes += mixed ? pieces[random() % pieces.size()] : only;
