@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
 
 #include <QEventLoop>
@@ -40,7 +39,7 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const text::FilePlace* place, bool gentle,
                     const std::function<void(double)>& progress, std::unique_ptr<WrapCache> counter,
-                    int maxDisplayLines) {
+                    int maxDisplayLines, const StartReader& start) {
   std::atomic<bool> stop = false;
   std::atomic<bool> done = false;
   std::atomic<std::uint64_t> taken = 0;
@@ -58,7 +57,7 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
   }
   std::thread reader;
   try {
-    reader = std::thread([&] {
+    std::function<void()> body = [&] {
       // However the body ends, the window's loop sees the end and stops waiting.
       struct TellsTheEnd {
         std::atomic<bool>& done;
@@ -79,8 +78,11 @@ AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
           // Counted again where it is shown, which meets the same failure in its own way.
         }
       }
-    });
-  } catch (const std::system_error&) {
+    };
+    reader = start ? start(std::move(body)) : std::thread(std::move(body));
+  } catch (...) {
+    // No thread to spare (std::system_error), or not even the memory to say what it is to run
+    // (std::bad_alloc): read here, as a small file is.
     return readNow(file, limits, place, nullptr);
   }
   // The loop looks for the end itself rather than being posted it from the reader: a hand-over
