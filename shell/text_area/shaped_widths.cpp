@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 
 #include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/glyph_advances.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ std::int32_t ShapedWidths::of(QStringView run) {
 }
 
 std::int32_t ShapedWidths::measure(QStringView run) const {
+  if (!measures_)
+    throw NeedsMeasuring();
   QString shown = run.toString();
   for (QChar& c : shown) {
     if (isPicturedControl(c.unicode()))
