@@ -150,7 +150,8 @@ class MemoryLimitTest : public ZeilwachtTest {
   }
 
   /// Follows `log` under an address-space limit of `megabytes`, then with the limit raised.
-  void followUnder(const std::string& log, std::uint64_t megabytes, std::ostream& summary) {
+  void followUnder(const std::string& log, std::uint64_t megabytes, std::ostream& summary,
+                   bool pasteAll) {
     SCOPED_TRACE("address space limited to " + std::to_string(megabytes) + " MB");
     program_.reset();
     const auto started = std::chrono::steady_clock::now();
@@ -181,6 +182,19 @@ class MemoryLimitTest : public ZeilwachtTest {
     summary << " first view " << shown(top, lastLine) << " (" << std::fixed << std::setprecision(1)
             << seconds() << " s),";
     expectRunningWithOneWindow("after the first read");
+
+    // Another program pastes a select-all: the text, or nothing when it can't be made or
+    // converted, and the program goes on.
+    if (pasteAll) {
+      runOnWindow({"xdotool", "windowactivate", "--sync", "WINDOW"});
+      x_.run({"xdotool", "key", "--clearmodifiers", "ctrl+a"});
+      const CommandResult pasted = x_.run({"sh", "-c", "xclip -o -selection primary | wc -c"}, 60s);
+      std::string bytes = pasted.output;
+      while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == ' '))
+        bytes.pop_back();
+      summary << " pasted " << (bytes.empty() ? "?" : bytes) << " bytes,";
+      expectRunningWithOneWindow("after a select-all was pasted");
+    }
 
     // Polling goes on under the limit: an append is read, or fails with the error line.
     const std::string before = caption();
@@ -219,7 +233,7 @@ class MemoryLimitTest : public ZeilwachtTest {
     std::ostringstream summary;
     summary << (big ? "1.2 GB" : "30 MB") << " log under address-space limits:\n";
     for (const std::uint64_t megabytes : limits(coarse)) {
-      followUnder(log, megabytes, summary);
+      followUnder(log, megabytes, summary, big);
       if (summary.str().back() != '\n')
         summary << " stopped\n";
     }
