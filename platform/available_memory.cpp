@@ -1,6 +1,7 @@
 #include "platform/available_memory.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -71,6 +72,17 @@ std::uint64_t availableMemoryBytes() {
   if (::sysinfo(&info) != 0)
     return std::numeric_limits<std::uint64_t>::max();
   return (static_cast<std::uint64_t>(info.freeram) + info.bufferram) * info.mem_unit;
+}
+
+bool addressSpaceFor(std::size_t bytes) {
+  if (bytes == 0)
+    return true;
+  void* const mapped =
+      ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED)
+    return false;
+  ::munmap(mapped, bytes);
+  return true;
 }
 
 }  // namespace platform

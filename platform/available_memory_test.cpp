@@ -1,5 +1,6 @@
 #include "platform/available_memory.h"
 
+#include <cstddef>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,13 @@ TEST(AvailableMemoryTest, ReadsTheRunningSystem) {
   const std::uint64_t available = availableMemoryBytes();
   EXPECT_GT(available, 0u);
   EXPECT_LT(available, std::numeric_limits<std::uint64_t>::max());
+}
+
+// Asked before a big conversion that can't be caught where it is made.
+TEST(AvailableMemoryTest, AddressSpaceForTellsWhatCouldBeMappedNow) {
+  EXPECT_TRUE(addressSpaceFor(0));
+  EXPECT_TRUE(addressSpaceFor(std::size_t{64} << 20));
+  EXPECT_FALSE(addressSpaceFor(std::size_t{1} << 62)) << "more than the user address space";
 }
 
 }  // namespace

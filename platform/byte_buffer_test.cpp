@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -124,21 +125,30 @@ TEST(ByteBufferTest, TakesPagesJustAheadOfABigFillAndGivesBackThoseItDidNotNeed)
 }
 
 // The thread is only a help: a machine out of threads still reads, with the pages left alone.
+// No thread to spare, or no memory even to say what the thread is to run.
 TEST(PagePopulatorTest, WithoutAThreadTakesNoPagesAndStopsAtOnce) {
   constexpr std::size_t Size = std::size_t{64} << 20;
-  void* mapped = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(mapped, MAP_FAILED);
-  {
-    PagePopulator populator(
-        static_cast<char*>(mapped), 0, Size, 0, [](std::function<void()>) -> std::thread {
-          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        });
-    populator.written(Size / 2);
-    EXPECT_EQ(populator.populatedTo(), 0u);
-    populator.stop();
+  const std::vector<std::pair<const char*, PagePopulator::StartThread>> failures = {
+      {"no thread",
+       [](std::function<void()>) -> std::thread {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       }},
+      {"no memory", [](std::function<void()>) -> std::thread { throw std::bad_alloc(); }},
+  };
+  for (const auto& [name, start] : failures) {
+    SCOPED_TRACE(name);
+    void* mapped =
+        ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    {
+      PagePopulator populator(static_cast<char*>(mapped), 0, Size, 0, start);
+      populator.written(Size / 2);
+      EXPECT_EQ(populator.populatedTo(), 0u);
+      populator.stop();
+    }
+    EXPECT_EQ(residentBytes(static_cast<const char*>(mapped), 0, Size), 0u);
+    ::munmap(mapped, Size);
   }
-  EXPECT_EQ(residentBytes(static_cast<const char*>(mapped), 0, Size), 0u);
-  ::munmap(mapped, Size);
 }
 
 }  // namespace platform

@@ -25,8 +25,9 @@ PagePopulator::PagePopulator(char* data, std::size_t from, std::size_t to, std::
 #ifdef MADV_POPULATE_WRITE
   try {
     thread_ = start([this, data, from, to] { run(data, from, to); });
-  } catch (const std::system_error&) {
-    // Only a help: a read that can't have it goes on without.
+  } catch (...) {
+    // Only a help: a read that can't have it goes on without, whether the thread couldn't be
+    // started (std::system_error) or memory ran out before (std::bad_alloc).
   }
 #else
   (void)data;

@@ -16,7 +16,7 @@ class PagePopulator {
   /// How far ahead of what is written pages are taken.
   static constexpr std::size_t Lead = std::size_t{128} << 20;
 
-  /// Starts a thread running `body`; throws std::system_error when it can't.
+  /// Starts a thread running `body`; throws (std::system_error, std::bad_alloc) when it can't.
   using StartThread = std::function<std::thread(std::function<void()> body)>;
 
   /// Populates bytes `from` to `to` of `data`, whose first `written` bytes hold data. Where no

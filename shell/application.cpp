@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 #include "shell/error_box.h"
 #include "shell/german_qt_texts.h"
+#include "shell/pooled_thread.h"
 
 // The icon lives in a resource compiled into the shell library, whose registration the linker
 // would drop unless something names it. Q_INIT_RESOURCE must be used outside any namespace.
@@ -27,8 +28,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // lines, say) among the pooled threads, and waits for them. This window's fills are a few
   // kilobytes: waking a thread costs more than the fill, and a dozen threads woken at every
   // reload made a quiet log cost a tenth of a core. One pooled thread keeps Qt's hand-over but
-  // wakes one thread. Nothing of ours uses the pool.
-  QThreadPool::globalInstance()->setMaxThreadCount(1);
+  // wakes one thread; kept from now on, no fill waits for a thread that memory running out
+  // didn't let start. Nothing of ours uses the pool.
+  keepOnePooledThread(*QThreadPool::globalInstance());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

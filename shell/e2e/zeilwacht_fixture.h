@@ -59,7 +59,8 @@ class ZeilwachtTest : public testing::Test {
   void startProgram(const std::vector<std::string>& arguments,
                     const EnvironmentChanges& environment = {}) {
     Launch launch;
-    launch.command = {ZEILWACHT_PROGRAM};
+    launch.command = launcher_;
+    launch.command.push_back(ZEILWACHT_PROGRAM);
     launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
     launch.environment = x_.environment();
     // A 24-hour clock with two-digit hours.
@@ -173,6 +174,9 @@ class ZeilwachtTest : public testing::Test {
   }
 
   XSession x_;
+  /// A command that runs the program given after it (prlimit with its options, say), the same
+  /// process; empty: the program is started itself.
+  std::vector<std::string> launcher_;
   std::unique_ptr<Process> program_;
   std::string window_;
 };

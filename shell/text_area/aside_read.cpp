@@ -38,11 +38,11 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 }  // namespace
 
 AsideReader::AsideReader(platform::OpenFile& file, const text::ReadLimits& limits,
-                         const text::FilePlace* place, bool gentle)
+                         const text::FilePlace* place, bool gentle, const StartReader& start)
     : whole_(static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1))) {
   text::ReadLimits counted = limits;
   counted.progress = &taken_;
-  reader_ = std::thread([this, &file, counted, place, gentle] {
+  std::function<void()> body = [this, &file, counted, place, gentle] {
     // However the body ends, the window's loop sees the end and stops waiting.
     struct TellsTheEnd {
       std::atomic<bool>& done;
@@ -52,7 +52,8 @@ AsideReader::AsideReader(platform::OpenFile& file, const text::ReadLimits& limit
     if (gentle)
       platform::lowerThisThreadsPriority();
     read_ = readNow(file, counted, place, &stop_);
-  });
+  };
+  reader_ = start ? start(std::move(body)) : std::thread(std::move(body));
 }
 
 AsideReader::~AsideReader() {
@@ -95,11 +96,13 @@ AsideRead AsideReader::finish(const std::function<void(double)>& progress) {
 
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const text::FilePlace* place, bool gentle,
-                    const std::function<void(double)>& progress) {
+                    const std::function<void(double)>& progress, const StartReader& start) {
   std::unique_ptr<AsideReader> reader;
   try {
-    reader = std::make_unique<AsideReader>(file, limits, place, gentle);
-  } catch (const std::system_error&) {
+    reader = std::make_unique<AsideReader>(file, limits, place, gentle, start);
+  } catch (...) {
+    // No thread to spare (std::system_error), or not even the memory to say what it is to run
+    // (std::bad_alloc): read here, as a small file is.
     return readNow(file, limits, place, nullptr);
   }
   return reader->finish(progress);

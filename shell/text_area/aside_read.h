@@ -16,15 +16,20 @@ struct AsideRead {
   std::exception_ptr failure;
 };
 
+/// Starts the reader's thread running `body`; throws (std::system_error, std::bad_alloc) when it
+/// can't.
+using StartReader = std::function<std::thread(std::function<void()> body)>;
+
 /// A read of `file`'s lines into a fresh text with `limits` (and `place`, see
 /// text::LogText::readLines) on a thread of its own, from the moment it is made. Dropped before it
 /// is done, it stops within a chunk. A `gentle` read's thread runs at the lowest I/O and CPU
 /// priority. The file and the place must outlive it.
 class AsideReader {
  public:
-  /// Throws std::system_error when no thread can be started.
+  /// Throws when no thread can be started (`start`, else the usual way, fails): std::system_error,
+  /// or std::bad_alloc when there isn't even the memory to say what it is to run.
   AsideReader(platform::OpenFile& file, const text::ReadLimits& limits,
-              const text::FilePlace* place, bool gentle = false);
+              const text::FilePlace* place, bool gentle = false, const StartReader& start = {});
   ~AsideReader();
   AsideReader(const AsideReader&) = delete;
   AsideReader& operator=(const AsideReader&) = delete;
@@ -49,7 +54,8 @@ class AsideReader {
 /// read is made here.
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const text::FilePlace* place, bool gentle = false,
-                    const std::function<void(double)>& progress = {});
+                    const std::function<void(double)>& progress = {},
+                    const StartReader& start = {});
 
 /// How often a read aside tells how far it has come, in milliseconds.
 inline constexpr int ProgressPeriod = 100;

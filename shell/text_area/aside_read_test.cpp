@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -157,6 +160,27 @@ TEST_F(AsideReadTest, AGentleReadReadsAtTheIdleIoClass) {
     file.open = true;
     memo_.readAside(file, nullptr, gentle);
     EXPECT_EQ(file.ioClassOfReader == 3, gentle) << file.ioClassOfReader;
+  }
+}
+
+// No thread to spare, or no memory even to say what the reader is to run: the read is made here.
+TEST_F(AsideReadTest, AReaderThatCantStartLeavesTheReadToTheWindowsThread) {
+  const std::vector<std::pair<const char*, StartReader>> failures = {
+      {"no thread",
+       [](std::function<void()>) -> std::thread {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       }},
+      {"no memory", [](std::function<void()>) -> std::thread { throw std::bad_alloc(); }},
+  };
+  for (const auto& [name, start] : failures) {
+    SCOPED_TRACE(name);
+    GatedFile file(numberedLines(20000, "neu"));
+    file.open = true;
+    const AsideRead read = readAside(file, {}, nullptr, false, {}, start);
+    EXPECT_EQ(file.readOn.load(), std::this_thread::get_id());
+    EXPECT_FALSE(read.failure);
+    ASSERT_NE(read.text, nullptr);
+    EXPECT_EQ(read.text->lineCount(), 20000u);
   }
 }
 

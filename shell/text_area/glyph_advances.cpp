@@ -30,6 +30,8 @@ std::int32_t GlyphAdvances::of(char32_t codePoint) {
   const auto known = others_.find(codePoint);
   if (known != others_.end())
     return known->second;
+  if (!measures_)
+    throw NeedsMeasuring();
   const std::int32_t advance =
       toFixed(metrics_.horizontalAdvance(QString::fromUcs4(&codePoint, 1)));
   others_.emplace(codePoint, advance);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <unordered_map>
 
 #include <QChar>
@@ -11,6 +12,13 @@
 #include "shell/text_area/control_boxes.h"
 
 class QFont;
+
+/// Thrown by measures that may only give what they know (GlyphAdvances::measureNothing, and
+/// ShapedWidths's) when they are asked for something they never measured.
+class NeedsMeasuring : public std::logic_error {
+ public:
+  NeedsMeasuring() : std::logic_error("a measure that may not measure was asked to") {}
+};
 
 /// How far each character moves the pen in one font, in 1/64 pixel (Qt's own fixed-point unit), so
 /// that sums are exact and measuring agrees with painting. ASCII comes from a table; other code
@@ -22,8 +30,11 @@ class GlyphAdvances {
   /// Advance of an ASCII byte (tab: the full tab stop, the most a tab can take; other controls:
   /// their boxes); 0 for bytes of 128 and up, which are only parts of characters.
   std::int32_t ofAscii(unsigned char byte) const { return ascii_[byte]; }
-  /// Advance of any code point; measures it the first time.
+  /// Advance of any code point; measures it the first time (throws NeedsMeasuring then, once
+  /// measureNothing() was called).
   std::int32_t of(char32_t codePoint);
+  /// From now on gives only advances it knows: Qt's font code is not to run where this is used.
+  void measureNothing() { measures_ = false; }
   /// How far the character at `index` of `text` moves the pen from `x`: tabs go to the next stop,
   /// the second half of a surrogate pair takes nothing.
   std::int32_t ofCharacterAt(QStringView text, qsizetype index, std::int64_t x) {
@@ -53,4 +64,5 @@ class GlyphAdvances {
   std::int32_t tabStop_ = 64;
   std::array<std::int32_t, 256> ascii_{};
   std::unordered_map<char32_t, std::int32_t> others_;
+  bool measures_ = true;
 };

@@ -1,10 +1,28 @@
 #include "shell/text_area/lazy_text_mime_data.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <new>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The address space this process has mapped now, in bytes.
+rlim_t mappedNow() {
+  std::ifstream status("/proc/self/status");
+  for (std::string word; status >> word;) {
+    if (word == "VmSize:") {
+      rlim_t kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+  }
+  return 0;
+}
 
 TEST(LazyTextMimeDataTest, MakesTheTextOnlyWhenAskedAndOnlyOnce) {
   int made = 0;
@@ -35,6 +53,29 @@ TEST(LazyTextMimeDataTest, AFailureToMakeTheTextGivesNothing) {
   EXPECT_EQ(text, QString());
   EXPECT_EQ(data.text(), QString());
   EXPECT_EQ(made, 1);
+}
+
+// A text that just fits in memory, pasted: converting it to the bytes another program asks for
+// would need more, and Qt would convert it in its clipboard code, where nothing may be thrown.
+// It gives nothing, asked for bytes or for text, and nothing is thrown.
+TEST(LazyTextMimeDataTest, ATextThatFitsButNotItsBytesGivesNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory doesn't live under a tight address-space limit";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        constexpr qsizetype Characters = 100'000'000;  // 200 MB of UTF-16, 300 MB to convert
+        LazyTextMimeData data([] { return QString(Characters, u'x'); });
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = mappedNow() + (rlim_t{260} << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        const bool noBytes = data.data(QStringLiteral("text/plain")).isEmpty();
+        const bool noText = data.text().isEmpty();
+        ::_exit(noBytes && noText ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -21,9 +21,29 @@ void send(QAccessibleEvent& event) {
     QAccessible::updateAccessibility(&event);
 }
 
+// Qt calls the interface from its accessibility bridge, answering a client over D-Bus, and no
+// exception may pass through its frames: whatever an answer throws where the view's own guard
+// doesn't reach (memory running out, most likely) gives `otherwise`, as an empty text would.
+template <typename Result, typename Work>
+Result answered(Result otherwise, Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    return otherwise;
+  }
+}
+template <typename Work>
+void answered(Work&& work) noexcept {
+  answered(0, [&] {
+    work();
+    return 0;
+  });
+}
+
 QAccessibleInterface* logViewFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("LogView") && object != nullptr && object->isWidgetType())
-    return new LogViewAccessible(static_cast<LogView*>(object));
+    return answered<QAccessibleInterface*>(
+        nullptr, [&] { return new LogViewAccessible(static_cast<LogView*>(object)); });
   return nullptr;
 }
 
@@ -132,13 +152,15 @@ QAccessible::Role LogViewAccessible::role() const {
 }
 
 QAccessible::State LogViewAccessible::state() const {
-  QAccessible::State state = QAccessibleWidget::state();
-  state.readOnly = true;
-  state.editable = false;
-  state.multiLine = true;
-  state.selectableText = true;
-  state.focusable = true;
-  return state;
+  return answered(QAccessible::State(), [&] {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.editable = false;
+    state.multiLine = true;
+    state.selectableText = true;
+    state.focusable = true;
+    return state;
+  });
 }
 
 LogView* LogViewAccessible::view() const {
@@ -163,16 +185,18 @@ QString LogViewAccessible::textFrom(TextPosition from, TextPosition to) const {
 }
 
 void LogViewAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
-  *startOffset = *endOffset = 0;
-  if (selectionIndex != 0 || view()->selection().empty())
-    return;
-  const auto [from, to] = view()->selection().range();
-  *startOffset = offsetOf(from);
-  *endOffset = offsetOf(to);
+  answered([&] {
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || view()->selection().empty())
+      return;
+    const auto [from, to] = view()->selection().range();
+    *startOffset = offsetOf(from);
+    *endOffset = offsetOf(to);
+  });
 }
 
 int LogViewAccessible::selectionCount() const {
-  return view()->selection().empty() ? 0 : 1;
+  return answered(0, [&] { return view()->selection().empty() ? 0 : 1; });
 }
 
 void LogViewAccessible::addSelection(int startOffset, int endOffset) {
@@ -181,33 +205,41 @@ void LogViewAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void LogViewAccessible::removeSelection(int selectionIndex) {
-  if (selectionIndex == 0)
-    view()->clearSelection();
+  answered([&] {
+    if (selectionIndex == 0)
+      view()->clearSelection();
+  });
 }
 
 void LogViewAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-  if (selectionIndex != 0)
-    return;
-  // The caret goes to the selection's end, as in any text.
-  view()->setSelection(placeAt(startOffset), placeAt(endOffset));
+  answered([&] {
+    if (selectionIndex != 0)
+      return;
+    // The caret goes to the selection's end, as in any text.
+    view()->setSelection(placeAt(startOffset), placeAt(endOffset));
+  });
 }
 
 int LogViewAccessible::cursorPosition() const {
-  return offsetOf(view()->selection().cursor());
+  return answered(0, [&] { return offsetOf(view()->selection().cursor()); });
 }
 
 void LogViewAccessible::setCursorPosition(int position) {
-  const TextPosition at = placeAt(position);
-  view()->setSelection(at, at);
+  answered([&] {
+    const TextPosition at = placeAt(position);
+    view()->setSelection(at, at);
+  });
 }
 
 QString LogViewAccessible::text(int startOffset, int endOffset) const {
-  const int count = characterCount();
-  if (endOffset < 0 || endOffset > count)
-    endOffset = count;
-  startOffset = std::clamp(startOffset, 0, endOffset);
-  endOffset = std::min(endOffset, startOffset + MaxTextLength);
-  return textFrom(placeAt(startOffset), placeAt(endOffset));
+  return answered(QString(), [&] {
+    const int count = characterCount();
+    if (endOffset < 0 || endOffset > count)
+      endOffset = count;
+    startOffset = std::clamp(startOffset, 0, endOffset);
+    endOffset = std::min(endOffset, startOffset + MaxTextLength);
+    return textFrom(placeAt(startOffset), placeAt(endOffset));
+  });
 }
 
 std::pair<int, int> LogViewAccessible::pieceAt(int offset,
@@ -259,55 +291,70 @@ std::pair<int, int> LogViewAccessible::pieceAt(int offset,
 
 QString LogViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                         int* startOffset, int* endOffset) const {
-  std::tie(*startOffset, *endOffset) = pieceAt(offset, boundaryType);
-  return text(*startOffset, *endOffset);
+  *startOffset = *endOffset = 0;
+  return answered(QString(), [&] {
+    std::tie(*startOffset, *endOffset) = pieceAt(offset, boundaryType);
+    return text(*startOffset, *endOffset);
+  });
 }
 
 QString LogViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                             int* startOffset, int* endOffset) const {
-  const int start = pieceAt(offset, boundaryType).first;
-  if (start == 0) {
-    *startOffset = *endOffset = 0;
-    return {};
-  }
-  std::tie(*startOffset, *endOffset) = pieceAt(start - 1, boundaryType);
-  return text(*startOffset, *endOffset);
+  *startOffset = *endOffset = 0;
+  return answered(QString(), [&] {
+    const int start = pieceAt(offset, boundaryType).first;
+    if (start == 0) {
+      *startOffset = *endOffset = 0;
+      return QString();
+    }
+    std::tie(*startOffset, *endOffset) = pieceAt(start - 1, boundaryType);
+    return text(*startOffset, *endOffset);
+  });
 }
 
 QString LogViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                            int* startOffset, int* endOffset) const {
-  const int count = characterCount();
-  const int end = pieceAt(offset, boundaryType).second;
-  if (end >= count) {
-    *startOffset = *endOffset = count;
-    return {};
-  }
-  std::tie(*startOffset, *endOffset) = pieceAt(end, boundaryType);
-  return text(*startOffset, *endOffset);
+  *startOffset = *endOffset = 0;
+  return answered(QString(), [&] {
+    const int count = characterCount();
+    const int end = pieceAt(offset, boundaryType).second;
+    if (end >= count) {
+      *startOffset = *endOffset = count;
+      return QString();
+    }
+    std::tie(*startOffset, *endOffset) = pieceAt(end, boundaryType);
+    return text(*startOffset, *endOffset);
+  });
 }
 
 int LogViewAccessible::characterCount() const {
-  return countCharacters();
+  return answered(0, [&] { return countCharacters(); });
 }
 
 QRect LogViewAccessible::characterRect(int offset) const {
-  const QRect rect = view()->characterRect(placeAt(offset));
-  return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+  return answered(QRect(), [&] {
+    const QRect rect = view()->characterRect(placeAt(offset));
+    return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+  });
 }
 
 int LogViewAccessible::offsetAtPoint(const QPoint& point) const {
-  const QPoint local = view()->viewport()->mapFromGlobal(point);
-  if (!view()->viewport()->rect().contains(local))
-    return -1;
-  return offsetOf(view()->positionAt(local));
+  return answered(-1, [&] {
+    const QPoint local = view()->viewport()->mapFromGlobal(point);
+    if (!view()->viewport()->rect().contains(local))
+      return -1;
+    return offsetOf(view()->positionAt(local));
+  });
 }
 
 void LogViewAccessible::scrollToSubstring(int startIndex, int endIndex) {
-  Q_UNUSED(endIndex);
-  // Brings the line that holds the start to the top when it is out of view.
-  const QRect rect = view()->characterRect(placeAt(startIndex));
-  if (rect.top() < 0 || rect.bottom() >= view()->viewport()->height())
-    view()->scrollLines((rect.top() - LogView::TopMargin) / std::max(rect.height(), 1));
+  answered([&] {
+    Q_UNUSED(endIndex);
+    // Brings the line that holds the start to the top when it is out of view.
+    const QRect rect = view()->characterRect(placeAt(startIndex));
+    if (rect.top() < 0 || rect.bottom() >= view()->viewport()->height())
+      view()->scrollLines((rect.top() - LogView::TopMargin) / std::max(rect.height(), 1));
+  });
 }
 
 QString LogViewAccessible::attributes(int offset, int* startOffset, int* endOffset) const {

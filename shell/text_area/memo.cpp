@@ -113,8 +113,8 @@ void Memo::readAhead(platform::OpenFile& file, const text::FilePlace* place) {
     ahead_ = std::make_unique<AsideReader>(
         file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place);
     aheadFile_ = &file;
-  } catch (const std::system_error&) {
-    // Read when it is asked for, as any read.
+  } catch (...) {
+    // No thread or no memory to start one: read when it is asked for, as any read.
   }
 }
 

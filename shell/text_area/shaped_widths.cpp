@@ -7,6 +7,9 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/glyph_advances.h"
+
 namespace {
 
 /// Distinct runs remembered at most, and UTF-16 units of their texts; past either the cache starts
@@ -82,6 +85,8 @@ std::int32_t ShapedWidths::of(QStringView run) {
 }
 
 std::int32_t ShapedWidths::measure(QStringView run) const {
+  if (!measures_)
+    throw NeedsMeasuring();
   QString shown = run.toString();
   const QList<QTextLayout::FormatRange> standIns = boxes_.standInsFor(shown);
   if (standIns.isEmpty())

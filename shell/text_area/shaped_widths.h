@@ -25,6 +25,8 @@ class ShapedWidths {
   std::int32_t of(QStringView run);
   /// The width of a space that follows `letter` (one character), in the font Qt takes for it.
   std::int32_t spaceAfter(QStringView letter);
+  /// From now on gives only widths it knows, and throws NeedsMeasuring for others.
+  void measureNothing() { measures_ = false; }
   /// Takes over what `other` measured, in the same font.
   void takeMeasuresOf(const ShapedWidths& other) {
     widths_ = other.widths_;
@@ -37,6 +39,7 @@ class ShapedWidths {
   QFont font_;
   QFontMetricsF metrics_;
   const ControlBoxes& boxes_;
+  bool measures_ = true;
   RunTable<char16_t, std::int32_t> widths_;
   /// Widths of a space after letters, by the letter's code point: direct-mapped, the last letter
   /// with the same low bits wins.

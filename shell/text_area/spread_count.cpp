@@ -94,8 +94,9 @@ Outcome run(std::size_t sliceCount, unsigned workerCount, const MakeSliceCounter
     try {
       for (unsigned worker = 0; worker < workerCount; ++worker)
         workers.push_back(start([&work, worker] { work(worker); }));
-    } catch (const std::system_error&) {
-      // The machine has no thread to spare: the caller counts on its own.
+    } catch (...) {
+      // The machine has no thread to spare (std::system_error), or not even the memory to say
+      // what a thread is to run (std::bad_alloc): the caller counts on its own.
       joinWorkers();
       return Outcome::NoThreads;
     }

@@ -15,13 +15,13 @@ using SliceCounter = std::function<void(std::size_t slice, std::vector<int>& cou
 using MakeSliceCounter = std::function<SliceCounter(unsigned worker)>;
 /// Takes the next slice's counts, in order; false stops the count.
 using AddCounts = std::function<bool(const std::vector<int>& counts)>;
-/// Starts a thread running `body`; throws std::system_error when it can't.
+/// Starts a thread running `body`; throws (std::system_error, std::bad_alloc) when it can't.
 using StartThread = std::function<std::jthread(std::function<void()> body)>;
 
 enum class Outcome {
   Counted,       ///< every slice's counts were added
   StoppedByAdd,  ///< `add` returned false
-  NoThreads,     ///< a worker thread couldn't be started: nothing was added
+  NoThreads,     ///< a worker thread couldn't be started, whatever it threw: nothing was added
 };
 
 /// Starts a thread the usual way.

@@ -9,6 +9,8 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,25 +130,36 @@ TEST(SpreadCountTest, AWorkerThatThrowsEndsTheCountWithItsErrorWhileTheOtherWait
   EXPECT_FALSE(anyAdded);
 }
 
+// No thread to spare, or no memory even to say what a thread is to run.
 TEST(SpreadCountTest, AThreadThatCantStartLeavesTheCountToTheCaller) {
-  unsigned started = 0;
-  const auto secondFails = [&](std::function<void()> body) {
-    if (++started == 2)
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    return std::jthread(std::move(body));
+  const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+      {"no thread",
+       [] {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       }},
+      {"no memory", [] { throw std::bad_alloc(); }},
   };
-  bool anyAdded = false;
-  const Outcome outcome = finishing([&] {
-    return spread_count::run(
-        100, 3, numbering(),
-        [&](const std::vector<int>&) {
-          anyAdded = true;
-          return true;
-        },
-        secondFails);
-  });
-  EXPECT_EQ(outcome, Outcome::NoThreads);
-  EXPECT_FALSE(anyAdded);
+  for (const auto& [name, fail] : failures) {
+    SCOPED_TRACE(name);
+    unsigned started = 0;
+    const auto secondFails = [&](std::function<void()> body) {
+      if (++started == 2)
+        fail();
+      return std::jthread(std::move(body));
+    };
+    bool anyAdded = false;
+    const Outcome outcome = finishing([&] {
+      return spread_count::run(
+          100, 3, numbering(),
+          [&](const std::vector<int>&) {
+            anyAdded = true;
+            return true;
+          },
+          secondFails);
+    });
+    EXPECT_EQ(outcome, Outcome::NoThreads);
+    EXPECT_FALSE(anyAdded);
+  }
 }
 
 // The stops above again, without pauses: every interleaving the scheduler picks must end.

@@ -80,6 +80,14 @@ class WordWrap {
     return geometry_.shapedPart(layout, part);
   }
 
+  /// From now on counts only lines whose characters and runs were measured already (its own or
+  /// taken from another); any other throws NeedsMeasuring. Qt's font code then never runs in it,
+  /// so that it may count on a thread Qt's fonts don't belong to.
+  void measureNothing() {
+    advances_.measureNothing();
+    shapedWidths_.measureNothing();
+  }
+
   /// Takes over the advances and widths `other` measured (in the same font), so that text it
   /// has met is not measured again.
   void takeMeasuresOf(const WordWrap& other) {

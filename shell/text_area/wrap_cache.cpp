@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t MaxLayouts = 2048;
 // Lines of a text whose bytes stay in the file longer than this are read past the kept blocks.
 constexpr std::uint64_t FetchedThroughCache = text::FileStore::BlockSize * 4;
+// The count of a line a worker left to the counting thread: it needs measures the worker lacks.
+constexpr int Unmeasured = -1;
 
 /// A font like `font` that shares nothing with it, so that another thread may use it.
 QFont unsharedCopy(const QFont& font) {
@@ -36,10 +38,22 @@ QFont unsharedCopy(const QFont& font) {
 /// Counts the display lines of lines [`from`, `to`) of `text` with `wrap`, handing each count to
 /// `onCount` in order until it returns false; returns whether every line was handed over. A text
 /// whose bytes stay in the file is read a piece of lines at a time into `fetched`, which a caller
-/// that counts often keeps: memory used once is cheaper than fresh pages for every piece.
+/// that counts often keeps: memory used once is cheaper than fresh pages for every piece. With
+/// `leaveUnmeasured`, a line that `wrap` (measuring nothing) can't count is handed over as
+/// Unmeasured.
 template <typename OnCount>
 bool countLines(const text::LogText& text, std::size_t from, std::size_t to, WordWrap& wrap,
-                std::size_t alwaysFits, std::string& fetched, OnCount onCount) {
+                std::size_t alwaysFits, std::string& fetched, OnCount onCount,
+                bool leaveUnmeasured = false) {
+  const auto count = [&](std::string_view line) {
+    if (!leaveUnmeasured)
+      return wrap.displayLines(line);
+    try {
+      return wrap.displayLines(line);
+    } catch (const NeedsMeasuring&) {
+      return Unmeasured;
+    }
+  };
   const std::size_t pieceLines = text.stored() ? text.linesPerRead() : to - from;
   for (std::size_t first = from; first < to;) {
     const std::size_t end = std::min(to, first + pieceLines);
@@ -67,7 +81,7 @@ bool countLines(const text::LogText& text, std::size_t from, std::size_t to, Wor
         }
         measure = exceptional < stop;
       }
-      if (!onCount(measure ? wrap.displayLines(bytes.substr(start, stop - start)) : 1))
+      if (!onCount(measure ? count(bytes.substr(start, stop - start)) : 1))
         return false;
       start = next;
     }
@@ -96,8 +110,13 @@ void WrapCache::reset(const QFont& font, int width) {
 }
 
 std::shared_ptr<WordWrap> WrapCache::makeWorkerWrap() const {
-  // Qt fills a font's caches as it is used, so each worker gets a font that shares nothing.
-  return std::make_shared<WordWrap>(unsharedCopy(font_), width_);
+  // Qt fills a font's caches as it is used, so each worker gets a font that shares nothing. A
+  // worker measures nothing: on a thread of its own, Qt would load the font's engines again
+  // (fontconfig, which doesn't survive memory running out), so what needs measuring is left to
+  // the thread that counts.
+  auto wrap = std::make_shared<WordWrap>(unsharedCopy(font_), width_);
+  wrap->measureNothing();
+  return wrap;
 }
 
 std::unique_ptr<WrapCache> WrapCache::twinForCounting(std::uint64_t bytes) const {
@@ -106,6 +125,9 @@ std::unique_ptr<WrapCache> WrapCache::twinForCounting(std::uint64_t bytes) const
   auto twin = std::make_unique<WrapCache>();
   twin->reset(unsharedCopy(font_), width_);
   twin->wrap_->takeMeasuresOf(*wrap_);
+  // Its own word wrap measures on the thread it counts on (the read's, beside the window), what
+  // its workers leave to it too: left to the window's thread, the lines that need measuring would
+  // hold the window for seconds on a big log of words in other scripts.
   twin->threads_ = threads_;
   twin->parallelFrom_ = parallelFrom_;
   twin->sliceLines_ = sliceLines_;
@@ -230,21 +252,38 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, std::si
   // the thread its original lives on.
   while (workerWraps_.size() < workerCount)
     workerWraps_.push_back(makeWorkerWrap());
+  // Given here too, before the workers start: this thread measures the lines they leave to it.
+  for (unsigned worker = 0; worker < workerCount; ++worker)
+    workerWraps_[worker]->takeMeasuresOf(*wrap_);
   const auto makeCounter = [&](unsigned worker) -> spread_count::SliceCounter {
     std::shared_ptr<WordWrap> wrap = workerWraps_[worker];
-    wrap->takeMeasuresOf(*wrap_);  // only read meanwhile: this thread just adds counts
     auto fetched = std::make_shared<std::string>();
     return [&, wrap, fetched](std::size_t slice, std::vector<int>& counts) {
       const std::size_t begin = from + slice * sliceLines;
-      countLines(text, begin, std::min(lines, begin + sliceLines), *wrap, alwaysFits_, *fetched,
-                 [&counts](int count) {
-                   counts.push_back(count);
-                   return true;
-                 });
+      countLines(
+          text, begin, std::min(lines, begin + sliceLines), *wrap, alwaysFits_, *fetched,
+          [&counts](int count) {
+            counts.push_back(count);
+            return true;
+          },
+          true);
     };
   };
-  const auto addSlice = [&add](const std::vector<int>& counts) {
-    return std::all_of(counts.begin(), counts.end(), add);
+  // The lines a worker left are counted here, where measuring is allowed.
+  std::size_t next = from;  // the line the next count added is of
+  std::string refetched;
+  const auto addSlice = [&](const std::vector<int>& counts) {
+    for (int count : counts) {
+      if (count == Unmeasured) {
+        count =
+            wrap_->displayLines(text::withoutLineBreak(text.linesBytes(next, next + 1, refetched)));
+        ++measuredForWorkers_;
+      }
+      ++next;
+      if (!add(count))
+        return false;
+    }
+    return true;
   };
   switch (spread_count::run(sliceCount, workerCount, makeCounter, addSlice, startThread_)) {
     case spread_count::Outcome::Counted:

@@ -54,6 +54,9 @@ class WrapCache {
   }
   /// A count stops, as past its limit, once `stop` is set (by another thread).
   void stopWhenSet(const std::atomic<bool>* stop) { stop_ = stop; }
+  /// How many lines, of all spread counts so far, workers left to the counting thread, since they
+  /// needed measures the workers didn't have (for tests).
+  std::size_t measuredForWorkers() const { return measuredForWorkers_; }
   /// Starts the count's worker threads with `start` (for tests).
   void startThreadsWith(spread_count::StartThread start) { startThread_ = std::move(start); }
 
@@ -121,6 +124,7 @@ class WrapCache {
   /// Bytes of ASCII without tabs that take one display line, whatever they are.
   std::size_t alwaysFits_ = 0;
   const std::atomic<bool>* stop_ = nullptr;
+  std::size_t measuredForWorkers_ = 0;
   /// The workers' word wraps, made on the thread that counts (or, for a twin, on its original's),
   /// kept for the next spread count at this font and width.
   std::vector<std::shared_ptr<WordWrap>> workerWraps_;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <exception>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -104,6 +106,59 @@ TEST(WrapCacheTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
     EXPECT_FALSE(cache.countRest(text, half));
     EXPECT_EQ(cache.countedLines(), linesInHalf);
   }
+}
+
+// Lines of characters and words the first slice never met: counted on the workers, they would be
+// measured there, with Qt's font code on threads its fonts don't belong to. The workers leave
+// them to the counting thread, and the count is the same.
+std::string textWithLateNewcomers() {
+  const std::vector<std::string> late = {
+      "\xce\xbb\xcf\x8c\xce\xb3\xce\xbf\xcf\x82", "\xe6\x97\xa5\xe5\xbf\x97",
+      "\xd8\xae\xd8\xb7\xd8\xa3 \xd8\xa7\xd9\x84\xd8\xae\xd8\xa7\xd8\xaf\xd9\x85"};
+  std::string text;
+  for (int line = 0; line < 20'000; ++line) {
+    text += "Zeile " + std::to_string(line) + " " +
+            std::string(static_cast<std::size_t>(line % 90), 'w');
+    if (line >= 5'000 && line % 13 == 0)
+      text += " " + late[static_cast<std::size_t>(line) % late.size()];
+    text += "\n";
+  }
+  return text;
+}
+
+TEST(WrapCacheTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread) {
+  text::LogText text;
+  text.assign(textWithLateNewcomers());
+  const std::vector<int> counts = countsLineByLine(text, 300);
+  WrapCache cache;
+  cache.reset(windowFont(), 300);
+  cache.spreadCount(3, 0, 997);
+  EXPECT_TRUE(cache.countRest(text, INT_MAX));
+  expectCounts(cache, counts);
+  EXPECT_GT(cache.measuredForWorkers(), 0u) << "the workers measured";
+}
+
+// A count behind the view counts on a thread of its own, whose word wrap measures what its workers
+// leave to it; the view counts the last lines itself and takes the rest from the count.
+TEST(WrapCacheTest, BigTextsCountedBehindAreCountedWhole) {
+  text::LogText text;
+  text.assign(textWithLateNewcomers());
+  const std::vector<int> counts = countsLineByLine(text, 300);
+  WrapCache cache;
+  cache.reset(windowFont(), 300);
+  cache.spreadCount(3, 0, 997);
+  std::unique_ptr<WrapCache> twin = cache.twinContinuing(text.size());
+  ASSERT_NE(twin, nullptr);
+  const std::size_t tailFrom = text.lineCount() - 10;
+  cache.countTailFirst(text, tailFrom);
+  bool counted = false;
+  std::thread([&] { counted = twin->countRest(text, INT_MAX, tailFrom); }).join();
+  EXPECT_TRUE(counted);
+  EXPECT_EQ(twin->countedLines(), tailFrom) << "counted the last lines too";
+  EXPECT_GT(twin->measuredForWorkers(), 0u) << "the twin's workers measured";
+  EXPECT_TRUE(cache.takeCountBeforeTail(std::move(*twin), INT_MAX));
+  EXPECT_FALSE(cache.provisional());
+  expectCounts(cache, counts);
 }
 
 // A text whose bytes stay in the file counts as the same text held, on one thread or several, and
