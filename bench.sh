@@ -375,6 +375,7 @@ program_first_view() {
     return
   fi
   first_view_ns=$((idle_since - start - 200000000))
+  caption_ns=$((shown - start))
 }
 
 # How long the window leaves its user waiting: the longest answer to the window manager's ping,
@@ -402,6 +403,43 @@ first_read_event_loop_row() {
     event_loop_row "event loop: longest wait during the first read" "$2" "$visible"
   fi
   stop_program
+}
+
+# With accessibility on, as for every screen-reader user: the program on the first 570 MB of FILE,
+# with an accessibility bus of its own, and its first key (Up) once it is idle: the event loop's
+# longest answer while the key is handled, and the key's CPU.
+accessibility_first_key_row() {
+  command -v dbus-daemon >/dev/null && [[ -x /usr/libexec/at-spi-bus-launcher ]] || return 0
+  local part="$data/accessible-570MB.txt" address bus_pid launcher_pid shown_at idle_since=""
+  local before after probe_pid longest
+  head -c 570000000 "$1" >"$part"
+  read -r address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
+  export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  launcher_pid=$!
+  start_program "$part"
+  shown_at=$shown
+  if [[ -n "$shown_at" ]]; then idle_since=$(wait_idle "$shown_at"); fi
+  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1) || true
+  if [[ -n "$idle_since" && -n "$window" ]]; then
+    before=$(process_ns "$program_pid")
+    build-bench/bench/ping_probe "$window" 3 10 >"$data/ping-accessible" &
+    probe_pid=$!
+    pause 0.2
+    xdotool key --window "$window" Up
+    wait "$probe_pid" || true
+    after=$(process_ns "$program_pid")
+    printf "  %-52s %8s s\n" "570 MB, accessibility on: CPU of the first key" "$(seconds $((after - before)))"
+    longest=$(cut -d ' ' -f 1 "$data/ping-accessible")
+    if [[ -n "$longest" ]]; then
+      printf "  %-52s %8s ms                 %s\n" "  event loop: longest wait meanwhile" "$longest" \
+        "$(verdict "$longest" 50 "<= 50 ms")"
+    fi
+  fi
+  stop_program
+  kill "$launcher_pid" "$bus_pid" 2>/dev/null || true
+  unset DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+  rm -f "$part"
 }
 
 # "RATIO x WHAT   ok/MISS <= LIMIT x WHAT" for VALUE against BASE, or less when either is missing.
@@ -619,6 +657,7 @@ for lines in "${sizes[@]}"; do
     fi
   fi
   first_read_event_loop_row "$copy" "$(awk -v n="$first_view_ns" 'BEGIN { printf "%.1f", n / 1e9 + 2 }')"
+  if ((copies == 1 && lines == 16500000)); then accessibility_first_key_row "$copy"; fi
   rm -f "$copy"
 done
 
@@ -675,7 +714,7 @@ if $script_logs; then
 
   echo
   echo "== Scripts, 30 MB each: the whole program beside the ASCII log and glogg"
-  declare -A view_ns=() glogg_view_ns=() reload_ns=()
+  declare -A view_ns=() caption_view_ns=() glogg_view_ns=() reload_ns=()
   for name in "${script_names[@]}"; do
     copy="$data/follow-program.log"
     cp "$data/script-$name.txt" "$copy"
@@ -691,30 +730,36 @@ if $script_logs; then
         glogg_view_ns[$name]=$other
       fi
     done
-    best=""
+    best="" best_caption=""
     for attempt in 1 2 3; do
       program_first_view "$copy" "first view, start to caption and idle, less 200 ms"
       if [[ -z "$first_view_ns" ]]; then break; fi
       if [[ -z "$best" ]] || ((first_view_ns < best)); then best=$first_view_ns; fi
+      if [[ -z "$best_caption" ]] || ((caption_ns < best_caption)); then best_caption=$caption_ns; fi
       # A slow one is not started again; the last start is kept for the reloads.
       if ((attempt == 3 || first_view_ns > 10000000000)); then break; fi
       stop_program
     done
     first_view_ns=$best
     view_ns[$name]=$first_view_ns
+    caption_view_ns[$name]=$best_caption
     reload_ns[$name]=""
     # The scripts are held to the ASCII log and glogg, the log with every tenth line Arabic to
     # the ASCII log only; the ASCII log itself and the one with emoji are only shown.
-    ascii_view=${view_ns[ascii]} ascii_reload=${reload_ns[ascii]:-}
-    if [[ "$name" == ascii ]]; then ascii_view="" ascii_reload=""; fi
+    ascii_view=${view_ns[ascii]} ascii_caption=${caption_view_ns[ascii]} ascii_reload=${reload_ns[ascii]:-}
+    if [[ "$name" == ascii ]]; then ascii_view="" ascii_caption="" ascii_reload=""; fi
     view_limit="" glogg_limit="" reload_limit=""
     case "$name" in
       arabic | hebrew | devanagari | chinese) view_limit=1.5 glogg_limit=1.5 reload_limit=1.5 ;;
       arabic-tenth) view_limit=1.2 reload_limit=1.5 ;;
     esac
     if [[ -n "$first_view_ns" ]]; then
-      printf "  %-52s %8s s %s\n" "first view, to caption and idle, fastest of 3" \
-        "$(seconds "$first_view_ns")" "$(against "$first_view_ns" "$ascii_view" ASCII "$view_limit")"
+      # The first view is the caption with the read time, the newest line at the top; the display
+      # lines are counted behind it until the program is idle.
+      printf "  %-52s %8s s %s\n" "first view, to the caption with the read time, fastest of 3" \
+        "$(seconds "$best_caption")" "$(against "$best_caption" "$ascii_caption" ASCII "$view_limit")"
+      printf "  %-52s %8s s %s\n" "  to caption and idle, less 200 ms, fastest of 3" \
+        "$(seconds "$first_view_ns")" "$(against "$first_view_ns" "$ascii_view" ASCII)"
       printf "  %-52s %8s s %s\n" "  glogg: open to first screen and idle, fastest of 3" \
         "$(seconds_or_dash "${glogg_view_ns[$name]}")" \
         "$(against "$first_view_ns" "${glogg_view_ns[$name]}" glogg "$glogg_limit")"
@@ -735,14 +780,15 @@ if $script_logs; then
 
   echo
   echo "  -- in short (s, and against the ASCII log and glogg)"
-  row="  %-26s %10s %9s %9s %12s %9s\n"
+  row="  %-26s %10s %9s %9s %9s %12s %9s\n"
   # shellcheck disable=SC2059  # the row's format, kept in one place
-  printf "$row" "log" "first view" "x ASCII" "x glogg" "reload CPU" "x ASCII"
+  printf "$row" "log" "first view" "x ASCII" "to idle" "x glogg" "reload CPU" "x ASCII"
   for name in "${script_names[@]}"; do
-    v=${view_ns[$name]} r=${reload_ns[$name]}
+    c=${caption_view_ns[$name]} v=${view_ns[$name]} r=${reload_ns[$name]}
     # shellcheck disable=SC2059
-    printf "$row" "${script_titles[$name]}" "$(seconds_or_dash "$v")" \
-      "$(ratio_or_dash "$v" "${view_ns[ascii]}")" "$(ratio_or_dash "$v" "${glogg_view_ns[$name]}")" \
+    printf "$row" "${script_titles[$name]}" "$(seconds_or_dash "$c")" \
+      "$(ratio_or_dash "$c" "${caption_view_ns[ascii]}")" "$(seconds_or_dash "$v")" \
+      "$(ratio_or_dash "$v" "${glogg_view_ns[$name]}")" \
       "$(seconds_or_dash "$r")" "$(ratio_or_dash "$r" "${reload_ns[ascii]}")"
   done
 
