@@ -119,6 +119,7 @@ BUILDPLACE=$work/pbuilder
 BUILDRESULT=$out/pbuilder
 APTCACHE=$cache/aptcache
 HOOKDIR=
+PBUILDERSATISFYDEPENDSCMD=/usr/lib/pbuilder/pbuilder-satisfydepends-apt
 export DEB_BUILD_OPTIONS="parallel=$jobs"
 EOF
 if ! pbuilder build --configfile "$work/pbuilderrc" --basetgz "$base" "$dsc" >"$out/pbuilder.log" 2>&1; then
