@@ -147,7 +147,8 @@ make_root() {
 in_root() {
   local root=$work/$1
   shift
-  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"
 }
 apt_in_root() {
@@ -164,7 +165,13 @@ cp "$dsc" "$out/zeilwacht_$version.tar.xz" "$work/reprotest/tmp/"
     util-linux &&
     in_root reprotest apt-get build-dep -y -q "/tmp/zeilwacht_$version.dsc" &&
     in_root reprotest useradd --create-home builder &&
-    ln -sf ../proc/self/mounts "$work/reprotest/etc/mtab"
+    ln -sf ../proc/self/mounts "$work/reprotest/etc/mtab" &&
+    printf '127.0.1.1 %s reprotest-capture-hostname\n' "$(hostname)" >>"$work/reprotest/etc/hosts" &&
+    # reprotest calls `sudo -h localhost` to keep sudo from looking the host name up; this sudo
+    # takes -h for running on another host and refuses.
+    printf '%s\n' '#!/bin/sh' 'if [ "$1" = -h ] && [ "$2" = localhost ]; then shift 2; fi' \
+      'exec /usr/bin/sudo "$@"' >"$work/reprotest/usr/local/sbin/sudo" &&
+    chmod 755 "$work/reprotest/usr/local/sbin/sudo"
 } >"$out/reprotest-setup.log" 2>&1 || die "could not set up the reprotest chroot; see $out/reprotest-setup.log"
 # The unit tests ran in the clean build; here only the packages count. The first build runs on
 # one CPU fewer than the jobs, the second on more.
