@@ -171,7 +171,13 @@ cp "$dsc" "$out/zeilwacht_$version.tar.xz" "$work/reprotest/tmp/"
     # takes -h for running on another host and refuses.
     printf '%s\n' '#!/bin/sh' 'if [ "$1" = -h ] && [ "$2" = localhost ]; then shift 2; fi' \
       'exec /usr/bin/sudo "$@"' >"$work/reprotest/usr/local/sbin/sudo" &&
-    chmod 755 "$work/reprotest/usr/local/sbin/sudo"
+    chmod 755 "$work/reprotest/usr/local/sbin/sudo" &&
+    # reprotest keeps one set of packages when diffoscope finds no difference; this keeps both
+    # sets as they were, so that they can be compared byte for byte here as well.
+    printf '%s\n' '#!/bin/sh' 'for d in "$@"; do' \
+      '  [ -d "$d" ] && mkdir -p /tmp/both-builds && cp -r "$d" "/tmp/both-builds/$(basename "$d")"' \
+      'done' 'exec /usr/bin/diffoscope "$@"' >"$work/reprotest/usr/local/sbin/diffoscope" &&
+    chmod 755 "$work/reprotest/usr/local/sbin/diffoscope"
 } >"$out/reprotest-setup.log" 2>&1 || die "could not set up the reprotest chroot; see $out/reprotest-setup.log"
 # The unit tests ran in the clean build; here only the packages count. The first build runs on
 # one CPU fewer than the jobs, the second on more.
@@ -182,16 +188,20 @@ in_root reprotest DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=
     --vary=+all,domain_host.use_sudo=1,user_group.available+=builder:builder \
     zeilwacht_$version.dsc -- null" >"$out/reprotest.log" 2>&1 || reprotest_status=$?
 rm -rf "$out/reprotest"
-cp -r "$work/reprotest/tmp/reprotest-out" "$out/reprotest" 2>/dev/null || true
-control_debs=("$out"/reprotest/control/*.deb)
-experiment_debs=("$out"/reprotest/experiment-1/*.deb)
-[[ -f ${control_debs[0]} && -f ${experiment_debs[0]} ]] || {
+mkdir -p "$out/reprotest"
+cp -r "$work/reprotest/tmp/both-builds/." "$out/reprotest/" 2>/dev/null || true
+cp "$work/reprotest/tmp/reprotest-out/"*.diffoscope.out "$out/reprotest/" 2>/dev/null || true
+shopt -s nullglob
+control_debs=("$out"/reprotest/control/source-root/*.deb)
+experiment_debs=("$out"/reprotest/experiment-1/source-root/*.deb)
+shopt -u nullglob
+((${#control_debs[@]} && ${#experiment_debs[@]})) || {
   tail -n 30 "$out/reprotest.log" >&2
   die "reprotest made no packages (exit $reprotest_status); see $out/reprotest.log"
 }
 reproducible=1
 for deb in "${control_debs[@]}"; do
-  twin=$out/reprotest/experiment-1/$(basename "$deb")
+  twin=$out/reprotest/experiment-1/source-root/$(basename "$deb")
   if [[ -f $twin ]] && cmp -s "$deb" "$twin"; then
     echo "   identical: $(basename "$deb") $(sha256sum <"$deb" | cut -c1-16)"
   else
@@ -200,6 +210,8 @@ for deb in "${control_debs[@]}"; do
   fi
 done
 ((${#control_debs[@]} == ${#experiment_debs[@]})) || reproducible=0
+# What the second build had otherwise.
+sed -n 's/^INFO:reprotest.build:\([A-Z_]*\) variation: /   varied \1: /p' "$out/reprotest.log" | sort -u
 if ((reproducible && reprotest_status == 0)); then
   echo "   reproducible"
 else
@@ -208,7 +220,7 @@ else
 fi
 # The clean build ran its tests; the program it made is the same.
 if cmp -s "$out/pbuilder/zeilwacht_${version}_$architecture.deb" \
-  "$out/reprotest/control/zeilwacht_${version}_$architecture.deb"; then
+  "$out/reprotest/control/source-root/zeilwacht_${version}_$architecture.deb"; then
   echo "   the clean build's zeilwacht_${version}_$architecture.deb is identical too"
 else
   echo "   note: the clean build's .deb (with tests) differs from reprotest's (without)"
