@@ -2,7 +2,8 @@
 # Builds the Debian source package of the committed tree the way Debian's build machines do, and
 # checks what comes out:
 #   1. a bookworm chroot made by mmdebstrap from Debian's archive, cached as a tarball in
-#      $TMPDIR/zeilwacht-chroot and made again after a week (or with --refresh);
+#      $TMPDIR/zeilwacht-chroot with its package lists, so made again after a day (or with
+#      --refresh) before those lists name packages the archive no longer has;
 #   2. the source package, made by dpkg-source from `git archive HEAD`, so what is not committed
 #      is not in it;
 #   3. pbuilder builds it in a throwaway copy of that chroot holding only the build dependencies,
@@ -36,6 +37,8 @@ case "${1:-}" in
   *) die "usage: $0 [--refresh]" ;;
 esac
 [[ $(id -u) -eq 0 ]] || die "run this as root: pbuilder and chroot need it"
+command -v git >/dev/null && git -C "$(dirname "$0")" rev-parse HEAD >/dev/null 2>&1 ||
+  die "this builds what is committed, so it needs git and a git checkout"
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cache=${TMPDIR:-/tmp}/zeilwacht-chroot
@@ -76,7 +79,7 @@ rm -rf --one-file-system "$work" "${out:?}"/*
 mkdir -p "$work"
 
 # -- 1. the chroot -----------------------------------------------------------------------------
-if [[ -f $base ]] && ((!refresh)) && [[ -z $(find "$base" -mtime +7) ]]; then
+if [[ -f $base ]] && ((!refresh)) && [[ -z $(find "$base" -mmin +1440) ]]; then
   step "chroot: cached $base"
 else
   free_kib=$(df -Pk "$cache" | awk 'NR == 2 { print $4 }')
@@ -169,7 +172,8 @@ cp "$dsc" "$out/zeilwacht_$version.tar.xz" "$work/reprotest/tmp/"
     printf '127.0.1.1 %s reprotest-capture-hostname\n' "$(hostname)" >>"$work/reprotest/etc/hosts" &&
     # reprotest calls `sudo -h localhost` to keep sudo from looking the host name up; this sudo
     # takes -h for running on another host and refuses.
-    printf '%s\n' '#!/bin/sh' 'if [ "$1" = -h ] && [ "$2" = localhost ]; then shift 2; fi' \
+    printf '%s\n' '#!/bin/sh' 'echo "$*" >>/tmp/sudo-calls' \
+      'if [ "$1" = -h ] && [ "$2" = localhost ]; then shift 2; fi' \
       'exec /usr/bin/sudo "$@"' >"$work/reprotest/usr/local/sbin/sudo" &&
     chmod 755 "$work/reprotest/usr/local/sbin/sudo" &&
     # reprotest keeps one set of packages when diffoscope finds no difference; this keeps both
@@ -211,7 +215,10 @@ for deb in "${control_debs[@]}"; do
 done
 ((${#control_debs[@]} == ${#experiment_debs[@]})) || reproducible=0
 # What the second build had otherwise.
-sed -n 's/^INFO:reprotest.build:\([A-Z_]*\) variation: /   varied \1: /p' "$out/reprotest.log" | sort -u
+sed -n '/^INFO:reprotest:build "experiment-1"/,$s/^INFO:reprotest.build:\([A-Z_]*\) variation: /   varied \1: /p' \
+  "$out/reprotest.log"
+grep -q -- '-u builder -g builder' "$work/reprotest/tmp/sudo-calls" 2>/dev/null &&
+  echo "   varied USER_GROUP: builder:builder (the first build ran as root)"
 if ((reproducible && reprotest_status == 0)); then
   echo "   reproducible"
 else
@@ -238,7 +245,8 @@ in_root autopkgtest autopkgtest --output-dir=/tmp/autopkgtest-out \
   "/tmp/zeilwacht_${version}_$architecture.deb" "/tmp/zeilwacht_$version.dsc" -- null \
   >"$out/autopkgtest.log" 2>&1 || autopkgtest_status=$?
 cp -r "$work/autopkgtest/tmp/autopkgtest-out" "$out/autopkgtest" 2>/dev/null || true
-sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary/,$p' "$out/autopkgtest.log" | sed 's/^/   /'
+sed 's/^/   /' "$out/autopkgtest/summary" 2>/dev/null || true
+grep -h '^caption:' "$out/autopkgtest/caption-stdout" 2>/dev/null | sed 's/^/   /' || true
 ((autopkgtest_status == 0)) || die "autopkgtest failed (exit $autopkgtest_status); see $out/autopkgtest.log"
 
 # -- 6. lintian --------------------------------------------------------------------------------
