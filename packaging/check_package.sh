@@ -82,9 +82,8 @@ listed=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | cut -d'|' -f1 | sort)
 [[ $listed == "$wanted" ]] || fail "files differ from the expected ones:"$'\n'"$(diff <(echo "$wanted") <(echo "$listed"))"
 
-# Contents: the manual page for section 1, the changelog's newest entry for this version, the
+# Contents: the changelog's newest entry for this version, the
 # copyright file in the machine-readable format, a desktop entry that opens a file.
-zcat "$root/usr/share/man/man1/zeilwacht.1.gz" | grep -q '^\.TH ZEILWACHT 1 ' || fail "manual page header"
 [[ $(zcat "$root/usr/share/doc/zeilwacht/changelog.gz" | head -n1) == "zeilwacht ($version) "* ]] ||
   fail "changelog does not start with version $version"
 head -n1 "$root/usr/share/doc/zeilwacht/copyright" |
@@ -109,6 +108,13 @@ dpkg-source --no-check -x "$dsc" "$source_dir" >/dev/null || fail "dpkg-source -
 grep -qx 'Format: 3.0 (native)' "$dsc" || fail "$dsc is not in the native format"
 [[ -x $source_dir/debian/rules && -f $source_dir/CMakeLists.txt ]] ||
   fail "the source package lacks debian/rules or CMakeLists.txt"
+# The manual page names this version and the release's date, the newest changelog entry's, never
+# the day it was built.
+released=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)
+released=$(LC_ALL=C date -u -d "@$released" '+%B %Y')
+header=$(zcat "$root/usr/share/man/man1/zeilwacht.1.gz" | head -n1)
+[[ $header == ".TH ZEILWACHT 1 \"$released\" \"zeilwacht $version\" \"User Commands\"" ]] ||
+  fail "manual page header is not for $version of $released: $header"
 
 # lintian on the .changes sees the source package, the binary packages and the upload itself. Every
 # tag it shows, down to the pedantic ones, counts: each one this package accepts is overridden in
