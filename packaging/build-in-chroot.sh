@@ -125,7 +125,9 @@ HOOKDIR=
 PBUILDERSATISFYDEPENDSCMD=/usr/lib/pbuilder/pbuilder-satisfydepends-apt
 export DEB_BUILD_OPTIONS="parallel=$jobs"
 EOF
-if ! pbuilder build --configfile "$work/pbuilderrc" --basetgz "$base" "$dsc" >"$out/pbuilder.log" 2>&1; then
+# Nothing of the caller's environment reaches the build (TMPDIR, DEB_BUILD_OPTIONS, the locale).
+if ! env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  pbuilder build --configfile "$work/pbuilderrc" --basetgz "$base" "$dsc" >"$out/pbuilder.log" 2>&1; then
   tail -n 30 "$out/pbuilder.log" >&2
   die "the build in the clean chroot failed; see $out/pbuilder.log"
 fi
