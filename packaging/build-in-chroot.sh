@@ -186,12 +186,15 @@ cp "$dsc" "$out/zeilwacht_$version.tar.xz" "$work/reprotest/tmp/"
     chmod 755 "$work/reprotest/usr/local/sbin/diffoscope"
 } >"$out/reprotest-setup.log" 2>&1 || die "could not set up the reprotest chroot; see $out/reprotest-setup.log"
 # The unit tests ran in the clean build; here only the packages count. The first build runs on
-# one CPU fewer than the jobs, the second on more.
+# one CPU fewer than the jobs, the second on more; the second's clock is always 400 days and 7
+# hours ahead (left to itself, reprotest runs it on the real clock half the time).
+future=$(($(date +%s) + 400 * 86400 + 7 * 3600))
 reprotest_status=0
 in_root reprotest DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck \
   sh -c "cd /tmp && reprotest --verbosity=1 --store-dir=/tmp/reprotest-out \
     --min-cpus=$((jobs > 1 ? jobs - 1 : 1)) \
     --vary=+all,domain_host.use_sudo=1,user_group.available+=builder:builder \
+    --vary=time.faketimes+=@$future \
     zeilwacht_$version.dsc -- null" >"$out/reprotest.log" 2>&1 || reprotest_status=$?
 rm -rf "$out/reprotest"
 mkdir -p "$out/reprotest"
