@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: the release build's tests (GUI tests
-# under Xvfb and weston, which they start themselves; the check of the Debian package, which is made
-# first), then every test but those of the real program and the package once more under ASan + UBSan:
-# the platform, text and core tests and the widget tests on Qt's offscreen platform; then the tests
-# that start threads under ThreadSanitizer; and last each fuzz target for a short fixed time.
+# under Xvfb and weston, which they start themselves; the check of the Debian source and binary
+# packages, which dpkg-buildpackage makes first), then every test but those of the real program and
+# the package once more under ASan + UBSan: the platform, text and core tests and the widget tests on
+# Qt's offscreen platform; then the tests that start threads under ThreadSanitizer; and last each fuzz target for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Checks a built Debian package the way a user's system would see it: its control fields, the
-# files it puts in place with their owners and modes, and what desktop-file-validate and lintian
-# say, and that its AppStream metadata validates. Builds nothing; run the package target first.
-# Usage: check_package.sh PACKAGE.deb VERSION
+# Checks the Debian packages that dpkg-buildpackage made: the binary package the way a user's
+# system would see it (its control fields, the files it puts in place with their owners and modes,
+# what desktop-file-validate says, that its AppStream metadata validates), the source package, and
+# what lintian says of both. Builds nothing; run the package target first.
+# Usage: check_package.sh DIRECTORY VERSION
 set -uo pipefail
 
-package=$1
+directory=$1
 version=$2
 failures=0
 fail() {
@@ -13,13 +14,20 @@ fail() {
   failures=$((failures + 1))
 }
 
-if [[ ! -f $package ]]; then
-  echo "FAIL: no package at $package; build it with: cmake --build --preset release --target package" >&2
-  exit 1
-fi
+architecture=$(dpkg --print-architecture)
+package=$directory/zeilwacht_${version}_${architecture}.deb
+changes=$directory/zeilwacht_${version}_${architecture}.changes
+dsc=$directory/zeilwacht_${version}.dsc
+for made in "$package" "$changes" "$dsc"; do
+  if [[ ! -f $made ]]; then
+    echo "FAIL: no $made; build it with: cmake --build --preset release --target package" >&2
+    exit 1
+  fi
+done
 
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+unpacked_source=$(mktemp -d)
+trap 'rm -rf "$root" "$unpacked_source"' EXIT
 dpkg-deb -x "$package" "$root" || exit 1
 
 # Control fields: name, version, architecture, and dependencies that dpkg-shlibdeps computed
@@ -27,7 +35,7 @@ dpkg-deb -x "$package" "$root" || exit 1
 field() { dpkg-deb -f "$package" "$1"; }
 [[ $(field Package) == zeilwacht ]] || fail "Package is '$(field Package)'"
 [[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
-[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] ||
+[[ $(field Architecture) == "$architecture" ]] ||
   fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
@@ -38,8 +46,7 @@ done
 for needed in qt6-qpa-plugins qt6-translations-l10n; do
   grep -qx "$needed" <<<"${depends//, /$'\n'}" || fail "Depends lacks $needed: $depends"
 done
-[[ $(basename "$package") == "zeilwacht_${version}_$(field Architecture).deb" ]] ||
-  fail "file name $(basename "$package")"
+grep -qx 'qt6-wayland' <<<"$(field Recommends)" || fail "Recommends is '$(field Recommends)'"
 
 # Every file and directory: owned by root, modes as Debian has them.
 while read -r mode owner _ _ _ path; do
@@ -60,6 +67,7 @@ expected=(
   "usr/share/doc/zeilwacht/copyright|644|text"
   "usr/share/doc/zeilwacht/changelog.gz|644|gzip compressed data, max compression"
   "usr/share/metainfo/org.example.zeilwacht.metainfo.xml|644|XML"
+  "usr/share/lintian/overrides/zeilwacht|644|text"
 )
 for entry in "${expected[@]}"; do
   IFS='|' read -r path mode kind <<<"$entry"
@@ -74,9 +82,8 @@ listed=$(cd "$root" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | cut -d'|' -f1 | sort)
 [[ $listed == "$wanted" ]] || fail "files differ from the expected ones:"$'\n'"$(diff <(echo "$wanted") <(echo "$listed"))"
 
-# Contents: the manual page for section 1, the changelog's newest entry for this version, the
+# Contents: the changelog's newest entry for this version, the
 # copyright file in the machine-readable format, a desktop entry that opens a file.
-zcat "$root/usr/share/man/man1/zeilwacht.1.gz" | grep -q '^\.TH ZEILWACHT 1 ' || fail "manual page header"
 [[ $(zcat "$root/usr/share/doc/zeilwacht/changelog.gz" | head -n1) == "zeilwacht ($version) "* ]] ||
   fail "changelog does not start with version $version"
 head -n1 "$root/usr/share/doc/zeilwacht/copyright" |
@@ -94,8 +101,26 @@ grep -q '<launchable type="desktop-id">zeilwacht.desktop</launchable>' "$metainf
   fail "metainfo does not launch zeilwacht.desktop"
 grep -q '<release version="'"$version"'"' "$metainfo" || fail "metainfo lacks a release $version"
 
-# lintian's errors; its warnings are shown, not counted.
-lintian --fail-on error --tag-display-limit 0 "$package" || fail "lintian found errors"
+# The source package: the tree of this version with its debian/ directory, in one tarball, as the
+# native format has it.
+source_dir=$unpacked_source/zeilwacht
+dpkg-source --no-check -x "$dsc" "$source_dir" >/dev/null || fail "dpkg-source -x $dsc"
+grep -qx 'Format: 3.0 (native)' "$dsc" || fail "$dsc is not in the native format"
+[[ -x $source_dir/debian/rules && -f $source_dir/CMakeLists.txt ]] ||
+  fail "the source package lacks debian/rules or CMakeLists.txt"
+# The manual page names this version and the release's date, the newest changelog entry's, never
+# the day it was built.
+released=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)
+released=$(LC_ALL=C date -u -d "@$released" '+%B %Y')
+header=$(zcat "$root/usr/share/man/man1/zeilwacht.1.gz" | head -n1)
+[[ $header == ".TH ZEILWACHT 1 \"$released\" \"zeilwacht $version\" \"User Commands\"" ]] ||
+  fail "manual page header is not for $version of $released: $header"
+
+# lintian on the .changes sees the source package, the binary packages and the upload itself. Every
+# tag it shows, down to the pedantic ones, counts: each one this package accepts is overridden in
+# debian/ with its reason.
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic --tag-display-limit 0 \
+  "$changes" || fail "lintian"
 
 if ((failures)); then
   echo "$failures check(s) failed" >&2

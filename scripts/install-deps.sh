@@ -13,7 +13,7 @@ packages=(
   weston qt6-wayland
   dbus dbus-x11 at-spi2-core python3-pyatspi
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-  dpkg-dev file lintian desktop-file-utils appstream
+  dpkg-dev debhelper file lintian desktop-file-utils appstream
   clang libfuzzer-14-dev libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--bench" ]]; then
