@@ -413,7 +413,7 @@ accessibility_first_key_row() {
   local part="$data/accessible-570MB.txt" address bus_pid launcher_pid shown_at idle_since=""
   local before after probe_pid longest
   head -c 570000000 "$1" >"$part"
-  read -r address bus_pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
+  { read -r address && read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
   export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   launcher_pid=$!
