@@ -152,17 +152,22 @@ void WrapCache::countTailFirst(const text::LogText& text, std::size_t tailFrom) 
   tailFrom = std::clamp(tailFrom, counted, text.lineCount());
   std::vector<int> tail;
   std::string fetched;
+  const auto keep = [&tail](int count) {
+    tail.push_back(count);
+    return true;
+  };
+  // The lines are counted a run at a time, so that their blocks are read once; a huge one is
+  // laid out.
+  std::size_t run = tailFrom;
   for (std::size_t line = tailFrom; line < text.lineCount(); ++line) {
     const std::uint64_t end = line + 1 < text.lineCount() ? text.lineStart(line + 1) : text.size();
-    if (end - text.lineStart(line) > wrap_->hugeLine()) {
-      tail.push_back(layout(text, line).partCount());
+    if (end - text.lineStart(line) <= wrap_->hugeLine())
       continue;
-    }
-    countLines(text, line, line + 1, *wrap_, alwaysFits_, fetched, [&tail](int count) {
-      tail.push_back(count);
-      return true;
-    });
+    countLines(text, run, line, *wrap_, alwaysFits_, fetched, keep);
+    tail.push_back(layout(text, line).partCount());
+    run = line + 1;
   }
+  countLines(text, run, text.lineCount(), *wrap_, alwaysFits_, fetched, keep);
   provisional_.emplace(counted, displayLines_.total(), tailFrom, tail);
 }
 
