@@ -59,7 +59,7 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// Display lines are counted on a thread of their own when this many bytes of lines or more are
   /// left to count, the view meanwhile numbering them for now: the last lines can stand at the
   /// top at once, and nothing the user does waits for the count.
-  static constexpr std::uint64_t CountBehindFrom = std::uint64_t{4} << 20;
+  static constexpr std::uint64_t CountBehindFrom = std::uint64_t{16} << 20;
   /// Counts behind from `bytes` on, on threads started with `start` (for tests).
   void countBehindFrom(std::uint64_t bytes,
                        spread_count::StartThread start = spread_count::startThread) {
