@@ -240,6 +240,7 @@ void checkView(const Case& c, int parts) {
   text.assign(c.line);
   LogLayout layout(text);
   layout.reset(c.font, c.width);
+  layout.countRest();
   c.check(layout.displayLineCount() == parts, "the view counts otherwise than laid out");
 
   for (int displayLine = 0; displayLine < parts; ++displayLine) {
