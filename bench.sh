@@ -794,20 +794,25 @@ if $script_logs; then
 
   echo
   echo "== A big Chinese log beside its ASCII twin, 1,000,000 lines each"
-  declare -A twin_ns=()
+  declare -A twin_ns=() twin_idle_ns=()
   for log in log-1000000 chinese-1000000; do
     file="$data/$log.txt"
     cat "$file" >/dev/null  # both from the page cache
     title="$log: $(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", b / 1048576 }') MB,"
     title+=" first view"
     program_first_view "$file" "$title"
-    twin_ns[$log]=$first_view_ns
-    twin_against=""
+    twin_ns[$log]=$caption_ns
+    twin_idle_ns[$log]=$first_view_ns
+    twin_against="" idle_against=""
     if [[ $log == chinese-1000000 ]]; then
-      twin_against=$(against "$first_view_ns" "${twin_ns[log-1000000]}" ASCII 1.5)
+      twin_against=$(against "$caption_ns" "${twin_ns[log-1000000]}" ASCII 1.5)
+      idle_against=$(against "$first_view_ns" "${twin_idle_ns[log-1000000]}" ASCII)
     fi
     if [[ -n "$first_view_ns" ]]; then
-      printf "  %-52s %8s s %s\n" "$title" "$(seconds "$first_view_ns")" "$twin_against"
+      printf "  %-52s %8s s %s\n" "$title (the caption with the read time)" \
+        "$(seconds "$caption_ns")" "$twin_against"
+      printf "  %-52s %8s s %s\n" "  to caption and idle, less 200 ms" "$(seconds "$first_view_ns")" \
+        "$idle_against"
       peak_memory_row "$(stat -c %s "$file")"
     fi
     stop_program
