@@ -125,7 +125,7 @@ std::unique_ptr<WrapCache> WrapCache::twinForCounting(std::uint64_t bytes) const
   auto twin = std::make_unique<WrapCache>();
   twin->reset(unsharedCopy(font_), width_);
   twin->wrap_->takeMeasuresOf(*wrap_);
-  // Its own word wrap measures on the thread it counts on (the read's, beside the window), what
+  // Its own word wrap measures on the thread it counts on (behind the view), what
   // its workers leave to it too: left to the window's thread, the lines that need measuring would
   // hold the window for seconds on a big log of words in other scripts.
   twin->threads_ = threads_;
