@@ -8,8 +8,13 @@
 namespace platform {
 
 /// Bytes asked of read() at once, through one reused buffer small enough to stay in cache while
-/// the receiver works through it.
+/// the receiver works through it. A build for fuzzing makes it some hundred bytes
+/// (ZEILWACHT_READ_CHUNK_BYTES), so that a file of a few KB comes in many chunks.
+#ifdef ZEILWACHT_READ_CHUNK_BYTES
+inline constexpr std::size_t ReadChunkBytes = ZEILWACHT_READ_CHUNK_BYTES;
+#else
 inline constexpr std::size_t ReadChunkBytes = std::size_t{256} << 10;
+#endif
 
 /// Receives a file's content chunk by chunk, so it can be turned into what is kept without first
 /// holding the raw bytes as a whole.

@@ -8,6 +8,12 @@
 
 #include <xxh3.h>
 
+// 128 KiB. A build for fuzzing makes blocks a few hundred bytes, so that inputs of a few KB span
+// more blocks than a store keeps and lines longer than several blocks.
+#ifndef ZEILWACHT_BLOCK_BYTES
+#define ZEILWACHT_BLOCK_BYTES (std::size_t{128} << 10)
+#endif
+
 namespace text {
 
 /// A strong 128-bit fingerprint of some bytes: two different contents share one by chance only.
@@ -23,7 +29,7 @@ struct Fingerprint {
 /// fingerprint of what it holds so far, so a block that only grew needn't be hashed twice.
 class BlockFingerprints {
  public:
-  static constexpr std::size_t BlockSize = std::size_t{128} << 10;
+  static constexpr std::size_t BlockSize = ZEILWACHT_BLOCK_BYTES;
 
   BlockFingerprints();
   BlockFingerprints(const BlockFingerprints& other);
