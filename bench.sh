@@ -311,7 +311,7 @@ append_lines() {
 # 20 s, once it has opened FILE and gone idle; prints nothing when it isn't installed or didn't open.
 glogg_follow_ns() {
   command -v glogg >/dev/null || return 0
-  local other_pid other_start before after line
+  local other_pid other_start before after line other_window other_probe=""
   other_start=$(now)
   glogg "$1" >/dev/null 2>&1 &
   other_pid=$!
@@ -323,8 +323,15 @@ glogg_follow_ns() {
     kill "$other_pid" 2>/dev/null || true
     return 0
   fi
+  # Pinged as the program is meanwhile: answering costs both the same.
+  other_window=$(xdotool search --pid "$other_pid" --onlyvisible --name . 2>/dev/null | head -n 1) || true
   before=$(process_ns "$other_pid")
+  if [[ -n "$other_window" ]]; then
+    build-bench/bench/ping_probe "$other_window" 20 >/dev/null &
+    other_probe=$!
+  fi
   append_lines "$1" 200 0.1
+  if [[ -n "$other_probe" ]]; then wait "$other_probe" || true; fi
   after=$(process_ns "$other_pid")
   kill "$other_pid" 2>/dev/null || true
   wait "$other_pid" 2>/dev/null || true
