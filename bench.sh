@@ -311,7 +311,7 @@ append_lines() {
 # 20 s, once it has opened FILE and gone idle; prints nothing when it isn't installed or didn't open.
 glogg_follow_ns() {
   command -v glogg >/dev/null || return 0
-  local other_pid other_start before after line other_window other_probe=""
+  local other_pid other_start before after line
   other_start=$(now)
   glogg "$1" >/dev/null 2>&1 &
   other_pid=$!
@@ -323,15 +323,8 @@ glogg_follow_ns() {
     kill "$other_pid" 2>/dev/null || true
     return 0
   fi
-  # Pinged as the program is meanwhile: answering costs both the same.
-  other_window=$(xdotool search --pid "$other_pid" --onlyvisible --name . 2>/dev/null | head -n 1) || true
   before=$(process_ns "$other_pid")
-  if [[ -n "$other_window" ]]; then
-    build-bench/bench/ping_probe "$other_window" 20 >/dev/null &
-    other_probe=$!
-  fi
   append_lines "$1" 200 0.1
-  if [[ -n "$other_probe" ]]; then wait "$other_probe" || true; fi
   after=$(process_ns "$other_pid")
   kill "$other_pid" 2>/dev/null || true
   wait "$other_pid" 2>/dev/null || true
@@ -636,15 +629,17 @@ for lines in "${sizes[@]}"; do
   rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status")
   printf "  %-52s %8s MB\n" "  resident now" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
 
-  # Following: a 60-byte line every 100 ms for 20 s, with the program's CPU, and then quiet for
-  # 32 s, across the forced re-read.
+  # Following: a 60-byte line every 100 ms for 20 s, with the program's CPU; then 20 s more with
+  # the window pinged every 50 ms (answering costs CPU of its own, which no window manager asks for
+  # that often), and then quiet for 32 s, across the forced re-read.
   before=$(process_ns "$program_pid")
+  append_lines "$copy" 200 0.1
+  after=$(process_ns "$program_pid")
+  followed_ns=$((after - before))
   build-bench/bench/ping_probe "$window" 20 >"$data/ping-appends" &
   probe_pid=$!
   append_lines "$copy" 200 0.1
   wait "$probe_pid" || true
-  after=$(process_ns "$program_pid")
-  followed_ns=$((after - before))
   share=$(awk -v d="$followed_ns" 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
   printf "  %-52s %8s %%                  %s\n" "a 60-byte line every 100 ms for 20 s: CPU" "$share" \
     "$(verdict "$share" 3 "<= 3 % of a core")"
