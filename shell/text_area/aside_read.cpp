@@ -38,29 +38,19 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 }  // namespace
 
 AsideReader::AsideReader(platform::OpenFile& file, const text::ReadLimits& limits,
-                         const text::FilePlace* place, bool gentle, const StartReader& start)
-    : whole_(static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1))) {
-  text::ReadLimits counted = limits;
-  counted.progress = &taken_;
-  std::function<void()> body = [this, &file, counted, place, gentle] {
-    // However the body ends, the window's loop sees the end and stops waiting.
-    struct TellsTheEnd {
-      std::atomic<bool>& done;
-      ~TellsTheEnd() { done.store(true, std::memory_order_release); }
-    } tellsTheEnd{done_};
-    platform::nameThisThread("zeilwacht-read");
-    if (gentle)
-      platform::lowerThisThreadsPriority();
-    read_ = readNow(file, counted, place, &stop_);
-  };
-  reader_ = start ? start(std::move(body)) : std::thread(std::move(body));
-}
-
-AsideReader::~AsideReader() {
-  stop_ = true;
-  if (reader_.joinable())
-    reader_.join();
-}
+                         const text::FilePlace* place, bool gentle,
+                         const spread_count::StartThread& start)
+    : whole_(static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1))),
+      work_(
+          [this, &file, limits, place, gentle](const std::atomic<bool>& stop) {
+            text::ReadLimits counted = limits;
+            counted.progress = &taken_;
+            platform::nameThisThread("zeilwacht-read");
+            if (gentle)
+              platform::lowerThisThreadsPriority();
+            read_ = readNow(file, counted, place, &stop);
+          },
+          start ? start : spread_count::StartThread(spread_count::startThread)) {}
 
 AsideRead AsideReader::finish(const std::function<void(double)>& progress) {
   QEventLoop loop;
@@ -75,17 +65,16 @@ AsideRead AsideReader::finish(const std::function<void(double)>& progress) {
   // through Qt's event queue is one ThreadSanitizer can't see, and this one it can.
   QTimer lookForTheEnd;
   QObject::connect(&lookForTheEnd, &QTimer::timeout, &loop, [&] {
-    if (done_.load(std::memory_order_acquire))
+    if (work_.ended())
       loop.quit();
   });
-  if (!done_.load(std::memory_order_acquire)) {
+  if (!work_.ended()) {
     lookForTheEnd.start(EndLookPeriod);
     loop.exec();
   }
   // Done, or the application quits: nothing more is to be read either way.
-  const bool ended = done_.load(std::memory_order_acquire);
-  stop_ = true;
-  reader_.join();
+  const bool ended = work_.ended();
+  work_.stop();
   if (!ended) {
     // Whatever was read by now is for a window that is closing: nothing more is done with it.
     read_.text.reset();
@@ -96,7 +85,8 @@ AsideRead AsideReader::finish(const std::function<void(double)>& progress) {
 
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const text::FilePlace* place, bool gentle,
-                    const std::function<void(double)>& progress, const StartReader& start) {
+                    const std::function<void(double)>& progress,
+                    const spread_count::StartThread& start) {
   std::unique_ptr<AsideReader> reader;
   try {
     reader = std::make_unique<AsideReader>(file, limits, place, gentle, start);

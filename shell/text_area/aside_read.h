@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/file_system.h"
+#include "shell/text_area/work_behind.h"
 #include "text/log_text.h"
 
 /// A whole read of a file's lines into a text of its own, made beside the window.
@@ -15,10 +16,6 @@ struct AsideRead {
   std::unique_ptr<text::LogText> text;  ///< what was read; none when the read failed
   std::exception_ptr failure;
 };
-
-/// Starts the reader's thread running `body`; throws (std::system_error, std::bad_alloc) when it
-/// can't.
-using StartReader = std::function<std::thread(std::function<void()> body)>;
 
 /// A read of `file`'s lines into a fresh text with `limits` (and `place`, see
 /// text::LogText::readLines) on a thread of its own, from the moment it is made. Dropped before it
@@ -29,8 +26,8 @@ class AsideReader {
   /// Throws when no thread can be started (`start`, else the usual way, fails): std::system_error,
   /// or std::bad_alloc when there isn't even the memory to say what it is to run.
   AsideReader(platform::OpenFile& file, const text::ReadLimits& limits,
-              const text::FilePlace* place, bool gentle = false, const StartReader& start = {});
-  ~AsideReader();
+              const text::FilePlace* place, bool gentle = false,
+              const spread_count::StartThread& start = {});
   AsideReader(const AsideReader&) = delete;
   AsideReader& operator=(const AsideReader&) = delete;
 
@@ -42,12 +39,11 @@ class AsideReader {
   AsideRead finish(const std::function<void(double)>& progress = {});
 
  private:
-  std::atomic<bool> stop_ = false;
-  std::atomic<bool> done_ = false;
   std::atomic<std::uint64_t> taken_ = 0;
   const double whole_;
   AsideRead read_;
-  std::thread reader_;
+  /// The read's thread: its stop and its end; stopped and joined before the rest goes.
+  WorkBehind work_;
 };
 
 /// Reads `file` as an AsideReader does and finishes the read; when no thread can be started, the
@@ -55,7 +51,7 @@ class AsideReader {
 AsideRead readAside(platform::OpenFile& file, const text::ReadLimits& limits,
                     const text::FilePlace* place, bool gentle = false,
                     const std::function<void(double)>& progress = {},
-                    const StartReader& start = {});
+                    const spread_count::StartThread& start = {});
 
 /// How often a read aside tells how far it has come, in milliseconds.
 inline constexpr int ProgressPeriod = 100;

@@ -165,12 +165,12 @@ TEST_F(AsideReadTest, AGentleReadReadsAtTheIdleIoClass) {
 
 // No thread to spare, or no memory even to say what the reader is to run: the read is made here.
 TEST_F(AsideReadTest, AReaderThatCantStartLeavesTheReadToTheWindowsThread) {
-  const std::vector<std::pair<const char*, StartReader>> failures = {
+  const std::vector<std::pair<const char*, spread_count::StartThread>> failures = {
       {"no thread",
-       [](std::function<void()>) -> std::thread {
+       [](std::function<void()>) -> std::jthread {
          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
        }},
-      {"no memory", [](std::function<void()>) -> std::thread { throw std::bad_alloc(); }},
+      {"no memory", [](std::function<void()>) -> std::jthread { throw std::bad_alloc(); }},
   };
   for (const auto& [name, start] : failures) {
     SCOPED_TRACE(name);
