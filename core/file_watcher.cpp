@@ -92,9 +92,7 @@ std::optional<Snapshot> FileWatcher::takeReadAhead(const platform::FileStatus* f
   if (!readAhead_)
     return std::nullopt;
   std::optional<Snapshot> ahead;
-  const platform::FileStatus& then = readAheadStatus_;
-  if (file != nullptr && file->identity == then.identity && file->size == then.size &&
-      file->lastWrite == then.lastWrite && file->changeTime == then.changeTime) {
+  if (file != nullptr && *file == readAheadStatus_) {
     ahead.emplace(std::move(*readAhead_));
   } else {
     window_.dropReadAhead();

@@ -57,6 +57,7 @@ struct FileStatus {
   /// The status change time (st_ctim), in nanoseconds since 1970: every write or change of
   /// rights moves it, and unlike the last-write time no writer can set it back.
   std::int64_t changeTime = 0;
+  bool operator==(const FileStatus&) const = default;
 };
 
 /// What the watcher asks of the file system. Real one below; tests use an in-memory fake.
