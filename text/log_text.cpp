@@ -27,11 +27,11 @@ constexpr std::size_t WorthGivingBack = std::size_t{1} << 20;
 class LogText::Reader : public Reading {
  public:
   Reader(LogText& text, std::size_t maxLines)
-      : text_(text), maxLines_(maxLines), held_(text.bytes_.size()) {
+      : text_(text), held_(text.bytes_.heldBuffer()), maxLines_(maxLines), heldSize_(held_.size()) {
     // A verbatim text (an error line) goes on as the file's lines only where it reads the same;
     // lines left in the file are read anew.
-    if (text_.store_) {
-      text_.store_.reset();
+    if (text_.bytes_.inFile()) {
+      text_.bytes_.hold();
       divergeAt(0);
     } else if (text_.form_ == Form::Verbatim && !text_.readsAsLines()) {
       divergeAt(0);
@@ -42,8 +42,8 @@ class LogText::Reader : public Reading {
   bool take(std::string_view chunk) override {
     if (!diverged_) {
       const auto same =
-          static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), held_ - taken_));
-      const char* const held = text_.bytes_.data() + taken_;
+          static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), heldSize_ - taken_));
+      const char* const held = held_.data() + taken_;
       if (std::memcmp(chunk.data(), held, same) == 0) {
         taken_ += same;
         chunk.remove_prefix(same);
@@ -59,12 +59,11 @@ class LogText::Reader : public Reading {
     }
     const std::string_view kept = untilNul(chunk);
     // Room was made for what the file said it stores; a compressed file may bring more.
-    if (text_.bytes_.size() + kept.size() > text_.bytes_.capacity())
-      text_.bytes_.reserve(text_.bytes_.size() + std::max(kept.size(), text_.bytes_.size() / 8));
-    text_.bytes_.append(kept.data(), kept.size());
+    if (held_.size() + kept.size() > held_.capacity())
+      held_.reserve(held_.size() + std::max(kept.size(), held_.size() / 8));
+    held_.append(kept.data(), kept.size());
     taken_ += kept.size();
-    indexedTo_ =
-        appendLineStarts(text_.bytes(), indexedTo_, text_.bytes_.size(), false, text_.starts_);
+    indexedTo_ = appendLineStarts(text_.bytes(), indexedTo_, held_.size(), false, text_.starts_);
     checkLineCount();
     return kept.size() == chunk.size();
   }
@@ -77,13 +76,13 @@ class LogText::Reader : public Reading {
 
   TextChange finish() override {
     if (!diverged_) {
-      if (taken_ == held_)
+      if (taken_ == heldSize_)
         return {};
       divergeAt(taken_);  // the file is shorter than the text held
     }
     indexRest();
     checkLineCount();
-    text_.bytes_.releaseUnused(WorthGivingBack);
+    held_.releaseUnused(WorthGivingBack);
     text_.starts_.releaseUnused(WorthGivingBack);
     return {true, firstChanged_};
   }
@@ -91,8 +90,7 @@ class LogText::Reader : public Reading {
  private:
   /// Indexes what is not indexed yet, a CR at the end included: no LF can follow it now.
   void indexRest() {
-    indexedTo_ =
-        appendLineStarts(text_.bytes(), indexedTo_, text_.bytes_.size(), true, text_.starts_);
+    indexedTo_ = appendLineStarts(text_.bytes(), indexedTo_, held_.size(), true, text_.starts_);
   }
 
   void divergeAt(std::uint64_t offset) {
@@ -107,18 +105,17 @@ class LogText::Reader : public Reading {
   }
 
   LogText& text_;
+  platform::ByteBuffer& held_;  // the text's bytes, held
   const std::size_t maxLines_;
-  const std::uint64_t held_;  // bytes held when the read began
-  std::uint64_t taken_ = 0;   // bytes of the file that are in the text now
+  const std::uint64_t heldSize_;  // bytes held when the read began
+  std::uint64_t taken_ = 0;       // bytes of the file that are in the text now
   bool diverged_ = false;
   std::size_t firstChanged_ = 0;
   std::uint64_t indexedTo_ = 0;  // bytes scanned for line starts
 };
 
 std::size_t LogText::lineCount() const {
-  const std::size_t entries = starts_.size();
-  // A line break at the very end starts no line.
-  return starts_.back() == size() ? entries - 1 : entries;
+  return linesOf(starts_, size());
 }
 
 bool LogText::endsWithLineBreak() const {
@@ -126,7 +123,7 @@ bool LogText::endsWithLineBreak() const {
     return false;
   if (form_ == Form::Lines)
     return true;
-  const char last = bytes_.data()[bytes_.size() - 1];
+  const char last = bytes().back();
   return last == '\r' || last == '\n';
 }
 
@@ -136,7 +133,7 @@ bool LogText::readsAsLines() const {
   std::uint64_t asLines = 0;
   for (std::size_t i = 0; i < lineCount(); ++i)
     asLines += line(i).size() + 2;
-  return asLines == bytes_.size() && untilNul(bytes()).size() == bytes_.size();
+  return asLines == size() && untilNul(bytes()).size() == size();
 }
 
 std::string LogText::readBack() const {
@@ -146,10 +143,7 @@ std::string LogText::readBack() const {
   const std::size_t lines = lineCount();
   joined.reserve(static_cast<std::size_t>(size()) + lines + 2);
   for (std::size_t i = 0; i < lines; ++i) {
-    if (store_)
-      joined.append(fetchLine(i));
-    else
-      joined.append(line(i));
+    joined.append(fetchLine(i));
     joined.append("\r\n", 2);
   }
   return joined;
@@ -159,11 +153,7 @@ std::string_view LogText::linesBytes(std::size_t first, std::size_t end,
                                      std::string& buffer) const {
   const std::uint64_t begin = starts_[first];
   const std::uint64_t stop = end < lineCount() ? starts_[end] : size();
-  if (!store_)
-    return bytes().substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(stop - begin));
-  buffer.clear();
-  store_->readThrough(begin, static_cast<std::size_t>(stop - begin), buffer);
-  return buffer;
+  return bytes_.view(begin, static_cast<std::size_t>(stop - begin), buffer);
 }
 
 std::size_t LogText::linesPerRead() const {
@@ -173,18 +163,15 @@ std::size_t LogText::linesPerRead() const {
 }
 
 void LogText::fetchBytes(std::uint64_t offset, std::size_t length, std::string& out) const {
-  if (store_)
-    store_->read(offset, length, out);
-  else
-    out.append(bytes().substr(static_cast<std::size_t>(offset), length));
+  bytes_.fetch(offset, length, out);
 }
 
 std::string LogText::fetchLine(std::size_t line) const {
-  if (!store_)
+  if (!bytes_.inFile())
     return std::string(this->line(line));
-  const auto [begin, end] = starts_.entryAndNext(line, store_->size());
+  const auto [begin, end] = starts_.entryAndNext(line, size());
   std::string bytes;
-  store_->read(begin, static_cast<std::size_t>(end - begin), bytes);
+  bytes_.fetch(begin, static_cast<std::size_t>(end - begin), bytes);
   bytes.resize(withoutLineBreak(bytes).size());
   return bytes;
 }
@@ -192,13 +179,14 @@ std::string LogText::fetchLine(std::size_t line) const {
 TextChange LogText::assign(std::string_view text) {
   if (form_ == Form::Verbatim && text == bytes())
     return {};
-  store_.reset();
+  bytes_.hold();
   cutAt(0);
   form_ = Form::Verbatim;
-  bytes_.reserve(text.size());
-  bytes_.append(text.data(), text.size());
-  appendLineStarts(bytes(), 0, bytes_.size(), true, starts_);
-  bytes_.releaseUnused(WorthGivingBack);
+  platform::ByteBuffer& held = bytes_.heldBuffer();
+  held.reserve(text.size());
+  held.append(text.data(), text.size());
+  appendLineStarts(bytes(), 0, held.size(), true, starts_);
+  held.releaseUnused(WorthGivingBack);
   starts_.releaseUnused(WorthGivingBack);
   return {true, 0};
 }
@@ -228,8 +216,8 @@ std::uint64_t LogText::memoryNeededFor(std::uint64_t size, std::uint64_t lines, 
   // Bytes left in the file take a fingerprint a block, and the store keeps the blocks used last.
   const std::uint64_t newBytes =
       store ? size / BlockFingerprints::BlockSize * sizeof(Fingerprint) +
-                  (store_ ? 0 : FileStore::CachedBlocks * FileStore::BlockSize)
-            : (size > bytes_.touched() ? size - bytes_.touched() : 0);
+                  (bytes_.inFile() ? 0 : FileStore::CachedBlocks * FileStore::BlockSize)
+            : (size > bytes_.heldBuffer().touched() ? size - bytes_.heldBuffer().touched() : 0);
   const std::uint64_t held = lineCount();
   const std::uint64_t newLines = lines > held ? lines - held : 0;
   // Lines are as long as the file's new bytes make them, held or not.
@@ -257,7 +245,7 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
   try {
     // Room for the whole file, and for a growing log to go on growing without moving.
     if (!store)
-      bytes_.reserve(static_cast<std::size_t>(size + size / 16));
+      bytes_.heldBuffer().reserve(static_cast<std::size_t>(size + size / 16));
     // A first read of a big log makes room for its index at once; later ones grow it by half
     // when they must, never by exactly what one append needs.
     starts_.reserve(std::max(static_cast<std::size_t>(lines + 1), starts_.size()));
@@ -301,7 +289,7 @@ TextChange LogText::readInto(platform::OpenFile& file, Reading& reading, std::ui
 
 std::size_t LogText::cutAt(std::uint64_t offset) {
   ++revision_;
-  bytes_.truncate(static_cast<std::size_t>(offset));
+  bytes_.heldBuffer().truncate(static_cast<std::size_t>(offset));
   std::size_t first = 0;
   if (offset > 0) {
     // The line that holds the last byte kept: it may go on, or its CR may get its LF.

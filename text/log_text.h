@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_buffer.h"
 #include "platform/file_system.h"
 #include "text/file_store.h"
 #include "text/line_breaks.h"
 #include "text/line_index.h"
+#include "text/text_bytes.h"
 
 namespace text {
 
@@ -92,7 +92,7 @@ class LogText {
   /// Line `line`'s bytes, without its line break; only for a text that holds its bytes.
   std::string_view line(std::size_t line) const {
     const auto [begin, end] = starts_.entryAndNext(line, bytes_.size());
-    return withoutLineBreak(bytes().substr(begin, end - begin));
+    return withoutLineBreak(bytes_.held().substr(begin, end - begin));
   }
   /// Line `line`'s bytes, without its line break, held or read again from the file. Throws
   /// FileChanged when the file no longer holds them.
@@ -111,16 +111,12 @@ class LogText {
   /// Where line `line` starts in the text's bytes.
   std::uint64_t lineStart(std::size_t line) const { return starts_[line]; }
   /// The bytes held; only for a text that holds its bytes.
-  std::string_view bytes() const {
-    if (store_)
-      throw std::logic_error("a stored text's bytes are fetched");
-    return {bytes_.data(), bytes_.size()};
-  }
+  std::string_view bytes() const { return bytes_.held(); }
   /// How many bytes the text has, held or stored.
-  std::uint64_t size() const { return store_ ? store_->size() : bytes_.size(); }
+  std::uint64_t size() const { return bytes_.size(); }
   bool empty() const { return size() == 0; }
   /// Whether the bytes are left in the file, to be fetched.
-  bool stored() const { return store_.has_value(); }
+  bool stored() const { return bytes_.inFile(); }
   /// Counts every change of the content; tells whether a read that failed changed anything.
   std::uint64_t revision() const { return revision_; }
   /// Whether a line break ends the last line, so the text goes on to an empty place after it.
@@ -178,13 +174,17 @@ class LogText {
 
   /// Whether the text held reads the same as its lines each ended by CR LF (and holds no NUL).
   bool readsAsLines() const;
+  /// How many lines `starts`, the starts of a text of `size` bytes, give: a line break at the
+  /// very end starts no line.
+  static std::size_t linesOf(const LineIndex& starts, std::uint64_t size) {
+    return starts.back() == size ? starts.size() - 1 : starts.size();
+  }
   /// Drops everything from byte `offset` on and the index entries that depend on it; returns the
   /// first line that may change.
   std::size_t cutAt(std::uint64_t offset);
 
-  platform::ByteBuffer bytes_;
-  /// Where the bytes are when they are left in the file; bytes_ is empty then.
-  mutable std::optional<FileStore> store_;
+  /// Held, or left in the file.
+  TextBytes bytes_;
   /// starts_[0] is 0; after it, where each line break is followed by more text (or by the end).
   LineIndex starts_;
   Form form_ = Form::Verbatim;

@@ -15,18 +15,19 @@ TextChange LogText::adopt(LogText&& fresh) {
   // before the line that holds the byte before it start alike in both.
   std::optional<std::uint64_t> differsAt = 0;
   // A verbatim text (an error line) goes on as the file's lines only where it reads the same.
-  const bool asLines = form_ == Form::Lines || (!store_ && readsAsLines());
+  const bool asLines = form_ == Form::Lines || (!stored() && readsAsLines());
   if (asLines && fresh.form_ == Form::Lines && stored() == fresh.stored()) {
-    if (store_) {
-      const BlockFingerprints& mine = store_->fingerprints();
-      const std::optional<std::size_t> block = mine.firstDifference(fresh.store_->fingerprints());
+    if (stored()) {
+      const BlockFingerprints& mine = bytes_.file()->fingerprints();
+      const std::optional<std::size_t> block =
+          mine.firstDifference(fresh.bytes_.file()->fingerprints());
       differsAt = block ? std::optional(std::uint64_t{*block} * BlockFingerprints::BlockSize)
                         : std::nullopt;
       // A log that grew inside its old last block: the new block's bytes up to the old end tell
       // whether only what came after them is new.
       if (block && *block + 1 == mine.blockCount() && fresh.size() > size()) {
         try {
-          if (mine.matches(*block, fresh.store_->read(*differsAt, size() - *differsAt)))
+          if (mine.matches(*block, fresh.bytes_.file()->read(*differsAt, size() - *differsAt)))
             differsAt = size();
         } catch (const FileChanged&) {
           // Changed again since: from the block's start.
@@ -44,8 +45,8 @@ TextChange LogText::adopt(LogText&& fresh) {
   }
   if (!differsAt) {
     // The same bytes, perhaps in another file (a rotation that kept them).
-    if (store_)
-      store_.emplace(std::move(*fresh.store_));
+    if (stored())
+      bytes_.leaveInFile(std::move(*fresh.bytes_.file()));
     form_ = fresh.form_;
     return {};
   }
@@ -53,9 +54,6 @@ TextChange LogText::adopt(LogText&& fresh) {
   const std::size_t firstLine = offset == 0 ? 0 : starts_.upperBound(offset - 1) - 1;
   bytes_ = std::move(fresh.bytes_);
   starts_ = std::move(fresh.starts_);
-  store_.reset();
-  if (fresh.store_)
-    store_.emplace(std::move(*fresh.store_));
   form_ = fresh.form_;
   ++revision_;
   return {true, firstLine};

@@ -9,9 +9,9 @@ namespace text {
 LogText::StoredReader::StoredReader(LogText& text, std::size_t maxLines,
                                     std::unique_ptr<platform::OpenFile> file)
     : text_(text), maxLines_(maxLines), file_(std::move(file)) {
-  if (text_.store_) {
+  if (const FileStore* store = text_.bytes_.file()) {
     // The store stays as it is until the read is done: its fingerprints are only looked at.
-    old_ = &text_.store_->fingerprints();
+    old_ = &store->fingerprints();
   } else {
     // Held bytes (or an error line) are read anew.
     mustCompare_ = false;
@@ -92,7 +92,7 @@ void LogText::StoredReader::cutAt(std::uint64_t offset) {
   else if (offset > 0 && before == '\r')
     pendingCr_ = true;
   indexedTo_ = offset;
-  text_.bytes_.releaseUnused(0);
+  text_.bytes_.heldBuffer().releaseUnused(0);
 }
 
 void LogText::StoredReader::index(std::string_view bytes) {
@@ -121,10 +121,8 @@ void LogText::StoredReader::index(std::string_view bytes, std::uint64_t offset) 
 }
 
 void LogText::StoredReader::checkLineCount() const {
-  // As lineCount() counts once the text is kept: a line break at the very end starts no line.
-  const std::size_t entries = text_.starts_.size();
-  const std::size_t lines = text_.starts_.back() == taken_ ? entries - 1 : entries;
-  if (lines > maxLines_)
+  // As lineCount() counts once the text is kept.
+  if (linesOf(text_.starts_, taken_) > maxLines_)
     throw TooManyLines();
 }
 
@@ -151,19 +149,20 @@ void LogText::StoredReader::keep() {
     pendingCr_ = false;
   }
   // The file read last is let go here, unless it is this one.
-  text_.store_.emplace(std::move(file_), std::move(incoming_));
+  text_.bytes_.leaveInFile(std::move(file_), std::move(incoming_));
 }
 TextChange LogText::readStored(platform::OpenFile& file, const ReadLimits& limits,
                                const FilePlace& place) {
   // The file is kept, its bytes read from it again; made first, so that a failure changes nothing.
   StoredReader reader(*this, limits.maxLines, file.duplicate());
   std::uint64_t from = 0;
-  if (place.mayReadAppended && store_ && store_->likelyHeldBy(file)) {
+  FileStore* const store = bytes_.file();
+  if (place.mayReadAppended && store && store->likelyHeldBy(file)) {
     constexpr std::size_t Block = BlockFingerprints::BlockSize;
-    const std::uint64_t lastBlock = (store_->size() - 1) / Block * Block;
+    const std::uint64_t lastBlock = (store->size() - 1) / Block * Block;
     try {
       // Through the store: the block before is checked too, and kept for the next look.
-      const char before = lastBlock > 0 ? store_->read(lastBlock - 1, 1).front() : '\0';
+      const char before = lastBlock > 0 ? store->read(lastBlock - 1, 1).front() : '\0';
       reader.resumeAt(lastBlock, before);
       from = lastBlock;
     } catch (const FileChanged&) {
