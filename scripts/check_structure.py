@@ -216,7 +216,7 @@ def check_rooms(tree):
                         failures.append(f"{name} includes {target}, inside {ACCESSIBILITY_ROOM}/")
     else:
         notes.append(f"skipped: {ACCESSIBILITY_ROOM}/ is not there yet, so nothing to hold it to")
-    if not failures:
+    if not failures and not all(note.startswith("skipped") for note in notes):
         notes.append("the text area's rooms that are there depend one way")
     return failures, notes
 
