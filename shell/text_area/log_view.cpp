@@ -95,13 +95,13 @@ void LogView::textAboutToChange() {
   }
 }
 
-void LogView::textChanged(text::TextChange change) {
+LogView::Fate LogView::textChanged(text::TextChange change) {
   // The file read again: what is held now was read whole, also when it is what was held.
   if (fileLoss_.found())
     viewport()->update();
   if (!change.changed)
-    return;
-  refused_ = refusal_ = false;
+    return refused_ ? Fate::Refused : Fate::Shown;
+  refused_ = false;
   stopCountBehind(true);
   layout_.forgetFrom(change.firstLine);
   const std::optional<CharacterOffsets::Replaced> replaced = offsets_.forgetFrom(change.firstLine);
@@ -133,6 +133,7 @@ void LogView::textChanged(text::TextChange change) {
   // place: those of a big text are counted before its first question.
   if (events_ && events_->listening() && text_.size() >= countBehindFrom_)
     offsets_.countBehind(startCount_);
+  return refused_ ? Fate::Refused : Fate::Shown;
 }
 
 int LogView::lineCount() {
@@ -478,7 +479,7 @@ void LogView::counted(bool withinCapacity) {
   if (!withinCapacity) {
     // Nothing counts or paints it again: not the repaint at the end of a reload, not the resize
     // when the view is shown. The view stays empty until the text changes.
-    refused_ = refusal_ = true;
+    refused_ = true;
     layout_.forgetFrom(0);
     verticalScrollBar()->setValue(0);
   }

@@ -44,17 +44,22 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// sink must outlive the view or be taken back first.
   void setTextEvents(TextEvents* events) { events_ = events; }
 
+  /// What became of a changed text: shown, or refused because it has more display lines than
+  /// can be numbered.
+  enum class Fate { Shown, Refused };
   /// The text is about to change (call it before, then textChanged after).
   void textAboutToChange();
   /// Shows what `change` changed of the text from the top, without a selection and with the
   /// caret at the start of the last display line, where the view stands once it is scrolled to
   /// its end; listeners hear of a change as at most TextEvents::MaxChangeLength characters. A
-  /// hidden view counts display lines when they are first asked for.
-  void textChanged(text::TextChange change);
-  /// Whether the text was refused since the last call: it had more display lines than can be
-  /// numbered. A refused text is neither counted again nor painted until the text changes; the
-  /// view's owner drops it (dropRefusedText).
-  bool takeRefusal() { return std::exchange(refusal_, false); }
+  /// hidden view counts display lines when they are first asked for, and finds a text too big
+  /// only then (see refused).
+  [[nodiscard]] Fate textChanged(text::TextChange change);
+  /// Whether the view refuses the text it has: it has more display lines than can be numbered.
+  /// A refused text is neither counted again nor painted until the text changes; the view's
+  /// owner drops it (dropRefusedText). A text is found too big where it is counted: when it
+  /// changes, or later, at the first count that a paint, a resize or lineCount sets off.
+  bool refused() const { return refused_; }
   int maxDisplayLines() const { return layout_.maxDisplayLines(); }
   /// Display lines are counted on a thread of their own when this many bytes of lines or more are
   /// left to count, the view meanwhile numbering them for now: the last lines can stand at the
@@ -188,10 +193,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// A new text's caret waits for its display lines to be counted (a hidden view counts late).
   bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;
-  /// The text has more display lines than can be numbered; the owner is yet to hear
-  /// (refusal_) or has heard.
+  /// The text has more display lines than can be numbered.
   bool refused_ = false;
-  bool refusal_ = false;
   /// Whether the file no longer holds bytes of the text: shown empty until the text changes.
   FileLoss fileLoss_;
   std::uint64_t countBehindFrom_ = CountBehindFrom;
