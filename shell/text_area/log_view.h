@@ -74,6 +74,9 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// Whether display lines are being counted on a thread of their own now.
   bool countingBehind() const { return countBehind_ != nullptr; }
 
+  // What the view's owner calls; each finds for itself when the file no longer holds what it
+  // fetches (see unlessFileChanged), as what Qt's events and the timers set off does.
+
   /// Display lines after word wrap at the current width; an empty line after a final line
   /// break does not count, so "" gives 0 and "a\r\n" gives 1.
   int lineCount();
@@ -86,17 +89,18 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   const Selection& selection() const { return control_.selection(); }
   /// The selected characters, lines joined with "\n"; empty without a selection.
   QString selectedText() const { return control_.selectedText(); }
-  void selectAll() { control_.selectAll(); }
-  void clearSelection() { control_.clearSelection(); }
+  void selectAll();
+  void clearSelection();
   /// After a reload that brought the text shown: from the top, nothing selected, and the caret
   /// where a changed text puts it, at the start of the last display line. A screen reader hears
   /// of a selection dropped, not of the caret: nothing it could read changed.
   void showAsReloaded();
   void copy();
   /// Selects from `anchor` to `cursor`, the caret, and scrolls the caret into view.
-  void setSelection(TextPosition anchor, TextPosition cursor) {
-    control_.setSelection(anchor, cursor);
-  }
+  void setSelection(TextPosition anchor, TextPosition cursor);
+
+  // What a screen reader asks for. These fetch lines and throw what a fetch throws
+  // (text::FileChanged and the rest): whoever calls them does so inside unlessFileChanged.
 
   /// The text's places as screen readers name them.
   CharacterOffsets& offsets() { return offsets_; }
@@ -115,7 +119,9 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   QMenu* createContextMenu();
 
   /// Runs `work` (and gives what it gives, else `otherwise`) so that a fetch that finds the file
-  /// changed makes the view lose it (see fileChanged).
+  /// changed makes the view lose it (see fileChanged). Every way into the view goes through it
+  /// once, where it comes in: Qt's events, the timers, the owner's calls and a screen reader's;
+  /// the parts inside simply throw.
   template <typename... Arguments>
   auto unlessFileChanged(Arguments&&... arguments) {
     return fileLoss_.unlessFileChanged(std::forward<Arguments>(arguments)...);
@@ -134,20 +140,35 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void fileUnreadable(const QByteArray& reason);
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  /// The events the view handles that may fetch lines go to its own handlers below, each inside
+  /// the guard (unlessFileChanged), and everything else to the scroll area. No exception may
+  /// pass through Qt's frames, so Qt's handlers are never called inside the guard.
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  // These fetch nothing.
   void scrollContentsBy(int dx, int dy) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // The view's handlers of Qt's events; they throw what a fetch throws.
+  void paint(const QPaintEvent& event);
+  void viewportResized();
+  void takeFont();
+  /// Returns false for keys the view has no use for.
+  bool keyPressed(const QKeyEvent& key);
+  void pressed(const QMouseEvent& event);
+  void moved(const QMouseEvent& event);
+  void released(const QMouseEvent& event);
+  void doubleClicked(const QMouseEvent& event);
+
+  /// scrollLines inside the guard.
+  void scrollBy(int lines);
+  /// After the text changed: tells listeners what `replaced` replaced and where the selection,
+  /// `before` the change, went.
+  void tellTextChange(std::optional<CharacterOffsets::Replaced> replaced, const Selection& before);
+  Fate fate() const { return refused_ ? Fate::Refused : Fate::Shown; }
   int visibleRows() const override;
   /// The width lines wrap at: the viewport's, less the margins.
   int textWidth() const;

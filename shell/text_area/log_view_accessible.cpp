@@ -21,28 +21,20 @@ void send(QAccessibleEvent& event) {
     QAccessible::updateAccessibility(&event);
 }
 
-// Qt calls the interface from its accessibility bridge, answering a client over D-Bus, and no
-// exception may pass through its frames: whatever an answer throws where the view's own guard
-// doesn't reach (memory running out, most likely) gives `otherwise`, as an empty text would.
+// Qt makes the interface from its accessibility bridge, and no exception may pass through its
+// frames.
 template <typename Result, typename Work>
-Result answered(Result otherwise, Work&& work) noexcept {
+Result unlessThrown(Result otherwise, Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
     return otherwise;
   }
 }
-template <typename Work>
-void answered(Work&& work) noexcept {
-  answered(0, [&] {
-    work();
-    return 0;
-  });
-}
 
 QAccessibleInterface* logViewFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("LogView") && object != nullptr && object->isWidgetType())
-    return answered<QAccessibleInterface*>(
+    return unlessThrown<QAccessibleInterface*>(
         nullptr, [&] { return new LogViewAccessible(static_cast<LogView*>(object)); });
   return nullptr;
 }
@@ -95,6 +87,11 @@ std::pair<int, int> wordAround(const QString& characters, int column) {
 }
 
 }  // namespace
+
+template <typename Result, typename Work>
+Result LogViewAccessible::answered(Result otherwise, Work&& work) const noexcept {
+  return unlessThrown(otherwise, [&] { return view()->unlessFileChanged(otherwise, work); });
+}
 
 LogViewAccessible::LogViewAccessible(LogView* view)
     : QAccessibleWidget(view, QAccessible::EditableText) {}
@@ -168,20 +165,19 @@ LogView* LogViewAccessible::view() const {
 }
 
 int LogViewAccessible::offsetOf(TextPosition position) const {
-  return view()->unlessFileChanged(0, [&] { return view()->offsets().offsetOf(position); });
+  return view()->offsets().offsetOf(position);
 }
 
 TextPosition LogViewAccessible::placeAt(int offset) const {
-  return view()->unlessFileChanged(TextPosition{},
-                                   [&] { return view()->offsets().positionAt(offset); });
+  return view()->offsets().positionAt(offset);
 }
 
 int LogViewAccessible::countCharacters() const {
-  return view()->unlessFileChanged(0, [&] { return view()->offsets().count(); });
+  return view()->offsets().count();
 }
 
 QString LogViewAccessible::textFrom(TextPosition from, TextPosition to) const {
-  return view()->unlessFileChanged(QString(), [&] { return view()->textBetween(from, to); });
+  return view()->textBetween(from, to);
 }
 
 void LogViewAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
@@ -232,19 +228,21 @@ void LogViewAccessible::setCursorPosition(int position) {
 }
 
 QString LogViewAccessible::text(int startOffset, int endOffset) const {
-  return answered(QString(), [&] {
-    const int count = characterCount();
-    if (endOffset < 0 || endOffset > count)
-      endOffset = count;
-    startOffset = std::clamp(startOffset, 0, endOffset);
-    endOffset = std::min(endOffset, startOffset + MaxTextLength);
-    return textFrom(placeAt(startOffset), placeAt(endOffset));
-  });
+  return answered(QString(), [&] { return textBetween(startOffset, endOffset); });
+}
+
+QString LogViewAccessible::textBetween(int startOffset, int endOffset) const {
+  const int count = countCharacters();
+  if (endOffset < 0 || endOffset > count)
+    endOffset = count;
+  startOffset = std::clamp(startOffset, 0, endOffset);
+  endOffset = std::min(endOffset, startOffset + MaxTextLength);
+  return textFrom(placeAt(startOffset), placeAt(endOffset));
 }
 
 std::pair<int, int> LogViewAccessible::pieceAt(int offset,
                                                QAccessible::TextBoundaryType boundary) const {
-  const int count = characterCount();
+  const int count = countCharacters();
   offset = std::clamp(offset, 0, count);
   const TextPosition at = placeAt(offset);
   const int lineStart = offset - at.column;
@@ -294,7 +292,7 @@ QString LogViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTyp
   *startOffset = *endOffset = 0;
   return answered(QString(), [&] {
     std::tie(*startOffset, *endOffset) = pieceAt(offset, boundaryType);
-    return text(*startOffset, *endOffset);
+    return textBetween(*startOffset, *endOffset);
   });
 }
 
@@ -308,7 +306,7 @@ QString LogViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundar
       return QString();
     }
     std::tie(*startOffset, *endOffset) = pieceAt(start - 1, boundaryType);
-    return text(*startOffset, *endOffset);
+    return textBetween(*startOffset, *endOffset);
   });
 }
 
@@ -316,14 +314,14 @@ QString LogViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundary
                                            int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = 0;
   return answered(QString(), [&] {
-    const int count = characterCount();
+    const int count = countCharacters();
     const int end = pieceAt(offset, boundaryType).second;
     if (end >= count) {
       *startOffset = *endOffset = count;
       return QString();
     }
     std::tie(*startOffset, *endOffset) = pieceAt(end, boundaryType);
-    return text(*startOffset, *endOffset);
+    return textBetween(*startOffset, *endOffset);
   });
 }
 

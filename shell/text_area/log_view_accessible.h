@@ -69,11 +69,26 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
  private:
   LogView* view() const;
-  // The view's offsets and characters; as for an empty text when the file no longer holds them.
+  /// Every answer comes through here: what `work` gives, else `otherwise`, as for an empty text,
+  /// when it finds the file changed (the view loses it then) or throws anything else. Qt calls
+  /// the interface from its accessibility bridge, answering a client over D-Bus, and no
+  /// exception may pass through its frames.
+  template <typename Result, typename Work>
+  Result answered(Result otherwise, Work&& work) const noexcept;
+  template <typename Work>
+  void answered(Work&& work) const noexcept {
+    answered(0, [&] {
+      work();
+      return 0;
+    });
+  }
+  // The parts of the answers: they throw what a fetch throws.
   int offsetOf(TextPosition position) const;
   TextPosition placeAt(int offset) const;
   int countCharacters() const;
   QString textFrom(TextPosition from, TextPosition to) const;
+  /// The characters from `startOffset` to `endOffset` (-1: the end), at most MaxTextLength.
+  QString textBetween(int startOffset, int endOffset) const;
   /// The piece of text of kind `boundary` around `offset`: its start and end.
   std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType boundary) const;
 };

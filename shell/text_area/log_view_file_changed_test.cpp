@@ -98,6 +98,23 @@ TEST(LogViewFileChangedTest, WhatFindsTheFileChangedEmptiesTheViewUntilTheFileIs
          shown.view.selectAll();
          shown.view.copy();
        }},
+      {"clicked on a line not kept",
+       [](auto& shown) {
+         shown.view.scrollLines(-shown.view.lineCount());
+         QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+       }},
+      {"double-clicked on a line not kept",
+       [](auto& shown) {
+         shown.view.scrollLines(-shown.view.lineCount());
+         QTest::mouseDClick(shown.view.viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+       }},
+      {"given another font",
+       [](auto& shown) {
+         QFont larger = shown.view.font();
+         larger.setPointSize(larger.pointSize() + 3);
+         shown.view.setFont(larger);
+         EXPECT_TRUE(shown.view.waitForCount());
+       }},
       {"read by a screen reader", [](auto& shown) { EXPECT_EQ(shown.accessibleText(0, 8), ""); }},
       {"counted again at another width",
        [](auto& shown) {
