@@ -17,7 +17,6 @@
 
 #include "shell/colours.h"
 #include "shell/text_area/cached_scroll_bar.h"
-#include "shell/text_area/text_events.h"
 
 // The view keeps, through its layout, for every text line the number of display lines it wraps
 // to. Painting finds the first visible line by binary search over those counts and decodes and
@@ -40,8 +39,6 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
       text_(text),
       layout_(text, maxDisplayLines),
       control_(text, layout_, *this),
-      offsets_(text),
-      changeTeller_(text, offsets_),
       fileLoss_(
           [this] {
             viewport()->update();
@@ -84,18 +81,9 @@ LogView::~LogView() = default;
 void LogView::textAboutToChange() {
   // The text is read by the counts behind until they are stopped.
   stopCountBehind(true);
-  offsets_.stopCountBehind();
+  if (hook_)
+    hook_->textAboutToChange();
   control_.textAboutToChange();
-  // What a client may know of the old end, kept for comparing once the change is known.
-  changeTeller_.forgetOldEnd();
-  if (events_ && events_->listening() && !showsNothing()) {
-    // Bytes gone from the file are told as spaces.
-    try {
-      changeTeller_.keepOldEnd();
-    } catch (const text::FileChanged&) {
-      changeTeller_.forgetOldEnd();
-    }
-  }
 }
 
 LogView::Fate LogView::textChanged(text::TextChange change) {
@@ -107,7 +95,6 @@ LogView::Fate LogView::textChanged(text::TextChange change) {
   refused_ = false;
   stopCountBehind(true);
   layout_.forgetFrom(change.firstLine);
-  const std::optional<CharacterOffsets::Replaced> replaced = offsets_.forgetFrom(change.firstLine);
   caretWaitsForLayout_ = false;
   const Selection before = selection();
   verticalScrollBar()->setValue(0);
@@ -128,22 +115,10 @@ LogView::Fate LogView::textChanged(text::TextChange change) {
   // shrank.
   updateScrollRange();
   viewport()->update();
-  tellTextChange(replaced, before);
   caretWaitsForLayout_ = hidden;
+  if (hook_)
+    hook_->textChanged(change.firstLine, before);
   return fate();
-}
-
-void LogView::tellTextChange(std::optional<CharacterOffsets::Replaced> replaced,
-                             const Selection& before) {
-  // What was replaced is known when a client counted the old text.
-  if (replaced && events_ && events_->listening())
-    unlessFileChanged([&] { changeTeller_.tell(*replaced, *events_); });
-  changeTeller_.forgetOldEnd();
-  tellSelectionChange(before, true);
-  // A screen reader asks for places by character offsets, counted over the whole text up to the
-  // place: those of a big text are counted before its first question.
-  if (events_ && events_->listening() && text_.size() >= countBehindFrom_)
-    offsets_.countBehind(startCount_);
 }
 
 int LogView::lineCount() {
@@ -410,19 +385,8 @@ void LogView::tellSelectionChange(const Selection& before, bool tellCaret) {
   viewport()->update();
   if (selection().cursor() != before.cursor())
     caretWaitsForLayout_ = false;  // moved by the user, or put in its place
-  // A hidden view's caret is nobody's to follow; a screen reader told of it before the view has
-  // the focus takes the move for the focus and then passes over the focus itself.
-  if (!isVisible() || !events_ || !events_->listening())
-    return;
-  const Selection& now = selection();
-  unlessFileChanged([&] {
-    if (tellCaret && now.cursor() != before.cursor())
-      events_->caretMoved(offsets_.offsetOf(now.cursor()));
-    if (now.range() != before.range() && !(now.empty() && before.empty())) {
-      const auto [from, to] = now.range();
-      events_->selectionChanged(offsets_.offsetOf(from), offsets_.offsetOf(to));
-    }
-  });
+  if (hook_)
+    hook_->selectionChanged(before, tellCaret);
 }
 
 void LogView::ensureLayout() {

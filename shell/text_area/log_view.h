@@ -7,25 +7,23 @@
 
 #include <QAbstractScrollArea>
 
-#include "shell/text_area/change_teller.h"
-#include "shell/text_area/character_offsets.h"
 #include "shell/text_area/count_behind.h"
 #include "shell/text_area/file_loss.h"
 #include "shell/text_area/line_painter.h"
 #include "shell/text_area/log_layout.h"
+#include "shell/text_area/selection.h"
 #include "shell/text_area/text_control.h"
 #include "text/log_text.h"
 
 class QMenu;
 class QTimer;
-class TextEvents;
 
 /// A read-only view of a large text that it is given and does not own: lines wrap at the view's
 /// width, the view scrolls in display lines and can bring the last line to its top; the user can
 /// scroll, select and copy. It wires Qt's events and scroll bars to the parts that do the work:
 /// the layout (LogLayout) counts display lines, the painter (LinePainter) draws those in view,
-/// the control (TextControl) owns caret, keys, mouse and clipboard, and CharacterOffsets names
-/// places for screen readers, which it tells of changes through the TextEvents it is given.
+/// the control (TextControl) owns caret, keys, mouse and clipboard. Whoever tells others of its
+/// changes (a screen reader's side) hears of them through its change hook.
 class LogView : public QAbstractScrollArea, private TextControl::View {
   Q_OBJECT
 
@@ -40,9 +38,28 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
                    int maxDisplayLines = INT_MAX);
   ~LogView() override;
 
-  /// Where changes, caret moves and selections are told from now on; nullptr for nowhere. The
-  /// sink must outlive the view or be taken back first.
-  void setTextEvents(TextEvents* events) { events_ = events; }
+  /// Hears of the view's changes for others: the view calls it before and after each change of
+  /// its text, and after each move of its caret or selection.
+  class ChangeHook {
+   public:
+    virtual ~ChangeHook() = default;
+    /// The text is about to change.
+    virtual void textAboutToChange() = 0;
+    /// The text changed from line `firstLine` on, and the view shows it: nothing selected and the
+    /// caret placed anew, where they were `before`.
+    virtual void textChanged(std::size_t firstLine, const Selection& before) = 0;
+    /// The caret or the selection is no longer `before`; the caret is worth telling only when
+    /// `tellCaret` (a reload puts it back where a change would, and nothing a reader could read
+    /// changed).
+    virtual void selectionChanged(const Selection& before, bool tellCaret) = 0;
+  };
+  /// The hook told from now on; nullptr for none. It must outlive the view or be taken back
+  /// first.
+  void setChangeHook(ChangeHook* hook) { hook_ = hook; }
+  ChangeHook* changeHook() const { return hook_; }
+
+  /// The text shown.
+  const text::LogText& text() const { return text_; }
 
   /// What became of a changed text: shown, or refused because it has more display lines than
   /// can be numbered.
@@ -51,9 +68,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void textAboutToChange();
   /// Shows what `change` changed of the text from the top, without a selection and with the
   /// caret at the start of the last display line, where the view stands once it is scrolled to
-  /// its end; listeners hear of a change as at most TextEvents::MaxChangeLength characters. A
-  /// hidden view counts display lines when they are first asked for, and finds a text too big
-  /// only then (see refused).
+  /// its end; then the change hook hears of it. A hidden view counts display lines when they are
+  /// first asked for, and finds a text too big only then (see refused).
   [[nodiscard]] Fate textChanged(text::TextChange change);
   /// Whether the view refuses the text it has: it has more display lines than can be numbered.
   /// A refused text is neither counted again nor painted until the text changes; the view's
@@ -102,8 +118,6 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   // What a screen reader asks for. These fetch lines and throw what a fetch throws
   // (text::FileChanged and the rest): whoever calls them does so inside unlessFileChanged.
 
-  /// The text's places as screen readers name them.
-  CharacterOffsets& offsets() { return offsets_; }
   /// The characters between two places, as copy gives them.
   QString textBetween(TextPosition from, TextPosition to) const;
   /// Where the display line that holds `position` begins and ends (the start of the next one).
@@ -128,6 +142,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   }
   /// Whether the view lost the file since the text last changed.
   bool lostFile() const { return fileLoss_.lost(); }
+  /// Nothing of the text is shown: it was refused, or the file lost its bytes.
+  bool showsNothing() const { return refused_ || fileLoss_.lost(); }
 
  signals:
   /// A line of a text whose bytes stay in the file could not be read as it was: the file changed
@@ -163,18 +179,15 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void released(const QMouseEvent& event);
   void doubleClicked(const QMouseEvent& event);
 
-  /// scrollLines inside the guard.
+  /// What scrollLines does, for callers already inside the guard.
   void scrollBy(int lines);
-  /// After the text changed: tells listeners what `replaced` replaced and where the selection,
-  /// `before` the change, went.
-  void tellTextChange(std::optional<CharacterOffsets::Replaced> replaced, const Selection& before);
   Fate fate() const { return refused_ ? Fate::Refused : Fate::Shown; }
   int visibleRows() const override;
   /// The width lines wrap at: the viewport's, less the margins.
   int textWidth() const;
-  /// Repaints and, while shown, tells listeners what changed since the selection was `before`.
+  /// Repaints and tells the change hook what changed since the selection was `before`.
   void selectionChanged(const Selection& before) override;
-  /// As selectionChanged, telling a screen reader of the caret only when `tellCaret`.
+  /// As selectionChanged, telling the hook the caret is worth telling only when `tellCaret`.
   void tellSelectionChange(const Selection& before, bool tellCaret);
 
   /// Lays out again when the width or the font changed since the last layout, else counts what
@@ -201,16 +214,11 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// The painter's fonts and metrics, after the font changed.
   void updatePaintStyle();
 
-  /// Nothing of the text is shown: it was refused, or the file lost its bytes.
-  bool showsNothing() const { return refused_ || fileLoss_.lost(); }
-
   const text::LogText& text_;
   LogLayout layout_;
   TextControl control_;
-  CharacterOffsets offsets_;
   LinePainter::Style paintStyle_;
-  TextEvents* events_ = nullptr;
-  ChangeTeller changeTeller_;
+  ChangeHook* hook_ = nullptr;
   /// A new text's caret waits for its display lines to be counted (a hidden view counts late).
   bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;

@@ -2,31 +2,17 @@
 
 #include <QAccessibleWidget>
 
+#include "shell/text_area/accessibility/text_events.h"
 #include "shell/text_area/selection.h"
-#include "shell/text_area/text_events.h"
 
 class LogView;
-
-/// What a log view tells accessibility clients: Qt's accessibility events for the view, or, for
-/// tests, the events handed to a sink.
-class LogViewAccessibleEvents : public TextEvents {
- public:
-  explicit LogViewAccessibleEvents(QObject* view) : view_(view) {}
-
-  bool listening() const override;
-  void textReplaced(int position, const QString& removed, const QString& inserted) override;
-  void caretMoved(int offset) override;
-  void selectionChanged(int from, int to) override;
-
- private:
-  QObject* view_;
-};
+class OffsetCounter;
 
 /// The log view as accessibility clients see it: a read-only, multi-line text whose characters are
 /// the text as copy gives it (lines joined with "\n"), with the view's caret and selection. It is
-/// virtual like the view: offsets come from the view's character index, and only the characters
-/// asked for are decoded. A line, to it, is a screen line, as the keys move by; a paragraph is a
-/// text line of the file. A word takes in the separators after it.
+/// virtual like the view: offsets come from the view's ScreenReaderText (none: an empty text),
+/// and only the characters asked for are decoded. A line, to it, is a screen line, as the keys move
+/// by; a paragraph is a text line of the file. A word takes in the separators after it.
 class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   /// Asks for no more characters than this at once (AT-SPI's "the whole text" included), nor sends
@@ -37,10 +23,6 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
   /// Makes LogView widgets give this interface; once per program, later calls do nothing.
   static void install();
-  using EventSink = void (*)(QAccessibleEvent* event);
-  /// Hands the events LogViewAccessibleEvents makes to `sink` instead of Qt, which tells clients
-  /// only while its platform bridge is active; nullptr hands them to Qt again.
-  static void setEventSink(EventSink sink);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::Role role() const override;
@@ -69,6 +51,8 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
  private:
   LogView* view() const;
+  /// The offsets the view's ScreenReaderText keeps; nullptr without one.
+  OffsetCounter* offsets() const;
   /// Every answer comes through here: what `work` gives, else `otherwise`, as for an empty text,
   /// when it finds the file changed (the view loses it then) or throws anything else. Qt calls
   /// the interface from its accessibility bridge, answering a client over D-Bus, and no

@@ -1,25 +1,16 @@
-#include "shell/text_area/log_view_accessible.h"
+#include "shell/text_area/accessibility/log_view_accessible.h"
 
 #include <algorithm>
 
 #include <QTextBoundaryFinder>
 
+#include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/log_view.h"
-#include "shell/text_area/text_events.h"
 
-// Clients ask in offsets into one long text; the view's character index turns them into places
+// Clients ask in offsets into one long text; the view's offset counter turns them into places
 // (line, column) and back, and only the lines a request touches are decoded.
 
 namespace {
-
-LogViewAccessible::EventSink eventSink = nullptr;
-
-void send(QAccessibleEvent& event) {
-  if (eventSink != nullptr)
-    eventSink(&event);
-  else
-    QAccessible::updateAccessibility(&event);
-}
 
 // Qt makes the interface from its accessibility bridge, and no exception may pass through its
 // frames.
@@ -104,40 +95,6 @@ void LogViewAccessible::install() {
   }
 }
 
-void LogViewAccessible::setEventSink(EventSink sink) {
-  eventSink = sink;
-}
-
-bool LogViewAccessibleEvents::listening() const {
-  return eventSink != nullptr || QAccessible::isActive();
-}
-
-void LogViewAccessibleEvents::textReplaced(int position, const QString& oldText,
-                                           const QString& inserted) {
-  if (oldText.isEmpty() && inserted.isEmpty())
-    return;
-  if (oldText.isEmpty()) {
-    QAccessibleTextInsertEvent event(view_, position, inserted);
-    send(event);
-  } else if (inserted.isEmpty()) {
-    QAccessibleTextRemoveEvent event(view_, position, oldText);
-    send(event);
-  } else {
-    QAccessibleTextUpdateEvent event(view_, position, oldText, inserted);
-    send(event);
-  }
-}
-
-void LogViewAccessibleEvents::caretMoved(int offset) {
-  QAccessibleTextCursorEvent event(view_, offset);
-  send(event);
-}
-
-void LogViewAccessibleEvents::selectionChanged(int from, int to) {
-  QAccessibleTextSelectionEvent event(view_, from, to);
-  send(event);
-}
-
 void* LogViewAccessible::interface_cast(QAccessible::InterfaceType type) {
   if (type == QAccessible::TextInterface)
     return static_cast<QAccessibleTextInterface*>(this);
@@ -164,16 +121,24 @@ LogView* LogViewAccessible::view() const {
   return static_cast<LogView*>(widget());
 }
 
+OffsetCounter* LogViewAccessible::offsets() const {
+  ScreenReaderText* reader = ScreenReaderText::of(*view());
+  return reader != nullptr ? &reader->offsets() : nullptr;
+}
+
 int LogViewAccessible::offsetOf(TextPosition position) const {
-  return view()->offsets().offsetOf(position);
+  OffsetCounter* counter = offsets();
+  return counter != nullptr ? counter->offsetOf(position) : 0;
 }
 
 TextPosition LogViewAccessible::placeAt(int offset) const {
-  return view()->offsets().positionAt(offset);
+  OffsetCounter* counter = offsets();
+  return counter != nullptr ? counter->positionAt(offset) : TextPosition{};
 }
 
 int LogViewAccessible::countCharacters() const {
-  return view()->offsets().count();
+  OffsetCounter* counter = offsets();
+  return counter != nullptr ? counter->count() : 0;
 }
 
 QString LogViewAccessible::textFrom(TextPosition from, TextPosition to) const {
