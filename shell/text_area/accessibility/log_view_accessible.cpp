@@ -6,6 +6,7 @@
 
 #include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/log_view.h"
+#include "shell/text_area/words.h"
 
 // Clients ask in offsets into one long text; the view's offset counter turns them into places
 // (line, column) and back, and only the lines a request touches are decoded.
@@ -39,42 +40,6 @@ std::pair<int, int> boundariesAround(const QString& line, int column,
   finder.setPosition(column);
   const int end = static_cast<int>(finder.toNextBoundary());
   return {std::max(start, 0), end < 0 ? static_cast<int>(line.size()) : end};
-}
-
-// Whether a word starts at `column` of `characters`, a place between two words (or at an end):
-// a letter or a digit follows.
-bool wordStartsAt(const QString& characters, QTextBoundaryFinder& finder, qsizetype column) {
-  if (column >= characters.size())
-    return false;
-  finder.setPosition(column);
-  if (!finder.isAtBoundary())
-    return false;
-  char32_t c = characters[column].unicode();
-  if (QChar::isHighSurrogate(c) && column + 1 < characters.size())
-    c = QChar::surrogateToUcs4(characters[column], characters[column + 1]);
-  return QChar::isLetterOrNumber(c);
-}
-
-// Around `column` of `characters`, a line without its line break: the word and the separators
-// after it, up to the next word's start (or the line's end); separators that open a line are a
-// piece of their own.
-std::pair<int, int> wordAround(const QString& characters, int column) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, characters);
-  qsizetype start = std::min<qsizetype>(column, characters.size());
-  while (start > 0 && !wordStartsAt(characters, finder, start)) {
-    finder.setPosition(start);
-    start = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
-  }
-  qsizetype end = column;
-  while (end < characters.size()) {
-    finder.setPosition(end);
-    end = finder.toNextBoundary();
-    if (end < 0 || wordStartsAt(characters, finder, end))
-      break;
-  }
-  if (end < 0 || end > characters.size())
-    end = characters.size();
-  return {static_cast<int>(start), static_cast<int>(end)};
 }
 
 }  // namespace
@@ -225,7 +190,7 @@ std::pair<int, int> LogViewAccessible::pieceAt(int offset,
     case QAccessible::WordBoundary: {
       // A word runs to the next one's start (as AT-SPI's WORD_START has it); the last word of a
       // line takes in the line break.
-      const auto [start, end] = wordAround(characters, at.column);
+      const auto [start, end] = words::wordAround(characters, at.column);
       const int lineEnd = end == characters.size() ? static_cast<int>(line.size()) : end;
       return {lineStart + start, lineStart + lineEnd};
     }
