@@ -133,8 +133,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   QMenu* createContextMenu();
 
   /// Runs `work` (and gives what it gives, else `otherwise`) so that a fetch that finds the file
-  /// changed makes the view lose it (see fileChanged). Every way into the view goes through it
-  /// once, where it comes in: Qt's events, the timers, the owner's calls and a screen reader's;
+  /// changed makes the view lose it (see fileChanged). Each way into the view goes through it
+  /// where it comes in: Qt's events, the timers, the owner's calls, a screen reader's questions;
   /// the parts inside simply throw.
   template <typename... Arguments>
   auto unlessFileChanged(Arguments&&... arguments) {
