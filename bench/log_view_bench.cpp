@@ -14,8 +14,9 @@
 
 #include "bench/log_generator.h"
 #include "platform/testing/string_file.h"
-#include "shell/text_area/character_offsets.h"
-#include "shell/text_area/log_view_accessible.h"
+#include "shell/text_area/accessibility/log_view_events.h"
+#include "shell/text_area/accessibility/offset_counter.h"
+#include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 #include "shell/text_area/word_wrap.h"
 #include "shell/text_area/wrap_cache.h"
@@ -192,14 +193,13 @@ BENCHMARK(BM_AppendAndShow)->Unit(benchmark::kMillisecond);
 void rewriteLog(benchmark::State& state, bool listening) {
   StandaloneLogView view;
   setUpLikeTheWindow(view);
-  LogViewAccessible::install();
-  LogViewAccessibleEvents events(&view);
+  ScreenReaderText reader(view);
+  // Nobody listens without the sink: Qt's accessibility isn't active here.
   if (listening) {
-    LogViewAccessible::setEventSink([](QAccessibleEvent* event) {
+    LogViewEvents::setEventSink([](QAccessibleEvent* event) {
       if (event->type() == QAccessible::TextUpdated)
         benchmark::DoNotOptimize(static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted());
     });
-    view.setTextEvents(&events);
   }
   const std::string other = bench::withCrLf(bench::makeLogLines(Lines, 20240502));
   bool second = false;
@@ -210,13 +210,12 @@ void rewriteLog(benchmark::State& state, bool listening) {
     platform::testing::StringFile file(second ? logText() : other, std::size_t{256} << 10);
     second = !second;
     // The screen reader has read the text.
-    benchmark::DoNotOptimize(view.offsets().count());
+    benchmark::DoNotOptimize(reader.offsets().count());
     state.ResumeTiming();
     view.readLines(file, ~std::uint64_t{0});
     view.scrollLines(view.lineCount() - 1);
   }
-  view.setTextEvents(nullptr);
-  LogViewAccessible::setEventSink(nullptr);
+  LogViewEvents::setEventSink(nullptr);
 }
 void BM_RewriteTold(benchmark::State& state) {
   rewriteLog(state, true);
@@ -291,7 +290,7 @@ void BM_CountShortLineCharacters(benchmark::State& state) {
   const text::LogText& text = shortLines();
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    CharacterOffsets offsets(text);
+    OffsetCounter offsets(text);
     benchmark::DoNotOptimize(offsets.count());
     bytes = offsets.memoryUsed();
   }

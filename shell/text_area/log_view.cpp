@@ -17,7 +17,6 @@
 
 #include "shell/colours.h"
 #include "shell/text_area/cached_scroll_bar.h"
-#include "shell/text_area/text_events.h"
 
 // The view keeps, through its layout, for every text line the number of display lines it wraps
 // to. Painting finds the first visible line by binary search over those counts and decodes and
@@ -40,8 +39,6 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
       text_(text),
       layout_(text, maxDisplayLines),
       control_(text, layout_, *this),
-      offsets_(text),
-      changeTeller_(text, offsets_),
       fileLoss_(
           [this] {
             viewport()->update();
@@ -68,11 +65,14 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
   updatePaintStyle();
   dragScrollTimer_->setInterval(DragScrollInterval);
   countLook_->setInterval(CountLookInterval);
-  connect(countLook_, &QTimer::timeout, this, &LogView::countBehindEnded);
+  connect(countLook_, &QTimer::timeout, this,
+          [this] { unlessFileChanged([&] { countBehindEnded(); }); });
   connect(dragScrollTimer_, &QTimer::timeout, this, [this] {
-    const int height = viewport()->height();
-    scrollLines(dragPoint_.y() < 0 ? -1 : dragPoint_.y() >= height ? 1 : 0);
-    unlessFileChanged([&] { control_.dragTo(positionAt(dragPoint_)); });
+    unlessFileChanged([&] {
+      const int height = viewport()->height();
+      scrollBy(dragPoint_.y() < 0 ? -1 : dragPoint_.y() >= height ? 1 : 0);
+      control_.dragTo(positionAt(dragPoint_));
+    });
   });
 }
 
@@ -81,67 +81,58 @@ LogView::~LogView() = default;
 void LogView::textAboutToChange() {
   // The text is read by the counts behind until they are stopped.
   stopCountBehind(true);
-  offsets_.stopCountBehind();
+  if (hook_)
+    hook_->textAboutToChange();
   control_.textAboutToChange();
-  // What a client may know of the old end, kept for comparing once the change is known.
-  changeTeller_.forgetOldEnd();
-  if (events_ && events_->listening() && !showsNothing()) {
-    // Bytes gone from the file are told as spaces.
-    try {
-      changeTeller_.keepOldEnd();
-    } catch (const text::FileChanged&) {
-      changeTeller_.forgetOldEnd();
-    }
-  }
 }
 
-void LogView::textChanged(text::TextChange change) {
+LogView::Fate LogView::textChanged(text::TextChange change) {
   // The file read again: what is held now was read whole, also when it is what was held.
   if (fileLoss_.found())
     viewport()->update();
   if (!change.changed)
-    return;
-  refused_ = refusal_ = false;
+    return fate();
+  refused_ = false;
   stopCountBehind(true);
   layout_.forgetFrom(change.firstLine);
-  const std::optional<CharacterOffsets::Replaced> replaced = offsets_.forgetFrom(change.firstLine);
-  // The caret goes where the view will stand once scrolled to the end, so that the keys go on
-  // from what the user sees and a screen reader reads the newest line.
   caretWaitsForLayout_ = false;
-  const Selection before =
-      unlessFileChanged(Selection{}, [&] { return control_.textChanged(layout_.endViewStart()); });
+  const Selection before = selection();
   verticalScrollBar()->setValue(0);
   // A hidden view may not have the width it will be shown at yet: it counts the display lines
   // when they are first asked for, and places the caret then.
   const bool hidden = !isVisible();
-  if (!hidden) {
-    ensureLayout();
-    if (!showsNothing())
-      unlessFileChanged([&] { control_.textChanged(layout_.endViewStart()); });
-  }
+  unlessFileChanged([&] {
+    // The caret goes where the view will stand once scrolled to the end, so that the keys go on
+    // from what the user sees and a screen reader reads the newest line.
+    control_.textChanged(layout_.endViewStart());
+    if (!hidden) {
+      ensureLayout();
+      if (!showsNothing())
+        control_.textChanged(layout_.endViewStart());
+    }
+  });
   // A text that lost lines (emptied, truncated) may have nothing new to count, yet its range
   // shrank.
   updateScrollRange();
   viewport()->update();
-  // What was replaced is known when a client counted the old text.
-  if (replaced && events_ && events_->listening())
-    unlessFileChanged([&] { changeTeller_.tell(*replaced, *events_); });
-  changeTeller_.forgetOldEnd();
-  selectionChanged(before);
   caretWaitsForLayout_ = hidden;
-  // A screen reader asks for places by character offsets, counted over the whole text up to the
-  // place: those of a big text are counted before its first question.
-  if (events_ && events_->listening() && text_.size() >= countBehindFrom_)
-    offsets_.countBehind(startCount_);
+  if (hook_)
+    hook_->textChanged(change.firstLine, before);
+  return fate();
 }
 
 int LogView::lineCount() {
-  ensureLayout();
+  unlessFileChanged([&] { ensureLayout(); });
   return layout_.displayLineCount();
 }
 
 void LogView::scrollLines(int lines) {
-  const long long last = std::max(lineCount() - 1, 0);
+  unlessFileChanged([&] { scrollBy(lines); });
+}
+
+void LogView::scrollBy(int lines) {
+  ensureLayout();
+  const long long last = std::max(layout_.displayLineCount() - 1, 0);
   const long long target =
       std::clamp<long long>(static_cast<long long>(verticalScrollBar()->value()) + lines, 0, last);
   verticalScrollBar()->setValue(static_cast<int>(target));
@@ -168,24 +159,19 @@ std::pair<TextPosition, TextPosition> LogView::displayLineBounds(TextPosition po
   ensureLayout();
   if (showsNothing())
     return {};
-  return unlessFileChanged(std::pair<TextPosition, TextPosition>{}, [&] {
-    return layout_.displayLineBounds(std::min(position, endOf(text_)));
-  });
+  return layout_.displayLineBounds(std::min(position, endOf(text_)));
 }
 
 QRect LogView::characterRect(TextPosition position) {
   ensureLayout();
   const int rowHeight = paintStyle_.rowHeight;
-  const QRect first(LeftMargin, TopMargin, 1, rowHeight);
   if (showsNothing())
-    return first;
-  return unlessFileChanged(first, [&] {
-    const int top = TopMargin + (layout_.displayLineOf(position) - firstVisibleLine()) * rowHeight;
-    const auto [left, right] = layout_.characterSpan(position);
-    const int leftPixels = static_cast<int>(toPixels(left));
-    return QRect(LeftMargin + leftPixels, top,
-                 std::max(static_cast<int>(toPixels(right)) - leftPixels, 1), rowHeight);
-  });
+    return QRect(LeftMargin, TopMargin, 1, rowHeight);
+  const int top = TopMargin + (layout_.displayLineOf(position) - firstVisibleLine()) * rowHeight;
+  const auto [left, right] = layout_.characterSpan(position);
+  const int leftPixels = static_cast<int>(toPixels(left));
+  return QRect(LeftMargin + leftPixels, top,
+               std::max(static_cast<int>(toPixels(right)) - leftPixels, 1), rowHeight);
 }
 
 TextPosition LogView::positionAt(QPoint point) {
@@ -193,9 +179,19 @@ TextPosition LogView::positionAt(QPoint point) {
   if (showsNothing())
     return {};
   const int row = point.y() < TopMargin ? -1 : (point.y() - TopMargin) / paintStyle_.rowHeight;
-  return unlessFileChanged(TextPosition{}, [&] {
-    return layout_.positionAt(firstVisibleLine() + row, std::int64_t{point.x() - LeftMargin} * 64);
-  });
+  return layout_.positionAt(firstVisibleLine() + row, std::int64_t{point.x() - LeftMargin} * 64);
+}
+
+void LogView::selectAll() {
+  unlessFileChanged([&] { control_.selectAll(); });
+}
+
+void LogView::clearSelection() {
+  unlessFileChanged([&] { control_.clearSelection(); });
+}
+
+void LogView::setSelection(TextPosition anchor, TextPosition cursor) {
+  unlessFileChanged([&] { control_.setSelection(anchor, cursor); });
 }
 
 void LogView::copy() {
@@ -213,7 +209,64 @@ QMenu* LogView::createContextMenu() {
   return menu;
 }
 
-void LogView::paintEvent(QPaintEvent* event) {
+bool LogView::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      // Tab and Shift+Tab move the focus, as QWidget has them.
+      const bool movesFocus = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                              !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+      if (movesFocus)
+        break;
+      // The keys the view has no use for scroll as in any scroll area, or go to its parent.
+      if (!unlessFileChanged(true, [&] { return keyPressed(*key); }))
+        QAbstractScrollArea::keyPressEvent(key);
+      return true;
+    }
+    case QEvent::FontChange: {
+      const bool handled = QAbstractScrollArea::event(event);
+      unlessFileChanged([&] { takeFont(); });
+      return handled;
+    }
+    default:
+      break;
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+bool LogView::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Paint:
+      unlessFileChanged([&] { paint(*static_cast<QPaintEvent*>(event)); });
+      return true;
+    case QEvent::Resize: {
+      const bool handled = QAbstractScrollArea::viewportEvent(event);
+      unlessFileChanged([&] { viewportResized(); });
+      return handled;
+    }
+    case QEvent::MouseButtonPress: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton || showsNothing())
+        break;  // ignored, as a scroll area does, for its parent to take
+      unlessFileChanged([&] { pressed(*mouse); });
+      return true;
+    }
+    case QEvent::MouseMove:
+      unlessFileChanged([&] { moved(*static_cast<QMouseEvent*>(event)); });
+      return true;
+    case QEvent::MouseButtonRelease:
+      released(*static_cast<QMouseEvent*>(event));
+      return true;
+    case QEvent::MouseButtonDblClick:
+      unlessFileChanged([&] { doubleClicked(*static_cast<QMouseEvent*>(event)); });
+      return true;
+    default:
+      break;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void LogView::paint(const QPaintEvent& event) {
   ensureLayout();
   paintStyle_.highlight = palette().color(QPalette::Highlight);
   paintStyle_.rowWidth = viewport()->width();
@@ -221,17 +274,15 @@ void LogView::paintEvent(QPaintEvent* event) {
   painter.setPen(palette().color(QPalette::Text));
   if (showsNothing())
     return;
-  const bool painted = unlessFileChanged(false, [&] {
+  try {
     LinePainter(layout_, paintStyle_)
-        .paint(painter, firstVisibleLine(), TopMargin, event->rect(), selection(),
+        .paint(painter, firstVisibleLine(), TopMargin, event.rect(), selection(),
                text_.lineCount());
-    return true;
-  });
-  if (!painted) {
+  } catch (...) {
     // Lines painted before one was found gone are lines of the last read, yet the view shows
     // nothing of a text it can't show whole.
-    painter.fillRect(event->rect(), palette().brush(viewport()->backgroundRole()));
-    return;
+    painter.fillRect(event.rect(), palette().brush(viewport()->backgroundRole()));
+    throw;
   }
   // The caret: a line of one pixel in the text's colour, as long as the view has the focus.
   if (hasFocus()) {
@@ -240,8 +291,7 @@ void LogView::paintEvent(QPaintEvent* event) {
   }
 }
 
-void LogView::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
+void LogView::viewportResized() {
   if (layout_.ready() && textWidth() == layout_.width()) {
     updateScrollRange();
     return;
@@ -249,29 +299,25 @@ void LogView::resizeEvent(QResizeEvent* event) {
   // Keep the text line at the top in view while the wrap changes beneath it.
   const std::size_t topLine =
       layout_.displayLineCount() > 0 ? layout_.lineOf(firstVisibleLine()) : 0;
-  unlessFileChanged([&] { relayOut(); });
+  relayOut();
   if (topLine < text_.lineCount() && !showsNothing())
     verticalScrollBar()->setValue(layout_.firstDisplayLineOf(topLine));
 }
 
-void LogView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) {
-    fontChanged_ = true;
-    ensureLayout();
-    updateScrollRange();
-    viewport()->update();
-  }
-  QAbstractScrollArea::changeEvent(event);
+void LogView::takeFont() {
+  fontChanged_ = true;
+  ensureLayout();
+  updateScrollRange();
+  viewport()->update();
 }
 
 void LogView::scrollContentsBy(int, int) {
   viewport()->update();
 }
 
-void LogView::keyPressEvent(QKeyEvent* event) {
+bool LogView::keyPressed(const QKeyEvent& key) {
   ensureLayout();
-  if (showsNothing() || !unlessFileChanged(true, [&] { return control_.keyPress(*event); }))
-    QAbstractScrollArea::keyPressEvent(event);
+  return !showsNothing() && control_.keyPress(key);
 }
 
 void LogView::focusInEvent(QFocusEvent* event) {
@@ -284,40 +330,35 @@ void LogView::focusOutEvent(QFocusEvent* event) {
   viewport()->update();
 }
 
-void LogView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || showsNothing()) {
-    QAbstractScrollArea::mousePressEvent(event);
-    return;
-  }
-  const QPoint point = event->position().toPoint();
-  unlessFileChanged(
-      [&] { control_.press(positionAt(point), point, event->modifiers() & Qt::ShiftModifier); });
+void LogView::pressed(const QMouseEvent& event) {
+  const QPoint point = event.position().toPoint();
+  control_.press(positionAt(point), point, event.modifiers() & Qt::ShiftModifier);
 }
 
-void LogView::mouseMoveEvent(QMouseEvent* event) {
+void LogView::moved(const QMouseEvent& event) {
   if (!control_.dragging())
     return;
-  dragPoint_ = event->position().toPoint();
-  unlessFileChanged([&] { control_.dragTo(positionAt(dragPoint_)); });
+  dragPoint_ = event.position().toPoint();
   const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
   if (outside && !dragScrollTimer_->isActive())
     dragScrollTimer_->start();
   else if (!outside)
     dragScrollTimer_->stop();
+  control_.dragTo(positionAt(dragPoint_));
 }
 
-void LogView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && control_.dragging()) {
+void LogView::released(const QMouseEvent& event) {
+  if (event.button() == Qt::LeftButton && control_.dragging()) {
     dragScrollTimer_->stop();
     control_.release();
   }
 }
 
-void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || showsNothing())
+void LogView::doubleClicked(const QMouseEvent& event) {
+  if (event.button() != Qt::LeftButton || showsNothing())
     return;
-  const QPoint point = event->position().toPoint();
-  unlessFileChanged([&] { control_.doubleClick(positionAt(point), point); });
+  const QPoint point = event.position().toPoint();
+  control_.doubleClick(positionAt(point), point);
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* event) {
@@ -327,9 +368,11 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 
 void LogView::showAsReloaded() {
   const Selection before = selection();
-  ensureLayout();
-  if (!showsNothing())
-    unlessFileChanged([&] { control_.textChanged(layout_.endViewStart()); });
+  unlessFileChanged([&] {
+    ensureLayout();
+    if (!showsNothing())
+      control_.textChanged(layout_.endViewStart());
+  });
   verticalScrollBar()->setValue(0);
   tellSelectionChange(before, false);
 }
@@ -342,40 +385,27 @@ void LogView::tellSelectionChange(const Selection& before, bool tellCaret) {
   viewport()->update();
   if (selection().cursor() != before.cursor())
     caretWaitsForLayout_ = false;  // moved by the user, or put in its place
-  // A hidden view's caret is nobody's to follow; a screen reader told of it before the view has
-  // the focus takes the move for the focus and then passes over the focus itself.
-  if (!isVisible() || !events_ || !events_->listening())
-    return;
-  const Selection& now = selection();
-  unlessFileChanged([&] {
-    if (tellCaret && now.cursor() != before.cursor())
-      events_->caretMoved(offsets_.offsetOf(now.cursor()));
-    if (now.range() != before.range() && !(now.empty() && before.empty())) {
-      const auto [from, to] = now.range();
-      events_->selectionChanged(offsets_.offsetOf(from), offsets_.offsetOf(to));
-    }
-  });
+  if (hook_)
+    hook_->selectionChanged(before, tellCaret);
 }
 
 void LogView::ensureLayout() {
   if (showsNothing())
     return;
-  unlessFileChanged([&] {
-    if (fontChanged_ || !layout_.ready() || textWidth() != layout_.width()) {
-      relayOut();
-    } else if (layout_.countIncomplete()) {
-      countRest();
-    }
-    if (layout_.provisional())
-      settleAroundView();
-    // Placed once shown, at the width the view has then. Nobody was told of the caret while the
-    // view was hidden; a screen reader reads it when the view takes the focus.
-    if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
-      caretWaitsForLayout_ = false;
-      control_.textChanged(layout_.endViewStart());
-      viewport()->update();
-    }
-  });
+  if (fontChanged_ || !layout_.ready() || textWidth() != layout_.width()) {
+    relayOut();
+  } else if (layout_.countIncomplete()) {
+    countRest();
+  }
+  if (layout_.provisional())
+    settleAroundView();
+  // Placed once shown, at the width the view has then. Nobody was told of the caret while the
+  // view was hidden; a screen reader reads it when the view takes the focus.
+  if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
+    caretWaitsForLayout_ = false;
+    control_.textChanged(layout_.endViewStart());
+    viewport()->update();
+  }
 }
 
 void LogView::relayOut() {
@@ -430,23 +460,17 @@ void LogView::countBehindEnded() {
     return;
   countLook_->stop();
   CountBehind::Result result = std::exchange(countBehind_, nullptr)->stop();
-  if (result.failure) {
-    unlessFileChanged([&] { std::rethrow_exception(result.failure); });
-    return;
-  }
-  if (result.beyondCapacity) {
-    // Found only now that the text has more display lines than can be numbered: shown as an
-    // error, as a text refused at once is.
-    unlessFileChanged([] { throw text::FileUnreadable(LogLayout::CapacityExceededMessage); });
-    return;
-  }
+  if (result.failure)
+    std::rethrow_exception(result.failure);
+  // Found only now that the text has more display lines than can be numbered: shown as an error,
+  // as a text refused at once is.
+  if (result.beyondCapacity)
+    throw text::FileUnreadable(LogLayout::CapacityExceededMessage);
   const int top = firstVisibleLine();
   const std::size_t topLine = layout_.lineOf(top);
   const int part = top - layout_.firstDisplayLineOf(topLine);
-  if (!layout_.takeCountBeforeTail(std::move(*result.counted))) {
-    unlessFileChanged([] { throw text::FileUnreadable(LogLayout::CapacityExceededMessage); });
-    return;
-  }
+  if (!layout_.takeCountBeforeTail(std::move(*result.counted)))
+    throw text::FileUnreadable(LogLayout::CapacityExceededMessage);
   updateScrollRange();
   if (topLine < text_.lineCount())
     verticalScrollBar()->setValue(layout_.firstDisplayLineOf(topLine) + part);
@@ -478,7 +502,7 @@ void LogView::counted(bool withinCapacity) {
   if (!withinCapacity) {
     // Nothing counts or paints it again: not the repaint at the end of a reload, not the resize
     // when the view is shown. The view stays empty until the text changes.
-    refused_ = refusal_ = true;
+    refused_ = true;
     layout_.forgetFrom(0);
     verticalScrollBar()->setValue(0);
   }

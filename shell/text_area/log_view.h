@@ -7,25 +7,23 @@
 
 #include <QAbstractScrollArea>
 
-#include "shell/text_area/change_teller.h"
-#include "shell/text_area/character_offsets.h"
 #include "shell/text_area/count_behind.h"
 #include "shell/text_area/file_loss.h"
 #include "shell/text_area/line_painter.h"
 #include "shell/text_area/log_layout.h"
+#include "shell/text_area/selection.h"
 #include "shell/text_area/text_control.h"
 #include "text/log_text.h"
 
 class QMenu;
 class QTimer;
-class TextEvents;
 
 /// A read-only view of a large text that it is given and does not own: lines wrap at the view's
 /// width, the view scrolls in display lines and can bring the last line to its top; the user can
 /// scroll, select and copy. It wires Qt's events and scroll bars to the parts that do the work:
 /// the layout (LogLayout) counts display lines, the painter (LinePainter) draws those in view,
-/// the control (TextControl) owns caret, keys, mouse and clipboard, and CharacterOffsets names
-/// places for screen readers, which it tells of changes through the TextEvents it is given.
+/// the control (TextControl) owns caret, keys, mouse and clipboard. Whoever tells others of its
+/// changes (a screen reader's side) hears of them through its change hook.
 class LogView : public QAbstractScrollArea, private TextControl::View {
   Q_OBJECT
 
@@ -40,21 +38,44 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
                    int maxDisplayLines = INT_MAX);
   ~LogView() override;
 
-  /// Where changes, caret moves and selections are told from now on; nullptr for nowhere. The
-  /// sink must outlive the view or be taken back first.
-  void setTextEvents(TextEvents* events) { events_ = events; }
+  /// Hears of the view's changes for others: the view calls it before and after each change of
+  /// its text, and after each move of its caret or selection.
+  class ChangeHook {
+   public:
+    virtual ~ChangeHook() = default;
+    /// The text is about to change.
+    virtual void textAboutToChange() = 0;
+    /// The text changed from line `firstLine` on, and the view shows it: nothing selected and the
+    /// caret placed anew, where they were `before`.
+    virtual void textChanged(std::size_t firstLine, const Selection& before) = 0;
+    /// The caret or the selection is no longer `before`; the caret is worth telling only when
+    /// `tellCaret` (a reload puts it back where a change would, and nothing a reader could read
+    /// changed).
+    virtual void selectionChanged(const Selection& before, bool tellCaret) = 0;
+  };
+  /// The hook told from now on; nullptr for none. It must outlive the view or be taken back
+  /// first.
+  void setChangeHook(ChangeHook* hook) { hook_ = hook; }
+  ChangeHook* changeHook() const { return hook_; }
 
+  /// The text shown.
+  const text::LogText& text() const { return text_; }
+
+  /// What became of a changed text: shown, or refused because it has more display lines than
+  /// can be numbered.
+  enum class Fate { Shown, Refused };
   /// The text is about to change (call it before, then textChanged after).
   void textAboutToChange();
   /// Shows what `change` changed of the text from the top, without a selection and with the
   /// caret at the start of the last display line, where the view stands once it is scrolled to
-  /// its end; listeners hear of a change as at most TextEvents::MaxChangeLength characters. A
-  /// hidden view counts display lines when they are first asked for.
-  void textChanged(text::TextChange change);
-  /// Whether the text was refused since the last call: it had more display lines than can be
-  /// numbered. A refused text is neither counted again nor painted until the text changes; the
-  /// view's owner drops it (dropRefusedText).
-  bool takeRefusal() { return std::exchange(refusal_, false); }
+  /// its end; then the change hook hears of it. A hidden view counts display lines when they are
+  /// first asked for, and finds a text too big only then (see refused).
+  [[nodiscard]] Fate textChanged(text::TextChange change);
+  /// Whether the view refuses the text it has: it has more display lines than can be numbered.
+  /// A refused text is neither counted again nor painted until the text changes; the view's
+  /// owner drops it (dropRefusedText). A text is found too big where it is counted: when it
+  /// changes, or later, at the first count that a paint, a resize or lineCount sets off.
+  bool refused() const { return refused_; }
   int maxDisplayLines() const { return layout_.maxDisplayLines(); }
   /// Display lines are counted on a thread of their own when this many bytes of lines or more are
   /// left to count, the view meanwhile numbering them for now: the last lines can stand at the
@@ -69,6 +90,9 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// Whether display lines are being counted on a thread of their own now.
   bool countingBehind() const { return countBehind_ != nullptr; }
 
+  // What the view's owner calls; each finds for itself when the file no longer holds what it
+  // fetches (see unlessFileChanged), as what Qt's events and the timers set off does.
+
   /// Display lines after word wrap at the current width; an empty line after a final line
   /// break does not count, so "" gives 0 and "a\r\n" gives 1.
   int lineCount();
@@ -81,20 +105,19 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   const Selection& selection() const { return control_.selection(); }
   /// The selected characters, lines joined with "\n"; empty without a selection.
   QString selectedText() const { return control_.selectedText(); }
-  void selectAll() { control_.selectAll(); }
-  void clearSelection() { control_.clearSelection(); }
+  void selectAll();
+  void clearSelection();
   /// After a reload that brought the text shown: from the top, nothing selected, and the caret
   /// where a changed text puts it, at the start of the last display line. A screen reader hears
   /// of a selection dropped, not of the caret: nothing it could read changed.
   void showAsReloaded();
   void copy();
   /// Selects from `anchor` to `cursor`, the caret, and scrolls the caret into view.
-  void setSelection(TextPosition anchor, TextPosition cursor) {
-    control_.setSelection(anchor, cursor);
-  }
+  void setSelection(TextPosition anchor, TextPosition cursor);
 
-  /// The text's places as screen readers name them.
-  CharacterOffsets& offsets() { return offsets_; }
+  // What a screen reader asks for. These fetch lines and throw what a fetch throws
+  // (text::FileChanged and the rest): whoever calls them does so inside unlessFileChanged.
+
   /// The characters between two places, as copy gives them.
   QString textBetween(TextPosition from, TextPosition to) const;
   /// Where the display line that holds `position` begins and ends (the start of the next one).
@@ -110,13 +133,17 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   QMenu* createContextMenu();
 
   /// Runs `work` (and gives what it gives, else `otherwise`) so that a fetch that finds the file
-  /// changed makes the view lose it (see fileChanged).
+  /// changed makes the view lose it (see fileChanged). Each way into the view goes through it
+  /// where it comes in: Qt's events, the timers, the owner's calls, a screen reader's questions;
+  /// the parts inside simply throw.
   template <typename... Arguments>
   auto unlessFileChanged(Arguments&&... arguments) {
     return fileLoss_.unlessFileChanged(std::forward<Arguments>(arguments)...);
   }
   /// Whether the view lost the file since the text last changed.
   bool lostFile() const { return fileLoss_.lost(); }
+  /// Nothing of the text is shown: it was refused, or the file lost its bytes.
+  bool showsNothing() const { return refused_ || fileLoss_.lost(); }
 
  signals:
   /// A line of a text whose bytes stay in the file could not be read as it was: the file changed
@@ -129,26 +156,38 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void fileUnreadable(const QByteArray& reason);
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  /// The events the view handles that may fetch lines go to its own handlers below, each inside
+  /// the guard (unlessFileChanged), and everything else to the scroll area. No exception may
+  /// pass through Qt's frames, so Qt's handlers are never called inside the guard.
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  // These fetch nothing.
   void scrollContentsBy(int dx, int dy) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // The view's handlers of Qt's events; they throw what a fetch throws.
+  void paint(const QPaintEvent& event);
+  void viewportResized();
+  void takeFont();
+  /// Returns false for keys the view has no use for.
+  bool keyPressed(const QKeyEvent& key);
+  void pressed(const QMouseEvent& event);
+  void moved(const QMouseEvent& event);
+  void released(const QMouseEvent& event);
+  void doubleClicked(const QMouseEvent& event);
+
+  /// What scrollLines does, for callers already inside the guard.
+  void scrollBy(int lines);
+  Fate fate() const { return refused_ ? Fate::Refused : Fate::Shown; }
   int visibleRows() const override;
   /// The width lines wrap at: the viewport's, less the margins.
   int textWidth() const;
-  /// Repaints and, while shown, tells listeners what changed since the selection was `before`.
+  /// Repaints and tells the change hook what changed since the selection was `before`.
   void selectionChanged(const Selection& before) override;
-  /// As selectionChanged, telling a screen reader of the caret only when `tellCaret`.
+  /// As selectionChanged, telling the hook the caret is worth telling only when `tellCaret`.
   void tellSelectionChange(const Selection& before, bool tellCaret);
 
   /// Lays out again when the width or the font changed since the last layout, else counts what
@@ -175,23 +214,16 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// The painter's fonts and metrics, after the font changed.
   void updatePaintStyle();
 
-  /// Nothing of the text is shown: it was refused, or the file lost its bytes.
-  bool showsNothing() const { return refused_ || fileLoss_.lost(); }
-
   const text::LogText& text_;
   LogLayout layout_;
   TextControl control_;
-  CharacterOffsets offsets_;
   LinePainter::Style paintStyle_;
-  TextEvents* events_ = nullptr;
-  ChangeTeller changeTeller_;
+  ChangeHook* hook_ = nullptr;
   /// A new text's caret waits for its display lines to be counted (a hidden view counts late).
   bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;
-  /// The text has more display lines than can be numbered; the owner is yet to hear
-  /// (refusal_) or has heard.
+  /// The text has more display lines than can be numbered.
   bool refused_ = false;
-  bool refusal_ = false;
   /// Whether the file no longer holds bytes of the text: shown empty until the text changes.
   FileLoss fileLoss_;
   std::uint64_t countBehindFrom_ = CountBehindFrom;

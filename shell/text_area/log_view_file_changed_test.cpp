@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/text_area/log_view_accessible.h"
+#include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 #include "text/file_store.h"
 #include "text/testing/one_file.h"
@@ -43,7 +43,6 @@ std::string bigLog(char letter) {
 class StoredView {
  public:
   StoredView() {
-    LogViewAccessible::install();
     disk.content = bigLog('a');
     view.resize(400, 300);
     view.show();
@@ -76,6 +75,7 @@ class StoredView {
 
   text::testing::OneFile disk;
   StandaloneLogView view;
+  ScreenReaderText reader{view};
 };
 
 TEST(LogViewFileChangedTest, WhatFindsTheFileChangedEmptiesTheViewUntilTheFileIsReadAgain) {
@@ -97,6 +97,23 @@ TEST(LogViewFileChangedTest, WhatFindsTheFileChangedEmptiesTheViewUntilTheFileIs
        [](auto& shown) {
          shown.view.selectAll();
          shown.view.copy();
+       }},
+      {"clicked on a line not kept",
+       [](auto& shown) {
+         shown.view.scrollLines(-shown.view.lineCount());
+         QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+       }},
+      {"double-clicked on a line not kept",
+       [](auto& shown) {
+         shown.view.scrollLines(-shown.view.lineCount());
+         QTest::mouseDClick(shown.view.viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+       }},
+      {"given another font",
+       [](auto& shown) {
+         QFont larger = shown.view.font();
+         larger.setPointSize(larger.pointSize() + 3);
+         shown.view.setFont(larger);
+         EXPECT_TRUE(shown.view.waitForCount());
        }},
       {"read by a screen reader", [](auto& shown) { EXPECT_EQ(shown.accessibleText(0, 8), ""); }},
       {"counted again at another width",

@@ -12,9 +12,9 @@
 #include "platform/available_memory.h"
 #include "platform/exception.h"
 #include "shell/busy_pointer.h"
+#include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/editor_face.h"
 #include "shell/text_area/log_view.h"
-#include "shell/text_area/log_view_accessible.h"
 #include "shell/text_area/shown_text.h"
 
 namespace {
@@ -32,12 +32,12 @@ Memo::Memo(QWidget* parent, int maxDisplayLines)
     : QWidget(parent),
       editor_(new EditorFace(this)),
       logView_(new LogView(text_, this, maxDisplayLines)),
-      accessibleEvents_(std::make_unique<LogViewAccessibleEvents>(logView_)),
+      // The one place the text area reaches into the accessibility room: this makes the log
+      // view readable by screen readers, and installs their interface for it.
+      screenReaderText_(std::make_unique<ScreenReaderText>(*logView_)),
       faces_(new QStackedLayout(this)) {
-  LogViewAccessible::install();
   connect(logView_, &LogView::fileChanged, this, &Memo::fileChanged);
   connect(logView_, &LogView::fileUnreadable, this, &Memo::fileUnreadable);
-  logView_->setTextEvents(accessibleEvents_.get());
   faces_->setContentsMargins(0, 0, 0, 0);
   faces_->addWidget(editor_);
   faces_->addWidget(logView_);
@@ -56,7 +56,7 @@ Memo::Memo(QWidget* parent, int maxDisplayLines)
 
 Memo::~Memo() {
   dropReadAhead();
-  // The view reads the text and tells the events object: it goes before either of them.
+  // The view reads the text and tells the screen reader's side: it goes before either of them.
   delete logView_;
 }
 

@@ -15,8 +15,8 @@
 
 class EditorFace;
 class LogView;
-class LogViewAccessibleEvents;
 class QStackedLayout;
+class ScreenReaderText;
 
 /// The window's text area. Texts cross this API as bytes; a file's lines read back each ended by
 /// CR LF. They are shown decoded as UTF-8, and each byte that isn't UTF-8 as its Windows-1252
@@ -162,7 +162,8 @@ class Memo : public QWidget {
   std::optional<text::FilePlace> aheadPlace_;
   EditorFace* const editor_;
   LogView* const logView_;
-  std::unique_ptr<LogViewAccessibleEvents> accessibleEvents_;
+  /// What screen readers meet of the log view.
+  std::unique_ptr<ScreenReaderText> screenReaderText_;
   QStackedLayout* const faces_;
   Face face_ = Face::Editor;
   Pending pending_ = Pending::Nothing;

@@ -21,8 +21,8 @@
 
 #include "platform/exception.h"
 #include "platform/testing/string_file.h"
+#include "shell/text_area/accessibility/log_view_events.h"
 #include "shell/text_area/log_view.h"
-#include "shell/text_area/log_view_accessible.h"
 
 namespace {
 
@@ -500,10 +500,10 @@ TEST_F(MemoTest, TheCaretGoesToTheNewestLineAtEveryReloadButOnlyAChangeIsTold) {
   ASSERT_NE(accessible, nullptr);
   ASSERT_GT(accessible->textInterface()->characterCount(), 0);
   press(Qt::Key_Home, Qt::ControlModifier);
-  LogViewAccessible::setEventSink(countTold);
+  LogViewEvents::setEventSink(countTold);
   toldEvents = 0;
   reload(memo_, log);
-  LogViewAccessible::setEventSink(nullptr);
+  LogViewEvents::setEventSink(nullptr);
   EXPECT_EQ(toldEvents, 0) << "a reload of the same text told a screen reader something";
   EXPECT_EQ(memo_.firstVisibleLine(), top) << "the view is to jump to the last line all the same";
   // The keys go on from the newest line, where the view stands, not from where the caret was.

@@ -6,22 +6,28 @@ namespace {
 
 [[noreturn]] void dropAndThrow(text::LogText& text, LogView& view) {
   view.textAboutToChange();
-  view.textChanged(text.assign({}));
+  // An empty text takes no display line: it is never refused.
+  static_cast<void>(view.textChanged(text.assign({})));
   throw platform::Exception(LogLayout::CapacityExceededMessage);
+}
+
+// Shows `change` in `view`, and drops the text when the view refuses it.
+void show(text::LogText& text, LogView& view, text::TextChange change) {
+  if (view.textChanged(change) == LogView::Fate::Refused)
+    dropAndThrow(text, view);
 }
 
 }  // namespace
 
 void dropRefusedText(text::LogText& text, LogView& view) {
-  if (view.takeRefusal())
+  if (view.refused())
     dropAndThrow(text, view);
 }
 
 text::TextChange setShownText(text::LogText& text, LogView& view, std::string_view bytes) {
   view.textAboutToChange();
   const text::TextChange change = text.assign(bytes);
-  view.textChanged(change);
-  dropRefusedText(text, view);
+  show(text, view, change);
   return change;
 }
 
@@ -41,8 +47,7 @@ text::TextChange adoptShownLines(text::LogText& text, LogView& view, AsideRead r
   }
   view.textAboutToChange();
   const text::TextChange change = text.adopt(std::move(*read.text));
-  view.textChanged(change);
-  dropRefusedText(text, view);
+  show(text, view, change);
   return change;
 }
 
@@ -52,7 +57,10 @@ text::TextChange readShownLines(text::LogText& text, LogView& view, platform::Op
   view.textAboutToChange();
   const std::uint64_t revision = text.revision();
   // A read that failed half-way may have changed any line; one refused at once changed none.
-  const auto showAnyChange = [&] { view.textChanged({text.revision() != revision, 0}); };
+  // The read's failure is what the caller hears: a refusal waits for the owner's next look.
+  const auto showAnyChange = [&] {
+    static_cast<void>(view.textChanged({text.revision() != revision, 0}));
+  };
   text::TextChange change;
   try {
     change = text.readLines(file, limits, place);
@@ -62,7 +70,6 @@ text::TextChange readShownLines(text::LogText& text, LogView& view, platform::Op
     showAnyChange();
     throw;
   }
-  view.textChanged(change);
-  dropRefusedText(text, view);
+  show(text, view, change);
   return change;
 }

@@ -35,7 +35,7 @@ text::ReadLimits readLimitsFor(const LogView& view, std::uint64_t availableMemor
 /// take more display lines than the view can number.
 text::TextChange adoptShownLines(text::LogText& text, LogView& view, AsideRead read);
 
-/// When `view` refused the text since it was last asked (counting for a paint or a resize can't
-/// report it), empties `text` so that nothing counts it again, and throws
-/// platform::Exception(LogLayout::CapacityExceededMessage).
+/// When `view` refuses its text (found too big by a count that a paint, a resize or a line count
+/// set off, where no result reaches the owner), empties `text` so that nothing counts it again,
+/// and throws platform::Exception(LogLayout::CapacityExceededMessage).
 void dropRefusedText(text::LogText& text, LogView& view);

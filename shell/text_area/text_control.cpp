@@ -7,14 +7,7 @@
 #include <QKeyEvent>
 
 #include "shell/text_area/lazy_text_mime_data.h"
-
-namespace {
-
-bool isWordCharacter(QChar c) {
-  return c.isLetterOrNumber() || c == u'_';
-}
-
-}  // namespace
+#include "shell/text_area/words.h"
 
 void TextControl::selectAll() {
   const Selection before = selection_;
@@ -127,7 +120,7 @@ void TextControl::doubleClick(TextPosition position, QPoint point) {
   for (int part = line.partOf(end); end < line.length; ++part) {
     const QStringView text = line.partText(part);
     const int partBegin = line.partBegin(part);
-    while (end - partBegin < text.size() && isWordCharacter(text[end - partBegin]))
+    while (end - partBegin < text.size() && words::isWordCharacter(text[end - partBegin]))
       ++end;
     if (end - partBegin < text.size())
       break;
@@ -137,7 +130,7 @@ void TextControl::doubleClick(TextPosition position, QPoint point) {
     if (begin == partBegin)
       continue;  // the word may go on at the end of the display line before
     const QStringView text = line.partText(part);
-    while (begin > partBegin && isWordCharacter(text[begin - 1 - partBegin]))
+    while (begin > partBegin && words::isWordCharacter(text[begin - 1 - partBegin]))
       --begin;
     if (begin > partBegin)
       break;

@@ -2,31 +2,17 @@
 
 #include <QAccessibleWidget>
 
+#include "shell/text_area/accessibility/text_events.h"
 #include "shell/text_area/selection.h"
-#include "shell/text_area/text_events.h"
 
 class LogView;
-
-/// What a log view tells accessibility clients: Qt's accessibility events for the view, or, for
-/// tests, the events handed to a sink.
-class LogViewAccessibleEvents : public TextEvents {
- public:
-  explicit LogViewAccessibleEvents(QObject* view) : view_(view) {}
-
-  bool listening() const override;
-  void textReplaced(int position, const QString& removed, const QString& inserted) override;
-  void caretMoved(int offset) override;
-  void selectionChanged(int from, int to) override;
-
- private:
-  QObject* view_;
-};
+class OffsetCounter;
 
 /// The log view as accessibility clients see it: a read-only, multi-line text whose characters are
 /// the text as copy gives it (lines joined with "\n"), with the view's caret and selection. It is
-/// virtual like the view: offsets come from the view's character index, and only the characters
-/// asked for are decoded. A line, to it, is a screen line, as the keys move by; a paragraph is a
-/// text line of the file. A word takes in the separators after it.
+/// virtual like the view: offsets come from the view's ScreenReaderText (none: an empty text),
+/// and only the characters asked for are decoded. A line, to it, is a screen line, as the keys move
+/// by; a paragraph is a text line of the file. A word takes in the separators after it.
 class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   /// Asks for no more characters than this at once (AT-SPI's "the whole text" included), nor sends
@@ -37,10 +23,6 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
   /// Makes LogView widgets give this interface; once per program, later calls do nothing.
   static void install();
-  using EventSink = void (*)(QAccessibleEvent* event);
-  /// Hands the events LogViewAccessibleEvents makes to `sink` instead of Qt, which tells clients
-  /// only while its platform bridge is active; nullptr hands them to Qt again.
-  static void setEventSink(EventSink sink);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::Role role() const override;
@@ -69,11 +51,28 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
  private:
   LogView* view() const;
-  // The view's offsets and characters; as for an empty text when the file no longer holds them.
+  /// The offsets the view's ScreenReaderText keeps; nullptr without one.
+  OffsetCounter* offsets() const;
+  /// Every answer comes through here: what `work` gives, else `otherwise`, as for an empty text,
+  /// when it finds the file changed (the view loses it then) or throws anything else. Qt calls
+  /// the interface from its accessibility bridge, answering a client over D-Bus, and no
+  /// exception may pass through its frames.
+  template <typename Result, typename Work>
+  Result answered(Result otherwise, Work&& work) const noexcept;
+  template <typename Work>
+  void answered(Work&& work) const noexcept {
+    answered(0, [&] {
+      work();
+      return 0;
+    });
+  }
+  // The parts of the answers: they throw what a fetch throws.
   int offsetOf(TextPosition position) const;
   TextPosition placeAt(int offset) const;
   int countCharacters() const;
   QString textFrom(TextPosition from, TextPosition to) const;
+  /// The characters from `startOffset` to `endOffset` (-1: the end), at most MaxTextLength.
+  QString textBetween(int startOffset, int endOffset) const;
   /// The piece of text of kind `boundary` around `offset`: its start and end.
   std::pair<int, int> pieceAt(int offset, QAccessible::TextBoundaryType boundary) const;
 };

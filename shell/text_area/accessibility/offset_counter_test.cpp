@@ -1,4 +1,4 @@
-#include "shell/text_area/character_offsets.h"
+#include "shell/text_area/accessibility/offset_counter.h"
 
 #include <algorithm>
 #include <random>
@@ -39,7 +39,7 @@ std::string randomLines(std::mt19937& random, std::size_t lines, const char* lin
 
 // Every line's start and end, and the count, against the lines decoded one by one. A file's lines
 // read back each ended by a line break.
-void expectOffsets(CharacterOffsets& offsets, const std::string& bytes, bool readAsLines = false) {
+void expectOffsets(OffsetCounter& offsets, const std::string& bytes, bool readAsLines = false) {
   const text::testing::ReferenceLines reference = text::testing::referenceLines(bytes);
   std::uint64_t start = 0;
   for (std::size_t line = 0; line < reference.lines.size(); ++line) {
@@ -56,7 +56,7 @@ void expectOffsets(CharacterOffsets& offsets, const std::string& bytes, bool rea
 }
 
 // Held, or left in the file and read from it a piece of lines at a time.
-TEST(CharacterOffsetsTest, RandomTextsCountAsTheirLinesDecodedOneByOne) {
+TEST(OffsetCounterTest, RandomTextsCountAsTheirLinesDecodedOneByOne) {
   std::mt19937 random(20);
   for (const bool stored : {false, true}) {
     for (const char* lineBreak : {"\n", "\r\n", "?"}) {
@@ -72,7 +72,7 @@ TEST(CharacterOffsetsTest, RandomTextsCountAsTheirLinesDecodedOneByOne) {
       // Past a piece of lines when stored.
       std::string bytes = randomLines(random, stored ? 5000 : 900, lineBreak);
       text::LogText text;
-      CharacterOffsets offsets(text);
+      OffsetCounter offsets(text);
       take(text, bytes);
       ASSERT_EQ(text.stored(), stored);
       expectOffsets(offsets, bytes, stored);
@@ -91,7 +91,7 @@ TEST(CharacterOffsetsTest, RandomTextsCountAsTheirLinesDecodedOneByOne) {
 
 // Counted on a thread of their own, to its end before the first question, or while the questions
 // and changes come: the offsets are the same either way.
-TEST(CharacterOffsetsTest, CountedBehindTheyAreTheLinesDecodedOneByOne) {
+TEST(OffsetCounterTest, CountedBehindTheyAreTheLinesDecodedOneByOne) {
   const spread_count::StartThread atOnce = [](std::function<void()> body) {
     body();
     return std::jthread();
@@ -112,7 +112,7 @@ TEST(CharacterOffsetsTest, CountedBehindTheyAreTheLinesDecodedOneByOne) {
         return text.readLines(file, {}, &disk.place);
       };
       std::string bytes = randomLines(random, 6000, "?");
-      CharacterOffsets offsets(text);
+      OffsetCounter offsets(text);
       take(bytes);
       offsets.countBehind(start);
       EXPECT_TRUE(offsets.countingBehind());
@@ -132,14 +132,14 @@ TEST(CharacterOffsetsTest, CountedBehindTheyAreTheLinesDecodedOneByOne) {
   }
 }
 
-TEST(CharacterOffsetsTest, LogsOfAsciiLinesCostNextToNothing) {
+TEST(OffsetCounterTest, LogsOfAsciiLinesCostNextToNothing) {
   for (const char* lineBreak : {"\n", "\r\n"}) {
     std::string bytes;
     for (int line = 0; line < 100000; ++line)
       bytes += std::to_string(line % 97) + lineBreak;
     text::LogText text;
     text.assign(bytes);
-    CharacterOffsets offsets(text);
+    OffsetCounter offsets(text);
     EXPECT_EQ(offsets.count(), static_cast<int>(text.bytes().size() - (lineBreak[1] ? 100000 : 0)));
     EXPECT_LT(offsets.memoryUsed(), 100000u / 8)
         << "bytes for 100,000 lines ended by " << (lineBreak[1] ? "CR LF" : "LF");

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-/// Where a log view tells what screen readers follow: text replaced, the caret moved, the
-/// selection changed. The view is given one and knows nothing of who listens behind it.
+/// Where what screen readers follow of a log view is told, in character offsets: text replaced,
+/// the caret moved, the selection changed. ScreenReaderText tells one, and knows nothing of who
+/// listens behind it.
 class TextEvents {
  public:
   /// Most characters a client gets in one piece when it asks: a log of GB doesn't go over the
@@ -14,7 +15,7 @@ class TextEvents {
   static constexpr int MaxChangeLength = 4096;
 
   virtual ~TextEvents() = default;
-  /// Whether anyone listens now; when nobody does, the view doesn't work out what changed.
+  /// Whether anyone listens now; when nobody does, nobody works out what changed.
   virtual bool listening() const = 0;
   /// At offset `position`, `removed` (the old characters, or spaces where they are gone) was
   /// replaced by `inserted`; each at most MaxChangeLength characters of the change.

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "shell/text_area/character_offsets.h"
+#include "shell/text_area/accessibility/offset_counter.h"
 #include "text/log_text.h"
 
 class TextEvents;
@@ -14,13 +14,13 @@ class TextEvents;
 /// the characters first differ, each side at most TextEvents::MaxChangeLength characters.
 class ChangeTeller {
  public:
-  ChangeTeller(const text::LogText& text, CharacterOffsets& offsets)
+  ChangeTeller(const text::LogText& text, OffsetCounter& offsets)
       : text_(text), offsets_(offsets) {}
 
   /// Before the text changes: keeps the end of it that a client may know (it was handed a count).
   void keepOldEnd();
   /// After the change: tells `events` what `replaced` replaced, and forgets the old end.
-  void tell(CharacterOffsets::Replaced replaced, TextEvents& events);
+  void tell(OffsetCounter::Replaced replaced, TextEvents& events);
   void forgetOldEnd() { oldEnd_.reset(); }
 
  private:
@@ -28,7 +28,7 @@ class ChangeTeller {
   QString between(int from, int to);
 
   const text::LogText& text_;
-  CharacterOffsets& offsets_;
+  OffsetCounter& offsets_;
   /// The end of the text before a change, while a listener knew it.
   struct OldEnd {
     int start = 0;

@@ -1,15 +1,15 @@
-#include "shell/text_area/character_index.h"
+#include "shell/text_area/accessibility/line_start_table.h"
 
 #include <string>
 
-void CharacterIndex::forgetFrom(std::size_t from) {
+void LineStartTable::forgetFrom(std::size_t from) {
   if (from <= ends_.lines()) {
     ends_.forgetFrom(from);
     full_ = false;
   }
 }
 
-void CharacterIndex::startCounting() {
+void LineStartTable::startCounting() {
   // A log keeps to one kind of line break: with the first one as the usual, a log of ASCII lines
   // lists none of them, whether its lines end in LF or in CR LF.
   bool twoByteBreaks = false;

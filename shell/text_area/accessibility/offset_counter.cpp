@@ -1,4 +1,4 @@
-#include "shell/text_area/character_offsets.h"
+#include "shell/text_area/accessibility/offset_counter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +16,7 @@ namespace {
 // of ASCII decodes to one character a byte, so only the others are decoded. It is done once per
 // line, and only for clients that ask. A text whose bytes stay in the file is read a piece of
 // lines at a time.
-void countCharacters(const text::LogText& text, CharacterIndex& index,
+void countCharacters(const text::LogText& text, LineStartTable& table,
                      const std::atomic<bool>* stop) {
   const std::size_t pieceLines = text.linesPerRead();
   std::string fetched;
@@ -27,7 +27,7 @@ void countCharacters(const text::LogText& text, CharacterIndex& index,
   std::size_t nonAscii = 0;
   bool looked = false;
   QString decoded;
-  index.countTo(
+  table.countTo(
       text.lineCount(),
       [&](std::size_t line) -> std::uint64_t {
         if (line >= pieceEnd) {
@@ -57,77 +57,77 @@ void countCharacters(const text::LogText& text, CharacterIndex& index,
 
 }  // namespace
 
-CharacterOffsets::~CharacterOffsets() = default;
+OffsetCounter::~OffsetCounter() = default;
 
-void CharacterOffsets::countBehind(const spread_count::StartThread& start) {
+void OffsetCounter::countBehind(const spread_count::StartThread& start) {
   takeCountBehind();
-  if (index_.full() || index_.countedLines() >= text_.lineCount())
+  if (table_.full() || table_.countedLines() >= text_.lineCount())
     return;
-  behindIndex_ = std::make_unique<CharacterIndex>(index_);
+  behindTable_ = std::make_unique<LineStartTable>(table_);
   behindFailure_ = nullptr;
   try {
     behind_ = std::make_unique<WorkBehind>(
         [this](const std::atomic<bool>& stop) {
           try {
-            countCharacters(text_, *behindIndex_, &stop);
+            countCharacters(text_, *behindTable_, &stop);
           } catch (...) {
             behindFailure_ = std::current_exception();
           }
         },
         start);
   } catch (const std::system_error&) {
-    behindIndex_.reset();
+    behindTable_.reset();
   }
 }
 
-void CharacterOffsets::takeCountBehind() {
+void OffsetCounter::takeCountBehind() {
   if (!behind_)
     return;
   behind_.reset();  // stopped, and its thread joined
   // A count that failed is made again here, where it meets the failure in its own way.
   if (!behindFailure_)
-    index_ = std::move(*behindIndex_);
-  behindIndex_.reset();
+    table_ = std::move(*behindTable_);
+  behindTable_.reset();
   behindFailure_ = nullptr;
 }
 
-const CharacterIndex& CharacterOffsets::counted() {
+const LineStartTable& OffsetCounter::counted() {
   takeCountBehind();
-  countCharacters(text_, index_, nullptr);
-  return index_;
+  countCharacters(text_, table_, nullptr);
+  return table_;
 }
 
-int CharacterOffsets::count() {
-  const CharacterIndex& index = counted();
-  std::uint64_t count = index.total();
+int OffsetCounter::count() {
+  const LineStartTable& table = counted();
+  std::uint64_t count = table.total();
   // Every line but the last ends with a line break; the last one only when the text does.
-  if (!index.full() && count > 0 && !text_.endsWithLineBreak())
+  if (!table.full() && count > 0 && !text_.endsWithLineBreak())
     --count;
-  handedOutCount_ = static_cast<int>(std::min(count, CharacterIndex::MaxOffset));
+  handedOutCount_ = static_cast<int>(std::min(count, LineStartTable::MaxOffset));
   return *handedOutCount_;
 }
 
-int CharacterOffsets::offsetOf(TextPosition position) {
-  const CharacterIndex& index = counted();
-  if (position.line > index.countedLines())
-    return static_cast<int>(CharacterIndex::MaxOffset);
-  const std::uint64_t offset = index.lineStart(position.line) + position.column;
-  return static_cast<int>(std::min(offset, CharacterIndex::MaxOffset));
+int OffsetCounter::offsetOf(TextPosition position) {
+  const LineStartTable& table = counted();
+  if (position.line > table.countedLines())
+    return static_cast<int>(LineStartTable::MaxOffset);
+  const std::uint64_t offset = table.lineStart(position.line) + position.column;
+  return static_cast<int>(std::min(offset, LineStartTable::MaxOffset));
 }
 
-TextPosition CharacterOffsets::positionAt(int offset) {
-  const CharacterIndex& index = counted();
+TextPosition OffsetCounter::positionAt(int offset) {
+  const LineStartTable& table = counted();
   const std::uint64_t at = static_cast<std::uint64_t>(std::max(offset, 0));
-  const std::size_t line = index.lineAt(at);
-  const TextPosition position{line, static_cast<int>(at - index.lineStart(line))};
+  const std::size_t line = table.lineAt(at);
+  const TextPosition position{line, static_cast<int>(at - table.lineStart(line))};
   return std::min(position, endOf(text_));
 }
 
-std::optional<CharacterOffsets::Replaced> CharacterOffsets::forgetFrom(std::size_t firstLine) {
+std::optional<OffsetCounter::Replaced> OffsetCounter::forgetFrom(std::size_t firstLine) {
   takeCountBehind();
   const std::optional<int> oldCount = std::exchange(handedOutCount_, std::nullopt);
-  const auto kept = static_cast<int>(index_.lineStart(std::min(firstLine, index_.countedLines())));
-  index_.forgetFrom(firstLine);
+  const auto kept = static_cast<int>(table_.lineStart(std::min(firstLine, table_.countedLines())));
+  table_.forgetFrom(firstLine);
   if (!oldCount)
     return std::nullopt;
   return Replaced{kept, *oldCount - kept};

@@ -4,16 +4,18 @@
 #include <memory>
 #include <optional>
 
-#include "shell/text_area/character_index.h"
+#include "shell/text_area/accessibility/line_start_table.h"
 #include "shell/text_area/selection.h"
 #include "shell/text_area/work_behind.h"
 #include "text/log_text.h"
 
-/// A text's places as screen readers name them: offsets into the text copy gives (lines joined
-/// with "\n", a final line break included), counted in UTF-16 characters. Offsets go up to
-/// CharacterIndex::MaxOffset; the text beyond can't be named. Lines are counted when an offset is
-/// first asked for, not before, and after a change again only from the first changed line.
-class CharacterOffsets {
+/// A text's places as screen readers name them, and the counting behind them: offsets into the
+/// text copy gives (lines joined with "\n", a final line break included), counted in UTF-16
+/// characters by decoding the lines into a LineStartTable, when an offset is first asked for or
+/// on a thread of its own beforehand, and after a change again only from the first changed line.
+/// Offsets go up to LineStartTable::MaxOffset; the text beyond can't be named. It also knows the
+/// count it last handed out, which is what a client may know of the text.
+class OffsetCounter {
  public:
   /// Characters replaced by a change of the text: from `position`, `removed` of the old text.
   struct Replaced {
@@ -21,8 +23,8 @@ class CharacterOffsets {
     int removed = 0;
   };
 
-  explicit CharacterOffsets(const text::LogText& text) : text_(text), index_(text) {}
-  ~CharacterOffsets();
+  explicit OffsetCounter(const text::LogText& text) : text_(text), table_(text) {}
+  ~OffsetCounter();
 
   /// Counts the lines not counted yet on a thread started with `start`, so that the first offset
   /// asked for finds them counted; one asked for sooner takes what is counted by then and counts
@@ -47,19 +49,19 @@ class CharacterOffsets {
   std::optional<Replaced> forgetFrom(std::size_t firstLine);
 
   /// The bytes the count of characters takes now.
-  std::uint64_t memoryUsed() const { return index_.memoryUsed(); }
+  std::uint64_t memoryUsed() const { return table_.memoryUsed(); }
 
  private:
-  const CharacterIndex& counted();
+  const LineStartTable& counted();
   /// Stops the count behind and takes what it counted.
   void takeCountBehind();
 
   const text::LogText& text_;
-  CharacterIndex index_;
+  LineStartTable table_;
   /// count() as last handed out; forgotten at a change.
   std::optional<int> handedOutCount_;
-  /// The count behind, into a copy of the index, and what stopped it when it threw.
-  std::unique_ptr<CharacterIndex> behindIndex_;
+  /// The count behind, into a copy of the table, and what stopped it when it threw.
+  std::unique_ptr<LineStartTable> behindTable_;
   std::exception_ptr behindFailure_;
   std::unique_ptr<WorkBehind> behind_;
 };

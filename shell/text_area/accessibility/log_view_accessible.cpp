@@ -1,48 +1,32 @@
-#include "shell/text_area/log_view_accessible.h"
+#include "shell/text_area/accessibility/log_view_accessible.h"
 
 #include <algorithm>
 
 #include <QTextBoundaryFinder>
 
+#include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/log_view.h"
-#include "shell/text_area/text_events.h"
+#include "shell/text_area/words.h"
 
-// Clients ask in offsets into one long text; the view's character index turns them into places
+// Clients ask in offsets into one long text; the view's offset counter turns them into places
 // (line, column) and back, and only the lines a request touches are decoded.
 
 namespace {
 
-LogViewAccessible::EventSink eventSink = nullptr;
-
-void send(QAccessibleEvent& event) {
-  if (eventSink != nullptr)
-    eventSink(&event);
-  else
-    QAccessible::updateAccessibility(&event);
-}
-
-// Qt calls the interface from its accessibility bridge, answering a client over D-Bus, and no
-// exception may pass through its frames: whatever an answer throws where the view's own guard
-// doesn't reach (memory running out, most likely) gives `otherwise`, as an empty text would.
+// Qt makes the interface from its accessibility bridge, and no exception may pass through its
+// frames.
 template <typename Result, typename Work>
-Result answered(Result otherwise, Work&& work) noexcept {
+Result unlessThrown(Result otherwise, Work&& work) noexcept {
   try {
     return work();
   } catch (...) {
     return otherwise;
   }
 }
-template <typename Work>
-void answered(Work&& work) noexcept {
-  answered(0, [&] {
-    work();
-    return 0;
-  });
-}
 
 QAccessibleInterface* logViewFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("LogView") && object != nullptr && object->isWidgetType())
-    return answered<QAccessibleInterface*>(
+    return unlessThrown<QAccessibleInterface*>(
         nullptr, [&] { return new LogViewAccessible(static_cast<LogView*>(object)); });
   return nullptr;
 }
@@ -58,43 +42,12 @@ std::pair<int, int> boundariesAround(const QString& line, int column,
   return {std::max(start, 0), end < 0 ? static_cast<int>(line.size()) : end};
 }
 
-// Whether a word starts at `column` of `characters`, a place between two words (or at an end):
-// a letter or a digit follows.
-bool wordStartsAt(const QString& characters, QTextBoundaryFinder& finder, qsizetype column) {
-  if (column >= characters.size())
-    return false;
-  finder.setPosition(column);
-  if (!finder.isAtBoundary())
-    return false;
-  char32_t c = characters[column].unicode();
-  if (QChar::isHighSurrogate(c) && column + 1 < characters.size())
-    c = QChar::surrogateToUcs4(characters[column], characters[column + 1]);
-  return QChar::isLetterOrNumber(c);
-}
-
-// Around `column` of `characters`, a line without its line break: the word and the separators
-// after it, up to the next word's start (or the line's end); separators that open a line are a
-// piece of their own.
-std::pair<int, int> wordAround(const QString& characters, int column) {
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, characters);
-  qsizetype start = std::min<qsizetype>(column, characters.size());
-  while (start > 0 && !wordStartsAt(characters, finder, start)) {
-    finder.setPosition(start);
-    start = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
-  }
-  qsizetype end = column;
-  while (end < characters.size()) {
-    finder.setPosition(end);
-    end = finder.toNextBoundary();
-    if (end < 0 || wordStartsAt(characters, finder, end))
-      break;
-  }
-  if (end < 0 || end > characters.size())
-    end = characters.size();
-  return {static_cast<int>(start), static_cast<int>(end)};
-}
-
 }  // namespace
+
+template <typename Result, typename Work>
+Result LogViewAccessible::answered(Result otherwise, Work&& work) const noexcept {
+  return unlessThrown(otherwise, [&] { return view()->unlessFileChanged(otherwise, work); });
+}
 
 LogViewAccessible::LogViewAccessible(LogView* view)
     : QAccessibleWidget(view, QAccessible::EditableText) {}
@@ -105,40 +58,6 @@ void LogViewAccessible::install() {
     QAccessible::installFactory(logViewFactory);
     installed = true;
   }
-}
-
-void LogViewAccessible::setEventSink(EventSink sink) {
-  eventSink = sink;
-}
-
-bool LogViewAccessibleEvents::listening() const {
-  return eventSink != nullptr || QAccessible::isActive();
-}
-
-void LogViewAccessibleEvents::textReplaced(int position, const QString& oldText,
-                                           const QString& inserted) {
-  if (oldText.isEmpty() && inserted.isEmpty())
-    return;
-  if (oldText.isEmpty()) {
-    QAccessibleTextInsertEvent event(view_, position, inserted);
-    send(event);
-  } else if (inserted.isEmpty()) {
-    QAccessibleTextRemoveEvent event(view_, position, oldText);
-    send(event);
-  } else {
-    QAccessibleTextUpdateEvent event(view_, position, oldText, inserted);
-    send(event);
-  }
-}
-
-void LogViewAccessibleEvents::caretMoved(int offset) {
-  QAccessibleTextCursorEvent event(view_, offset);
-  send(event);
-}
-
-void LogViewAccessibleEvents::selectionChanged(int from, int to) {
-  QAccessibleTextSelectionEvent event(view_, from, to);
-  send(event);
 }
 
 void* LogViewAccessible::interface_cast(QAccessible::InterfaceType type) {
@@ -167,21 +86,28 @@ LogView* LogViewAccessible::view() const {
   return static_cast<LogView*>(widget());
 }
 
+OffsetCounter* LogViewAccessible::offsets() const {
+  ScreenReaderText* reader = ScreenReaderText::of(*view());
+  return reader != nullptr ? &reader->offsets() : nullptr;
+}
+
 int LogViewAccessible::offsetOf(TextPosition position) const {
-  return view()->unlessFileChanged(0, [&] { return view()->offsets().offsetOf(position); });
+  OffsetCounter* counter = offsets();
+  return counter != nullptr ? counter->offsetOf(position) : 0;
 }
 
 TextPosition LogViewAccessible::placeAt(int offset) const {
-  return view()->unlessFileChanged(TextPosition{},
-                                   [&] { return view()->offsets().positionAt(offset); });
+  OffsetCounter* counter = offsets();
+  return counter != nullptr ? counter->positionAt(offset) : TextPosition{};
 }
 
 int LogViewAccessible::countCharacters() const {
-  return view()->unlessFileChanged(0, [&] { return view()->offsets().count(); });
+  OffsetCounter* counter = offsets();
+  return counter != nullptr ? counter->count() : 0;
 }
 
 QString LogViewAccessible::textFrom(TextPosition from, TextPosition to) const {
-  return view()->unlessFileChanged(QString(), [&] { return view()->textBetween(from, to); });
+  return view()->textBetween(from, to);
 }
 
 void LogViewAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
@@ -232,19 +158,21 @@ void LogViewAccessible::setCursorPosition(int position) {
 }
 
 QString LogViewAccessible::text(int startOffset, int endOffset) const {
-  return answered(QString(), [&] {
-    const int count = characterCount();
-    if (endOffset < 0 || endOffset > count)
-      endOffset = count;
-    startOffset = std::clamp(startOffset, 0, endOffset);
-    endOffset = std::min(endOffset, startOffset + MaxTextLength);
-    return textFrom(placeAt(startOffset), placeAt(endOffset));
-  });
+  return answered(QString(), [&] { return textBetween(startOffset, endOffset); });
+}
+
+QString LogViewAccessible::textBetween(int startOffset, int endOffset) const {
+  const int count = countCharacters();
+  if (endOffset < 0 || endOffset > count)
+    endOffset = count;
+  startOffset = std::clamp(startOffset, 0, endOffset);
+  endOffset = std::min(endOffset, startOffset + MaxTextLength);
+  return textFrom(placeAt(startOffset), placeAt(endOffset));
 }
 
 std::pair<int, int> LogViewAccessible::pieceAt(int offset,
                                                QAccessible::TextBoundaryType boundary) const {
-  const int count = characterCount();
+  const int count = countCharacters();
   offset = std::clamp(offset, 0, count);
   const TextPosition at = placeAt(offset);
   const int lineStart = offset - at.column;
@@ -262,7 +190,7 @@ std::pair<int, int> LogViewAccessible::pieceAt(int offset,
     case QAccessible::WordBoundary: {
       // A word runs to the next one's start (as AT-SPI's WORD_START has it); the last word of a
       // line takes in the line break.
-      const auto [start, end] = wordAround(characters, at.column);
+      const auto [start, end] = words::wordAround(characters, at.column);
       const int lineEnd = end == characters.size() ? static_cast<int>(line.size()) : end;
       return {lineStart + start, lineStart + lineEnd};
     }
@@ -294,7 +222,7 @@ QString LogViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTyp
   *startOffset = *endOffset = 0;
   return answered(QString(), [&] {
     std::tie(*startOffset, *endOffset) = pieceAt(offset, boundaryType);
-    return text(*startOffset, *endOffset);
+    return textBetween(*startOffset, *endOffset);
   });
 }
 
@@ -308,7 +236,7 @@ QString LogViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundar
       return QString();
     }
     std::tie(*startOffset, *endOffset) = pieceAt(start - 1, boundaryType);
-    return text(*startOffset, *endOffset);
+    return textBetween(*startOffset, *endOffset);
   });
 }
 
@@ -316,14 +244,14 @@ QString LogViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundary
                                            int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = 0;
   return answered(QString(), [&] {
-    const int count = characterCount();
+    const int count = countCharacters();
     const int end = pieceAt(offset, boundaryType).second;
     if (end >= count) {
       *startOffset = *endOffset = count;
       return QString();
     }
     std::tie(*startOffset, *endOffset) = pieceAt(end, boundaryType);
-    return text(*startOffset, *endOffset);
+    return textBetween(*startOffset, *endOffset);
   });
 }
 

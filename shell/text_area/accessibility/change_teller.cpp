@@ -1,9 +1,9 @@
-#include "shell/text_area/change_teller.h"
+#include "shell/text_area/accessibility/change_teller.h"
 
 #include <algorithm>
 
+#include "shell/text_area/accessibility/text_events.h"
 #include "shell/text_area/selection.h"
-#include "shell/text_area/text_events.h"
 
 QString ChangeTeller::between(int from, int to) {
   const TextPosition end = endOf(text_);
@@ -20,7 +20,7 @@ void ChangeTeller::keepOldEnd() {
   oldEnd_ = OldEnd{start, *count, between(start, *count)};
 }
 
-void ChangeTeller::tell(CharacterOffsets::Replaced replaced, TextEvents& events) {
+void ChangeTeller::tell(OffsetCounter::Replaced replaced, TextEvents& events) {
   const int oldCount = replaced.position + replaced.removed;
   const int newCount = offsets_.count();
   int from = replaced.position;

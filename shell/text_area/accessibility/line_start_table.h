@@ -22,19 +22,20 @@ struct UsualCharacters {
   }
 };
 
-/// Where each text line starts among the characters of a text that puts one line break character
-/// after every line: a running count of UTF-16 characters over the lines, so that an offset finds
-/// its line by binary search and a changed text is counted again only from its first changed line.
-/// Lines that count what UsualCharacters says take next to no memory. Offsets are ints where they
-/// are handed out, so counting stops at the first line that would reach past the largest int; the
-/// lines before it are all that offsets can name.
-class CharacterIndex {
+/// The table of where each text line starts among the characters of a text that puts one line
+/// break character after every line, and nothing else: a running count of UTF-16 characters over
+/// the lines, which it is handed line by line (OffsetCounter decodes them), so that an offset
+/// finds its line by binary search and a changed text is counted again only from its first
+/// changed line. Lines that count what UsualCharacters says take next to no memory. Offsets are
+/// ints where they are handed out, so counting stops at the first line that would reach past the
+/// largest int; the lines before it are all that offsets can name.
+class LineStartTable {
  public:
   static constexpr std::uint64_t MaxOffset = INT_MAX;
 
-  CharacterIndex() = default;
-  /// An index of `text`'s lines; it must be told of every change of them (forgetFrom).
-  explicit CharacterIndex(const text::LogText& text) : text_(&text) {}
+  LineStartTable() = default;
+  /// A table of `text`'s lines; it must be told of every change of them (forgetFrom).
+  explicit LineStartTable(const text::LogText& text) : text_(&text) {}
 
   /// Forgets what is known of lines `from` on, whose characters changed.
   void forgetFrom(std::size_t from);
@@ -68,7 +69,7 @@ class CharacterIndex {
   std::size_t lineAt(std::uint64_t offset) const { return ends_.lineAt(offset); }
   /// Characters of the counted lines with their line breaks.
   std::uint64_t total() const { return ends_.total(); }
-  /// The bytes this index takes now.
+  /// The bytes this table takes now.
   std::uint64_t memoryUsed() const { return ends_.memoryUsed(); }
 
  private:
