@@ -14,6 +14,7 @@
 
 #include "bench/log_generator.h"
 #include "platform/testing/string_file.h"
+#include "shell/text_area/accessibility/log_view_accessible.h"
 #include "shell/text_area/accessibility/log_view_events.h"
 #include "shell/text_area/accessibility/offset_counter.h"
 #include "shell/text_area/accessibility/screen_reader_text.h"
@@ -193,7 +194,7 @@ BENCHMARK(BM_AppendAndShow)->Unit(benchmark::kMillisecond);
 void rewriteLog(benchmark::State& state, bool listening) {
   StandaloneLogView view;
   setUpLikeTheWindow(view);
-  ScreenReaderText reader(view);
+  const auto reader = makeReadable(view);
   // Nobody listens without the sink: Qt's accessibility isn't active here.
   if (listening) {
     LogViewEvents::setEventSink([](QAccessibleEvent* event) {
@@ -210,7 +211,7 @@ void rewriteLog(benchmark::State& state, bool listening) {
     platform::testing::StringFile file(second ? logText() : other, std::size_t{256} << 10);
     second = !second;
     // The screen reader has read the text.
-    benchmark::DoNotOptimize(reader.offsets().count());
+    benchmark::DoNotOptimize(reader->offsets().count());
     state.ResumeTiming();
     view.readLines(file, ~std::uint64_t{0});
     view.scrollLines(view.lineCount() - 1);

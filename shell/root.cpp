@@ -16,6 +16,8 @@
 #include "platform/command_line.h"
 #include "platform/time_format.h"
 #include "shell/colours.h"
+#include "shell/text_area/accessibility/log_view_accessible.h"
+#include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/memo.h"
 
@@ -87,6 +89,8 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
   Label1->setPalette(silverText);
 
   Memo1 = new Memo(this);
+  // Readable before anything asks for its accessible interface, which Qt keeps once made.
+  screenReaderText_ = makeReadable(Memo1->logView());
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(1, 0, 793, 481);
   Memo1->setText("Memo1");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include "platform/file_system.h"
 
 class QLabel;
+class ScreenReaderText;
 class QProgressBar;
 class QTimer;
 class Memo;
@@ -69,6 +71,8 @@ class Tf_root : public QWidget, public core::WindowOperations {
   /// tick runs now, at the next one.
   void reloadAtOnce();
 
+  /// What screen readers meet of the text area.
+  std::unique_ptr<ScreenReaderText> screenReaderText_;
   platform::RealFileSystem files_;
   platform::RealClock clock_;
   core::FileWatcher watcher_;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/text_area/accessibility/log_view_accessible.h"
 #include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 #include "text/file_store.h"
@@ -75,7 +76,7 @@ class StoredView {
 
   text::testing::OneFile disk;
   StandaloneLogView view;
-  ScreenReaderText reader{view};
+  std::unique_ptr<ScreenReaderText> reader = makeReadable(view);
 };
 
 TEST(LogViewFileChangedTest, WhatFindsTheFileChangedEmptiesTheViewUntilTheFileIsReadAgain) {

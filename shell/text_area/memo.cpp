@@ -12,7 +12,6 @@
 #include "platform/available_memory.h"
 #include "platform/exception.h"
 #include "shell/busy_pointer.h"
-#include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/editor_face.h"
 #include "shell/text_area/log_view.h"
 #include "shell/text_area/shown_text.h"
@@ -32,9 +31,6 @@ Memo::Memo(QWidget* parent, int maxDisplayLines)
     : QWidget(parent),
       editor_(new EditorFace(this)),
       logView_(new LogView(text_, this, maxDisplayLines)),
-      // The one place the text area reaches into the accessibility room: this makes the log
-      // view readable by screen readers, and installs their interface for it.
-      screenReaderText_(std::make_unique<ScreenReaderText>(*logView_)),
       faces_(new QStackedLayout(this)) {
   connect(logView_, &LogView::fileChanged, this, &Memo::fileChanged);
   connect(logView_, &LogView::fileUnreadable, this, &Memo::fileUnreadable);

@@ -16,7 +16,6 @@
 class EditorFace;
 class LogView;
 class QStackedLayout;
-class ScreenReaderText;
 
 /// The window's text area. Texts cross this API as bytes; a file's lines read back each ended by
 /// CR LF. They are shown decoded as UTF-8, and each byte that isn't UTF-8 as its Windows-1252
@@ -41,6 +40,9 @@ class Memo : public QWidget {
   /// A text of more than `maxDisplayLines` display lines is refused with CapacityExceededMessage.
   explicit Memo(QWidget* parent = nullptr, int maxDisplayLines = INT_MAX);
   ~Memo() override;
+
+  /// The read-only face, for whoever makes it readable by screen readers.
+  LogView& logView() { return *logView_; }
 
   /// The whole content; what the program set, byte for byte (a file's lines each ended by CR LF),
   /// unless the user typed since.
@@ -162,8 +164,6 @@ class Memo : public QWidget {
   std::optional<text::FilePlace> aheadPlace_;
   EditorFace* const editor_;
   LogView* const logView_;
-  /// What screen readers meet of the log view.
-  std::unique_ptr<ScreenReaderText> screenReaderText_;
   QStackedLayout* const faces_;
   Face face_ = Face::Editor;
   Pending pending_ = Pending::Nothing;

@@ -21,7 +21,9 @@
 
 #include "platform/exception.h"
 #include "platform/testing/string_file.h"
+#include "shell/text_area/accessibility/log_view_accessible.h"
 #include "shell/text_area/accessibility/log_view_events.h"
+#include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/log_view.h"
 
 namespace {
@@ -481,6 +483,7 @@ TEST_F(MemoTest, TheCaretGoesToTheNewestLineAtEveryReloadButOnlyAChangeIsTold) {
   for (int word = 1; word <= 60; ++word)
     longest += " Wort" + std::to_string(word);
   const std::string log = numberedLines(50) + longest + "\r\n";
+  const std::unique_ptr<ScreenReaderText> readable = makeReadable(memo_.logView());
   // The first reload fills the log view while it is still hidden behind the editor.
   reload(memo_, log);
   const int top = memo_.firstVisibleLine();

@@ -52,6 +52,11 @@ Result LogViewAccessible::answered(Result otherwise, Work&& work) const noexcept
 LogViewAccessible::LogViewAccessible(LogView* view)
     : QAccessibleWidget(view, QAccessible::EditableText) {}
 
+std::unique_ptr<ScreenReaderText> makeReadable(LogView& view) {
+  LogViewAccessible::install();
+  return std::make_unique<ScreenReaderText>(view);
+}
+
 void LogViewAccessible::install() {
   static bool installed = false;
   if (!installed) {

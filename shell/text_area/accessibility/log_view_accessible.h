@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QAccessibleWidget>
 
 #include "shell/text_area/accessibility/text_events.h"
@@ -7,6 +9,11 @@
 
 class LogView;
 class OffsetCounter;
+class ScreenReaderText;
+
+/// Makes `view` readable by screen readers for as long as what it gives lives: its text as they
+/// meet it, and the accessible interface of log views installed.
+std::unique_ptr<ScreenReaderText> makeReadable(LogView& view);
 
 /// The log view as accessibility clients see it: a read-only, multi-line text whose characters are
 /// the text as copy gives it (lines joined with "\n"), with the view's caret and selection. It is

@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include "shell/text_area/accessibility/log_view_accessible.h"
-
 ScreenReaderText::ScreenReaderText(LogView& view)
     : view_(view),
       hooked_(&view),
@@ -11,7 +9,6 @@ ScreenReaderText::ScreenReaderText(LogView& view)
       offsets_(text_),
       changeTeller_(text_, offsets_),
       events_(&view) {
-  LogViewAccessible::install();
   view.setChangeHook(this);
 }
 

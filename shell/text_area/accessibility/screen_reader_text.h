@@ -10,8 +10,8 @@
 /// A log view's text as screen readers meet it: the character offsets they name places by, kept
 /// across changes of the text, and what they are told of changes, caret moves and selections,
 /// as Qt's accessibility events. It hears of the view's changes through the view's change hook,
-/// and the view's accessible interface (LogViewAccessible) answers from its offsets. Making one
-/// for a view makes the view readable: it installs the accessible interface for log views.
+/// and the view's accessible interface (LogViewAccessible) answers from its offsets; makeReadable
+/// makes one for a view.
 class ScreenReaderText : public LogView::ChangeHook {
  public:
   /// Hooks into `view` until either goes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,6 @@ class ReadableLogViewTest : public testing::Test {
   }
 
   StandaloneLogView view_;
-  ScreenReaderText reader_{view_};
+  std::unique_ptr<ScreenReaderText> reader_ = makeReadable(view_);
   LogViewAccessible accessible_{&view_};
 };
