@@ -17,7 +17,7 @@
 #include "shell/text_area/character_offsets.h"
 #include "shell/text_area/log_view_accessible.h"
 #include "shell/text_area/testing/standalone_log_view.h"
-#include "shell/text_area/word_wrap.h"
+#include "shell/text_area/wrap/word_wrap.h"
 #include "shell/text_area/wrap_cache.h"
 #include "text/line_breaks.h"
 

@@ -28,11 +28,11 @@
 #include <QRect>
 #include <QRegion>
 
-#include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/line_painter.h"
 #include "shell/text_area/log_layout.h"
 #include "shell/text_area/selection.h"
-#include "shell/text_area/word_wrap.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/word_wrap.h"
 #include "text/log_text.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/command_line.h"
 #include "platform/time_format.h"
 #include "shell/colours.h"
-#include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/memo.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 
 Tf_root* f_root = nullptr;
 

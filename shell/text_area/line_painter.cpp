@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include "shell/text_area/control_boxes.h"
+#include "shell/colours.h"
+#include "shell/text_area/wrap/control_boxes.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
       drawRun(i);
       if (text[i] != u'\t')
         boxes.draw(painter, style_.left + toPixels(before), top, style_.rowHeight,
-                   text[i].unicode());
+                   text[i].unicode(), colours::ControlBox);
       runBegin = i + 1;
       runX = x;
     }
@@ -150,7 +151,7 @@ void LinePainter::paintShapedPart(QPainter& painter, const LineLayout& layout, i
     const qreal leading = textLine.cursorToX(i, QTextLine::Leading);
     const qreal trailing = textLine.cursorToX(i, QTextLine::Trailing);
     boxes.draw(painter, style_.left + std::min(leading, trailing), top, style_.rowHeight,
-               text[i].unicode());
+               text[i].unicode(), colours::ControlBox);
   }
   painter.restore();
 }

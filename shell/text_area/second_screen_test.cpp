@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/text_area/word_wrap.h"
+#include "shell/text_area/wrap/word_wrap.h"
 #include "shell/text_area/wrap_cache.h"
 #include "text/log_text.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/text_area/byte_scan.h"
 #include "shell/text_area/spread_count.h"
+#include "shell/text_area/wrap/byte_scan.h"
 
 // Most lines are counted from their bytes alone, with a table of advances; only the few others
 // are decoded and laid out with the font. Short ASCII lines aren't measured at all: a log of

@@ -12,7 +12,7 @@
 
 #include "shell/text_area/provisional_lines.h"
 #include "shell/text_area/spread_count.h"
-#include "shell/text_area/word_wrap.h"
+#include "shell/text_area/wrap/word_wrap.h"
 #include "text/log_text.h"
 #include "text/running_totals.h"
 

@@ -1,6 +1,6 @@
-#include "shell/text_area/shaped_run_breaker.h"
+#include "shell/text_area/wrap/shaped_run_breaker.h"
 
-#include "shell/text_area/character_classes.h"
+#include "shell/text_area/wrap/character_classes.h"
 
 // Runs between break opportunities: common ones character by character, others shaped as a whole,
 // or cluster by cluster where they are too long or too wide for that. Qt sets spaces, digits and

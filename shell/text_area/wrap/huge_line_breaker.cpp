@@ -1,13 +1,13 @@
-#include "shell/text_area/huge_line_breaker.h"
+#include "shell/text_area/wrap/huge_line_breaker.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <QString>
 
-#include "shell/text_area/byte_decoding.h"
-#include "shell/text_area/character_classes.h"
-#include "shell/text_area/display_line_breaker.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/character_classes.h"
+#include "shell/text_area/wrap/display_line_breaker.h"
 
 // A line of common characters is cut anywhere between characters, and its pieces are broken one
 // after the other with the breaker kept. A shaped line is cut right after a space a non-blank

@@ -4,9 +4,9 @@
 
 #include <QStringView>
 
-#include "shell/text_area/display_line_breaker.h"
-#include "shell/text_area/glyph_advances.h"
-#include "shell/text_area/shaped_widths.h"
+#include "shell/text_area/wrap/display_line_breaker.h"
+#include "shell/text_area/wrap/glyph_advances.h"
+#include "shell/text_area/wrap/shaped_widths.h"
 
 /// Runs longer than this (in UTF-16 units) are measured cluster by cluster, never shaped whole.
 inline constexpr qsizetype MaxShapedRun = 256;

@@ -1,10 +1,10 @@
-#include "shell/text_area/line_layout.h"
+#include "shell/text_area/wrap/line_layout.h"
 
 #include <algorithm>
 
-#include "shell/text_area/byte_decoding.h"
-#include "shell/text_area/character_classes.h"
-#include "shell/text_area/shaped_widths.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/character_classes.h"
+#include "shell/text_area/wrap/shaped_widths.h"
 
 // A line held as UTF-16 answers from its text. A huge line holds only where its display lines
 // begin and, every PartsPerWindow of them, where that display line begins in its bytes: a window

@@ -1,4 +1,4 @@
-#include "shell/text_area/character_classes.h"
+#include "shell/text_area/wrap/character_classes.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -42,9 +43,10 @@ class ControlBoxes {
   /// around it takes. The format ranges returned carry the spacing and are to be set on the
   /// layout; none when `text` holds no control.
   QList<QTextLayout::FormatRange> standInsFor(QString& text) const;
-  /// Draws the box of `c` into the room its advance takes from `left`, on the row of `rowHeight`
-  /// pixels from `top`. Leaves the painter as it was.
-  void draw(QPainter& painter, qreal left, int top, int rowHeight, char32_t c) const;
+  /// Draws the box of `c` in `colour` into the room its advance takes from `left`, on the row of
+  /// `rowHeight` pixels from `top`. Leaves the painter as it was.
+  void draw(QPainter& painter, qreal left, int top, int rowHeight, char32_t c,
+            const QColor& colour) const;
 
  private:
   /// C0 at 0 to 31, DEL at 32, C1 at 33 to 64.

@@ -1,4 +1,4 @@
-#include "shell/text_area/line_geometry.h"
+#include "shell/text_area/wrap/line_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/text_area/control_boxes.h"
+#include "shell/text_area/wrap/control_boxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
-
-#include "shell/colours.h"
 
 namespace {
 
@@ -80,7 +78,8 @@ QList<QTextLayout::FormatRange> ControlBoxes::standInsFor(QString& text) const {
   return standIns;
 }
 
-void ControlBoxes::draw(QPainter& painter, qreal left, int top, int rowHeight, char32_t c) const {
+void ControlBoxes::draw(QPainter& painter, qreal left, int top, int rowHeight, char32_t c,
+                        const QColor& colour) const {
   const int width = advance(c) / 64;
   const int x = static_cast<int>(std::lround(left));
   const int height =
@@ -88,7 +87,7 @@ void ControlBoxes::draw(QPainter& painter, qreal left, int top, int rowHeight, c
   const int y = top + (rowHeight - height) / 2;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(colours::ControlBox, Frame));
+  painter.setPen(QPen(colour, Frame));
   painter.setBrush(Qt::NoBrush);
   // A rectangle drawn with a pen of one pixel covers one more pixel than its width and height.
   painter.drawRect(QRect(x + Gap, y, width - 2 * Gap - 1, height - 1));

@@ -1,4 +1,4 @@
-#include "shell/text_area/shaped_widths.h"
+#include "shell/text_area/wrap/shaped_widths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
-#include "shell/text_area/byte_decoding.h"
-#include "shell/text_area/glyph_advances.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/glyph_advances.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "shell/text_area/word_wrap.h"
+#include "shell/text_area/wrap/word_wrap.h"
 
 #include <QFontMetrics>
 
-#include "shell/text_area/byte_decoding.h"
-#include "shell/text_area/display_line_breaker.h"
-#include "shell/text_area/huge_line_breaker.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/display_line_breaker.h"
+#include "shell/text_area/wrap/huge_line_breaker.h"
 
 // The word wrap chooses among its parts. A line is counted from its bytes where it can be: by
 // CommonLineBreaker for common characters, by ShapedLineCounter for shaped runs between blanks;

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/text_area/common_line_breaker.h"
-#include "shell/text_area/glyph_advances.h"
-#include "shell/text_area/line_layout.h"
-#include "shell/text_area/shaped_run_breaker.h"
+#include "shell/text_area/wrap/common_line_breaker.h"
+#include "shell/text_area/wrap/glyph_advances.h"
+#include "shell/text_area/wrap/line_layout.h"
+#include "shell/text_area/wrap/shaped_run_breaker.h"
 
 /// Breaks a huge line into display lines a piece of its bytes at a time, so that it is never held
 /// as UTF-16 whole, with the same decisions as for a line decoded whole.

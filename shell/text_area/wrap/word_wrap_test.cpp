@@ -1,6 +1,6 @@
-#include "shell/text_area/word_wrap.h"
+#include "shell/text_area/wrap/word_wrap.h"
 
-#include "shell/text_area/character_classes.h"
+#include "shell/text_area/wrap/character_classes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/text_area/glyph_advances.h"
+#include "shell/text_area/wrap/glyph_advances.h"
 
 // The greedy choice of breaks from the measures alone: whoever cuts a line into units (characters,
 // runs shaped as a whole, clusters) hands them here in order, already measured, and learns where

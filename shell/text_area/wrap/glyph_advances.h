@@ -9,7 +9,7 @@
 #include <QFontMetricsF>
 #include <QStringView>
 
-#include "shell/text_area/control_boxes.h"
+#include "shell/text_area/wrap/control_boxes.h"
 
 class QFont;
 

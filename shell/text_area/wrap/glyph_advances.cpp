@@ -1,4 +1,4 @@
-#include "shell/text_area/glyph_advances.h"
+#include "shell/text_area/wrap/glyph_advances.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // is ASCII, which is taken eight bytes at a time; the rest is checked against the table of
 // well-formed UTF-8 sequences, and any byte that fails it stands for itself in Windows-1252.
 
-#include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/text_area/control_boxes.h"
+#include "shell/text_area/wrap/control_boxes.h"
 
 #include <cmath>
 #include <set>

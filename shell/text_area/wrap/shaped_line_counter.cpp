@@ -1,11 +1,11 @@
-#include "shell/text_area/shaped_line_counter.h"
+#include "shell/text_area/wrap/shaped_line_counter.h"
 
 #include <algorithm>
 
-#include "shell/text_area/byte_decoding.h"
-#include "shell/text_area/character_classes.h"
-#include "shell/text_area/display_line_breaker.h"
-#include "shell/text_area/shaped_run_breaker.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/character_classes.h"
+#include "shell/text_area/wrap/display_line_breaker.h"
+#include "shell/text_area/wrap/shaped_run_breaker.h"
 
 // The decisions ShapedRunBreaker takes, for a line whose runs end at blanks only: a run of common
 // characters is measured from its bytes, any other is looked up by its bytes. Whatever would need

@@ -4,8 +4,8 @@
 
 #include <QFont>
 
-#include "shell/text_area/glyph_advances.h"
-#include "shell/text_area/line_layout.h"
+#include "shell/text_area/wrap/glyph_advances.h"
+#include "shell/text_area/wrap/line_layout.h"
 
 class QTextLayout;
 

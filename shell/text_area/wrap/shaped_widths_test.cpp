@@ -1,4 +1,4 @@
-#include "shell/text_area/shaped_widths.h"
+#include "shell/text_area/wrap/shaped_widths.h"
 
 #include <vector>
 

@@ -10,8 +10,8 @@
 #include <QFontMetricsF>
 #include <QStringView>
 
-#include "shell/text_area/control_boxes.h"
-#include "shell/text_area/run_table.h"
+#include "shell/text_area/wrap/control_boxes.h"
+#include "shell/text_area/wrap/run_table.h"
 
 /// How wide runs of text that Qt must shape are (joined Arabic, Devanagari clusters, emoji
 /// sequences, right-to-left words), each set on its own, in 1/64 pixel. A log repeats its words

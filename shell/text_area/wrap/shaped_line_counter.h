@@ -6,10 +6,10 @@
 
 #include <QString>
 
-#include "shell/text_area/common_line_breaker.h"
-#include "shell/text_area/glyph_advances.h"
-#include "shell/text_area/run_table.h"
-#include "shell/text_area/shaped_widths.h"
+#include "shell/text_area/wrap/common_line_breaker.h"
+#include "shell/text_area/wrap/glyph_advances.h"
+#include "shell/text_area/wrap/run_table.h"
+#include "shell/text_area/wrap/shaped_widths.h"
 
 /// Counts the display lines of a shaped line from its bytes, without laying it out, where its runs
 /// end at blanks only: each run that isn't counted character by character is looked up by its

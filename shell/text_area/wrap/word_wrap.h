@@ -8,13 +8,13 @@
 
 #include <QFont>
 
-#include "shell/text_area/common_line_breaker.h"
-#include "shell/text_area/glyph_advances.h"
-#include "shell/text_area/line_geometry.h"
-#include "shell/text_area/line_layout.h"
-#include "shell/text_area/shaped_line_counter.h"
-#include "shell/text_area/shaped_run_breaker.h"
-#include "shell/text_area/shaped_widths.h"
+#include "shell/text_area/wrap/common_line_breaker.h"
+#include "shell/text_area/wrap/glyph_advances.h"
+#include "shell/text_area/wrap/line_geometry.h"
+#include "shell/text_area/wrap/line_layout.h"
+#include "shell/text_area/wrap/shaped_line_counter.h"
+#include "shell/text_area/wrap/shaped_run_breaker.h"
+#include "shell/text_area/wrap/shaped_widths.h"
 
 class QTextLayout;
 

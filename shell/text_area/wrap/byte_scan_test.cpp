@@ -1,4 +1,4 @@
-#include "shell/text_area/byte_scan.h"
+#include "shell/text_area/wrap/byte_scan.h"
 
 #include <random>
 #include <string>

@@ -8,8 +8,8 @@
 
 #include <QStringView>
 
-#include "shell/text_area/display_line_breaker.h"
-#include "shell/text_area/glyph_advances.h"
+#include "shell/text_area/wrap/display_line_breaker.h"
+#include "shell/text_area/wrap/glyph_advances.h"
 
 /// Lines of common characters (see character_classes.h), measured character by character from a
 /// table of advances: counted straight from their bytes, or broken from their decoded text.

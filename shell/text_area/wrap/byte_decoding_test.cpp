@@ -1,4 +1,4 @@
-#include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "shell/text_area/common_line_breaker.h"
+#include "shell/text_area/wrap/common_line_breaker.h"
 
-#include "shell/text_area/byte_decoding.h"
-#include "shell/text_area/character_classes.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/character_classes.h"
 
 // Lines of ASCII and of the common UTF-8 characters are counted straight from the bytes, with
 // advances from tables; breaking the decoded text takes the same decisions with the same advances
