@@ -187,7 +187,7 @@ void checkCounts(const Case& c, int parts) {
 }
 
 /// The caret steps through the whole line each way, stopping only between characters.
-void checkCaretSteps(const Case& c, const LineLayout& layout, const std::set<int>& boundaries) {
+void checkCaretSteps(const Case& c, const WrappedLine& layout, const std::set<int>& boundaries) {
   for (const int direction : {1, -1}) {
     int column = direction > 0 ? 0 : layout.length;
     const int last = direction > 0 ? layout.length : 0;
@@ -201,7 +201,7 @@ void checkCaretSteps(const Case& c, const LineLayout& layout, const std::set<int
 }
 
 /// Hit testing at the pen position where each display line begins gives that place.
-void checkHitAtStarts(const Case& c, WordWrap& wrap, const LineLayout& layout) {
+void checkHitAtStarts(const Case& c, WordWrap& wrap, const WrappedLine& layout) {
   for (int part = 0; part < layout.partCount(); ++part) {
     const int begin = layout.partBegin(part);
     c.check(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)) == begin,
@@ -210,10 +210,10 @@ void checkHitAtStarts(const Case& c, WordWrap& wrap, const LineLayout& layout) {
 }
 
 /// A huge line, broken and decoded a piece at a time, wraps, counts and steps as held whole.
-void checkHugeLine(const Case& c, const LineLayout& whole, std::size_t pieceBytes) {
+void checkHugeLine(const Case& c, const WrappedLine& whole, std::size_t pieceBytes) {
   WordWrap windowed(c.font, c.width);
   windowed.setHugeLine(0, pieceBytes);
-  const LineLayout layout = windowed.layOut(c.line);
+  const WrappedLine layout = windowed.layOut(c.line);
   c.check(layout.starts == whole.starts && layout.length == whole.length &&
               layout.shaped == whole.shaped && layout.rightToLeft == whole.rightToLeft,
           "a huge line breaks otherwise than held whole");
@@ -303,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 
   WordWrap wrap(c.font, c.width);
-  const LineLayout layout = wrap.layOut(c.line);
+  const WrappedLine layout = wrap.layOut(c.line);
   const int parts = layout.partCount();
   const QString decoded = decodeLogBytes(c.line);
   c.check(layout.text == decoded && layout.length == decoded.size(),

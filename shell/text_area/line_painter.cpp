@@ -40,7 +40,7 @@ void LinePainter::paint(QPainter& painter, int firstDisplayLine, int top, const 
   const int bottom = area.bottom();
   painter.setFont(style_.plainFont);
   for (; top <= bottom && line < lineCount; top += style_.rowHeight) {
-    const LineLayout& laidOut = layout_.layout(line);
+    const WrappedLine& laidOut = layout_.layout(line);
     const int parts = laidOut.partCount();
     if (top + style_.rowHeight > area.top()) {
       const SelectedSpan selected = selectedIn(laidOut, line, part, selection);
@@ -56,7 +56,7 @@ void LinePainter::paint(QPainter& painter, int firstDisplayLine, int top, const 
   }
 }
 
-LinePainter::SelectedSpan LinePainter::selectedIn(const LineLayout& layout, std::size_t line,
+LinePainter::SelectedSpan LinePainter::selectedIn(const WrappedLine& layout, std::size_t line,
                                                   int part, const Selection& selection) {
   const auto [from, to] = selection.range();
   if (from == to || line < from.line || line > to.line)
@@ -66,7 +66,7 @@ LinePainter::SelectedSpan LinePainter::selectedIn(const LineLayout& layout, std:
           line < to.line && part + 1 == layout.partCount()};
 }
 
-void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int part, int top,
+void LinePainter::paintPart(QPainter& painter, const WrappedLine& layout, int part, int top,
                             SelectedSpan selected) {
   WordWrap& wrap = layout_.wrap();
   const int end = layout.partEnd(part);
@@ -112,7 +112,7 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
   drawRun(text.size());
 }
 
-void LinePainter::paintShapedPart(QPainter& painter, const LineLayout& layout, int part, int top,
+void LinePainter::paintShapedPart(QPainter& painter, const WrappedLine& layout, int part, int top,
                                   SelectedSpan selected) {
   const QTextLayout& shaped = layout_.wrap().shapedPart(layout, part);
   const QTextLine textLine = shaped.lineAt(0);

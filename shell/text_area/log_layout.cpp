@@ -44,7 +44,7 @@ std::pair<TextPosition, TextPosition> LogLayout::displayLineBounds(TextPosition 
   if (position.line >= text_.lineCount())
     return {position, position};
   const int part = displayLineOf(position) - firstDisplayLineOf(position.line);
-  const LineLayout& line = layout(position.line);
+  const WrappedLine& line = layout(position.line);
   return {{position.line, line.partBegin(part)}, {position.line, line.partEnd(part)}};
 }
 
@@ -62,7 +62,7 @@ TextPosition LogLayout::nextPosition(TextPosition from, int direction) {
     if (from.line > 0)
       return {from.line - 1, lineLength(from.line - 1)};
   } else if (from.line < text_.lineCount()) {
-    const LineLayout& line = layout(from.line);
+    const WrappedLine& line = layout(from.line);
     if (from.column < line.length)
       return {from.line, WordWrap::nextColumn(line, from.column, 1)};
     if (TextPosition{from.line + 1, 0} <= endOf(text_))
@@ -74,7 +74,7 @@ TextPosition LogLayout::nextPosition(TextPosition from, int direction) {
 std::pair<std::int64_t, std::int64_t> LogLayout::characterSpan(TextPosition position) {
   if (position.line >= text_.lineCount())
     return {0, 0};
-  const LineLayout& line = layout(position.line);
+  const WrappedLine& line = layout(position.line);
   const int part = displayLineOf(position) - firstDisplayLineOf(position.line);
   const std::int64_t left = wrap().xOf(line, part, position.column);
   return {left, position.column < line.partEnd(part) ? wrap().xOf(line, part, position.column + 1)

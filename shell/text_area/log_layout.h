@@ -14,7 +14,8 @@
 /// The display lines of a text at one font and width, without a widget: how many there are, which
 /// text line each belongs to, where each starts and ends, and the pen position of a place within
 /// one. A text line's display lines are its "parts", numbered from 0. Only the lines a change
-/// touched are counted again, and only the lines asked for are decoded and laid out.
+/// touched are counted again, and only the lines asked for are decoded and laid out, each as a
+/// WrappedLine.
 class LogLayout {
  public:
   /// Message of the error a text is refused with when it has more display lines than can be
@@ -61,7 +62,7 @@ class LogLayout {
   int displayLineOf(TextPosition position);
 
   /// Text line `line` decoded and broken into display lines; kept while few are asked for.
-  const LineLayout& layout(std::size_t line) { return wrap_.layout(text_, line); }
+  const WrappedLine& layout(std::size_t line) { return wrap_.layout(text_, line); }
   /// How many UTF-16 units text line `line` has; 0 for the place after a final line break.
   int lineLength(std::size_t line);
   /// Pen position (1/64 px from the display line's left) of `position` on its display line.

@@ -301,7 +301,7 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, std::si
   return countLines(text, from, lines, *wrap_, alwaysFits_, fetched, add);
 }
 
-const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line) {
+const WrappedLine& WrapCache::layout(const text::LogText& text, std::size_t line) {
   const auto known = layouts_.find(line);
   if (known != layouts_.end())
     return known->second;
@@ -320,7 +320,7 @@ const LineLayout& WrapCache::layout(const text::LogText& text, std::size_t line)
     return bytes;
   };
   // A line numbered for now takes its place in the numbering once its display lines are known.
-  const auto keep = [&](LineLayout made) -> const LineLayout& {
+  const auto keep = [&](WrappedLine made) -> const WrappedLine& {
     if (provisional_)
       provisional_->settle(line, made.partCount());
     return layouts_.emplace(line, std::move(made)).first->second;

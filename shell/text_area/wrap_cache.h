@@ -77,7 +77,7 @@ class WrapCache {
 
   /// The layout of `line`, made on first use and kept while the cache stays small; a huge line's
   /// is kept while few others are.
-  const LineLayout& layout(const text::LogText& text, std::size_t line);
+  const WrappedLine& layout(const text::LogText& text, std::size_t line);
 
   WordWrap& wrap() { return *wrap_; }
 
@@ -120,7 +120,7 @@ class WrapCache {
   text::RunningTotals displayLines_;
   /// While the count goes on elsewhere: how the lines past displayLines_ are numbered meanwhile.
   std::optional<ProvisionalLines> provisional_;
-  std::unordered_map<std::size_t, LineLayout> layouts_;
+  std::unordered_map<std::size_t, WrappedLine> layouts_;
   /// Bytes of ASCII without tabs that take one display line, whatever they are.
   std::size_t alwaysFits_ = 0;
   const std::atomic<bool>* stop_ = nullptr;

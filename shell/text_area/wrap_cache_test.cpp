@@ -218,8 +218,8 @@ TEST(WrapCacheTest, AStoredHugeLineIsLaidOutAsHeldAndItsWindowsReadFromTheFile) 
   heldCache.reset(windowFont(), 300);
   WrapCache storedCache;
   storedCache.reset(windowFont(), 300);
-  const LineLayout& expected = heldCache.layout(held, 1);
-  const LineLayout& huge = storedCache.layout(stored, 1);
+  const WrappedLine& expected = heldCache.layout(held, 1);
+  const WrappedLine& huge = storedCache.layout(stored, 1);
   ASSERT_FALSE(huge.windowStarts.empty());
   EXPECT_EQ(huge.starts, expected.starts);
   for (int part = 0; part < huge.partCount(); part += huge.partCount() / 7)
@@ -302,7 +302,7 @@ TEST(WrapCacheTest, AHugeLineStaysLaidOutWhileThousandsOfOthersAreShown) {
   WrapCache cache;
   cache.reset(windowFont(), 300);
   ASSERT_TRUE(cache.countRest(text, INT_MAX));
-  const LineLayout& huge = cache.layout(text, 0);
+  const WrappedLine& huge = cache.layout(text, 0);
   ASSERT_FALSE(huge.windowStarts.empty());
   const QString shown = huge.partText(0).toString();  // decodes a window, kept with the layout
   ASSERT_EQ(huge.windows.size(), 1u);
@@ -310,7 +310,7 @@ TEST(WrapCacheTest, AHugeLineStaysLaidOutWhileThousandsOfOthersAreShown) {
   for (std::size_t line = 1; line < text.lineCount(); ++line)
     EXPECT_EQ(cache.layout(text, line).text,
               QString::fromStdString("line " + std::to_string(line - 1)));
-  const LineLayout& again = cache.layout(text, 0);
+  const WrappedLine& again = cache.layout(text, 0);
   EXPECT_EQ(again.windows.size(), 1u) << "laid out again";
   EXPECT_EQ(again.partText(0), shown);
 }

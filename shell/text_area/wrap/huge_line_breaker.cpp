@@ -14,17 +14,17 @@
 // follows, so that no run is cut; the next piece's text begins a little before its runs, where
 // the breaking of runs needs to see: at the letter that spaces, digits and punctuation after it
 // are measured from, or else at that space, which tells whether a display line may begin after
-// it. The line's windows (LineLayout::PartsPerWindow display lines each) are found in its bytes
+// it. The line's windows (WrappedLine::PartsPerWindow display lines each) are found in its bytes
 // once its display lines are known.
 
-bool HugeLineBreaker::breakLine(std::string_view bytes, LineLayout& layout, bool windows) {
+bool HugeLineBreaker::breakLine(std::string_view bytes, WrappedLine& layout, bool windows) {
   layout.windowStarts.clear();
   if (!breakCommonPieces(bytes, layout) && !breakShapedPieces(bytes, layout))
     return false;
   if (windows) {
     std::size_t byte = 0;
     int reached = 0;
-    for (std::size_t part = 0; part < layout.starts.size(); part += LineLayout::PartsPerWindow) {
+    for (std::size_t part = 0; part < layout.starts.size(); part += WrappedLine::PartsPerWindow) {
       advanceToColumn(bytes, layout.starts[part], byte, reached);
       layout.windowStarts.push_back(byte);
     }
@@ -32,7 +32,7 @@ bool HugeLineBreaker::breakLine(std::string_view bytes, LineLayout& layout, bool
   return true;
 }
 
-bool HugeLineBreaker::breakCommonPieces(std::string_view bytes, LineLayout& layout) {
+bool HugeLineBreaker::breakCommonPieces(std::string_view bytes, WrappedLine& layout) {
   layout.starts.assign(1, 0);
   DisplayLineBreaker breaker(width_, advances_, &layout.starts);
   QString piece;
@@ -52,7 +52,7 @@ bool HugeLineBreaker::breakCommonPieces(std::string_view bytes, LineLayout& layo
   return true;
 }
 
-bool HugeLineBreaker::breakShapedPieces(std::string_view bytes, LineLayout& layout) {
+bool HugeLineBreaker::breakShapedPieces(std::string_view bytes, WrappedLine& layout) {
   const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   // A line without such a space for this long is held whole.

@@ -6,8 +6,8 @@
 
 #include "shell/text_area/wrap/common_line_breaker.h"
 #include "shell/text_area/wrap/glyph_advances.h"
-#include "shell/text_area/wrap/line_layout.h"
 #include "shell/text_area/wrap/shaped_run_breaker.h"
+#include "shell/text_area/wrap/wrapped_line.h"
 
 /// Breaks a huge line into display lines a piece of its bytes at a time, so that it is never held
 /// as UTF-16 whole, with the same decisions as for a line decoded whole.
@@ -23,15 +23,15 @@ class HugeLineBreaker {
         pieceBytes_(pieceBytes) {}
 
   /// Finds where the display lines of `bytes` begin, and where its windows of display lines begin
-  /// in it when `windows` is set (LineLayout::windowStarts). False, with `layout` to be made again,
-  /// for a shaped line that can't be cut into pieces between its runs.
-  bool breakLine(std::string_view bytes, LineLayout& layout, bool windows);
+  /// in it when `windows` is set (WrappedLine::windowStarts). False, with `layout` to be made
+  /// again, for a shaped line that can't be cut into pieces between its runs.
+  bool breakLine(std::string_view bytes, WrappedLine& layout, bool windows);
 
  private:
   /// breakLine for a line of common characters; false for one that holds others.
-  bool breakCommonPieces(std::string_view bytes, LineLayout& layout);
+  bool breakCommonPieces(std::string_view bytes, WrappedLine& layout);
   /// breakLine for a shaped line; false where it finds no place to cut it.
-  bool breakShapedPieces(std::string_view bytes, LineLayout& layout);
+  bool breakShapedPieces(std::string_view bytes, WrappedLine& layout);
 
   GlyphAdvances& advances_;
   CommonLineBreaker& common_;

@@ -16,7 +16,7 @@ QFont measuredFont(const QFont& font) {
   return measured;
 }
 
-const QTextLayout& LineGeometry::shapedPart(const LineLayout& layout, int part) {
+const QTextLayout& LineGeometry::shapedPart(const WrappedLine& layout, int part) {
   if (const auto known = layout.shapedParts.find(part); known != layout.shapedParts.end())
     return *known->second;
   // A screenful of display lines is a few dozen; paging through a huge line must not keep them all.
@@ -46,7 +46,7 @@ const QTextLayout& LineGeometry::shapedPart(const LineLayout& layout, int part) 
   return *layout.shapedParts.emplace(part, std::move(shaped)).first->second;
 }
 
-std::int64_t LineGeometry::xOf(const LineLayout& layout, int part, int column) {
+std::int64_t LineGeometry::xOf(const WrappedLine& layout, int part, int column) {
   const int begin = layout.partBegin(part);
   if (layout.shaped) {
     const int at = std::clamp(column - begin, 0, layout.shapedLength(part));
@@ -60,7 +60,7 @@ std::int64_t LineGeometry::xOf(const LineLayout& layout, int part, int column) {
   return x;
 }
 
-int LineGeometry::columnAt(const LineLayout& layout, int part, std::int64_t x) {
+int LineGeometry::columnAt(const WrappedLine& layout, int part, std::int64_t x) {
   const int begin = layout.partBegin(part);
   const int end = layout.partEnd(part);
   if (layout.shaped) {

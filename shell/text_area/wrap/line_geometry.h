@@ -5,7 +5,7 @@
 #include <QFont>
 
 #include "shell/text_area/wrap/glyph_advances.h"
-#include "shell/text_area/wrap/line_layout.h"
+#include "shell/text_area/wrap/wrapped_line.h"
 
 class QTextLayout;
 
@@ -23,12 +23,12 @@ class LineGeometry {
       : font_(font), ascent_(ascent), advances_(advances), width_(width) {}
 
   /// Pen position (1/64 px from the display line's left) before `column` of display line `part`.
-  std::int64_t xOf(const LineLayout& layout, int part, int column);
+  std::int64_t xOf(const WrappedLine& layout, int part, int column);
   /// The column of display line `part` nearest to pen position `x` (1/64 px).
-  int columnAt(const LineLayout& layout, int part, std::int64_t x);
+  int columnAt(const WrappedLine& layout, int part, std::int64_t x);
   /// Qt's layout of display line `part` of a shaped line: one QTextLine at y 0 whose baseline is
   /// the font's, made on first use and kept with `layout` while few are asked for.
-  const QTextLayout& shapedPart(const LineLayout& layout, int part);
+  const QTextLayout& shapedPart(const WrappedLine& layout, int part);
 
  private:
   QFont font_;

@@ -46,8 +46,8 @@ int WordWrap::displayLines(std::string_view bytes) {
   return lines;
 }
 
-LineLayout WordWrap::layOut(std::string_view bytes, LineLayout::ByteSource source) {
-  LineLayout layout;
+WrappedLine WordWrap::layOut(std::string_view bytes, WrappedLine::ByteSource source) {
+  WrappedLine layout;
   if (bytes.size() > hugeLine_) {
     if (breakHugeLine(bytes, layout, true)) {
       layout.byteLength = bytes.size();
@@ -56,25 +56,25 @@ LineLayout WordWrap::layOut(std::string_view bytes, LineLayout::ByteSource sourc
       };
       return layout;
     }
-    layout = LineLayout{};
+    layout = WrappedLine{};
   }
   decodeAndBreak(bytes, layout);
   layout.rightToLeft = layout.shaped && layout.text.isRightToLeft();
   return layout;
 }
 
-void WordWrap::decodeAndBreak(std::string_view bytes, LineLayout& layout) {
+void WordWrap::decodeAndBreak(std::string_view bytes, WrappedLine& layout) {
   appendDecodedLogBytes(bytes, layout.text);
   layout.length = static_cast<int>(layout.text.size());
   breakLine(layout);
 }
 
-bool WordWrap::breakHugeLine(std::string_view bytes, LineLayout& layout, bool windows) {
+bool WordWrap::breakHugeLine(std::string_view bytes, WrappedLine& layout, bool windows) {
   return HugeLineBreaker(advances_, common_, shapedRuns_, widthFixed_, pieceBytes_)
       .breakLine(bytes, layout, windows);
 }
 
-void WordWrap::breakLine(LineLayout& layout) {
+void WordWrap::breakLine(WrappedLine& layout) {
   // Character by character while the characters are common; from the start again, run by run, once
   // another one comes.
   layout.starts.assign(1, 0);

@@ -11,10 +11,10 @@
 #include "shell/text_area/wrap/common_line_breaker.h"
 #include "shell/text_area/wrap/glyph_advances.h"
 #include "shell/text_area/wrap/line_geometry.h"
-#include "shell/text_area/wrap/line_layout.h"
 #include "shell/text_area/wrap/shaped_line_counter.h"
 #include "shell/text_area/wrap/shaped_run_breaker.h"
 #include "shell/text_area/wrap/shaped_widths.h"
+#include "shell/text_area/wrap/wrapped_line.h"
 
 class QTextLayout;
 
@@ -47,7 +47,7 @@ class WordWrap {
   /// The line `bytes` decoded and broken into display lines. A huge line keeps only where its
   /// display lines begin, and decodes its characters from bytes it asks `source` for when they
   /// are needed: by default from `bytes`, which must then outlive the layout.
-  LineLayout layOut(std::string_view bytes, LineLayout::ByteSource source = {});
+  WrappedLine layOut(std::string_view bytes, WrappedLine::ByteSource source = {});
   /// Lines of more bytes than this are huge, and they are decoded about `pieceBytes` at a time
   /// (for tests; 1 MiB and 256 KiB by default).
   void setHugeLine(std::size_t bytes, std::size_t pieceBytes) {
@@ -62,21 +62,21 @@ class WordWrap {
     return advances_.ofCharacterAt(text, index, x);
   }
   /// Pen position (1/64 px from the display line's left) before `column` of display line `part`.
-  std::int64_t xOf(const LineLayout& layout, int part, int column) {
+  std::int64_t xOf(const WrappedLine& layout, int part, int column) {
     return geometry_.xOf(layout, part, column);
   }
   /// The column of display line `part` nearest to pen position `x` (1/64 px).
-  int columnAt(const LineLayout& layout, int part, std::int64_t x) {
+  int columnAt(const WrappedLine& layout, int part, std::int64_t x) {
     return geometry_.columnAt(layout, part, x);
   }
   /// The column one step (a whole character or cluster) before (`direction` -1) or after (1)
   /// `column` of `layout`, kept within the line.
-  static int nextColumn(const LineLayout& layout, int column, int direction) {
+  static int nextColumn(const WrappedLine& layout, int column, int direction) {
     return layout.nextColumn(column, direction);
   }
   /// Qt's layout of display line `part` of a shaped line: one QTextLine at y 0 whose baseline is
   /// the font's, made on first use and kept with `layout` while few are asked for.
-  const QTextLayout& shapedPart(const LineLayout& layout, int part) {
+  const QTextLayout& shapedPart(const WrappedLine& layout, int part) {
     return geometry_.shapedPart(layout, part);
   }
 
@@ -102,11 +102,11 @@ class WordWrap {
 
  private:
   /// Decodes `bytes` into `layout.text` (empty before) and finds where its display lines begin.
-  void decodeAndBreak(std::string_view bytes, LineLayout& layout);
+  void decodeAndBreak(std::string_view bytes, WrappedLine& layout);
   /// For a huge line: as HugeLineBreaker::breakLine.
-  bool breakHugeLine(std::string_view bytes, LineLayout& layout, bool windows);
+  bool breakHugeLine(std::string_view bytes, WrappedLine& layout, bool windows);
   /// Finds where the display lines of `layout.text` begin, and whether it is shaped.
-  void breakLine(LineLayout& layout);
+  void breakLine(WrappedLine& layout);
 
   std::int64_t widthFixed_;
   GlyphAdvances advances_;
@@ -116,7 +116,7 @@ class WordWrap {
   ShapedLineCounter shapedCounter_;
   LineGeometry geometry_;
   /// Lines counted by laying them out are laid out here.
-  LineLayout counted_;
+  WrappedLine counted_;
   std::size_t hugeLine_ = std::size_t{1} << 20;
   std::size_t pieceBytes_ = std::size_t{1} << 18;
 };

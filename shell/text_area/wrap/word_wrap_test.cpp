@@ -55,7 +55,7 @@ TEST(WordWrapTest, CountingAgreesWithLayingOut) {
           std::vector<std::size_t>{ascii, common, alphabet.size()}[random() % 3];
       for (std::size_t i = 0; i < length; ++i)
         line += alphabet[random() % kinds];
-      const LineLayout layout = wrap.layOut(line);
+      const WrappedLine layout = wrap.layOut(line);
       EXPECT_EQ(wrap.displayLines(line), layout.partCount())
           << "width " << width << ": " << testing::PrintToString(line);
       if (kinds <= common) {
@@ -170,8 +170,8 @@ TEST(WordWrapTest, HugeLinesDecodedAWindowAtATimeWrapAsWhole) {
       SCOPED_TRACE(name + ", width " + std::to_string(width));
       WordWrap windowed(font, width);
       windowed.setHugeLine(1000, pieceBytes);
-      const LineLayout expected = whole.layOut(line);
-      const LineLayout layout = windowed.layOut(line);
+      const WrappedLine expected = whole.layOut(line);
+      const WrappedLine layout = windowed.layOut(line);
       ASSERT_EQ(layout.starts, expected.starts);
       ASSERT_EQ(layout.length, expected.length);
       EXPECT_EQ(layout.shaped, expected.shaped);
@@ -342,7 +342,7 @@ TEST(WordWrapTest, CjkBreaksBetweenCharactersButNotAtPunctuation) {
                 {"ＡＢ", "（Ｃ）"}},
        }) {
     WordWrap wrap(font, c.ems * em / 64);
-    const LineLayout layout = wrap.layOut(c.bytes);
+    const WrappedLine layout = wrap.layOut(c.bytes);
     EXPECT_FALSE(layout.shaped) << c.name;
     QStringList parts;
     for (int part = 0; part < layout.partCount(); ++part)
@@ -354,7 +354,7 @@ TEST(WordWrapTest, CjkBreaksBetweenCharactersButNotAtPunctuation) {
   // A Latin word in a Chinese line keeps together, and moves down whole.
   const QString latin = QStringLiteral("timeout");
   WordWrap wrap(font, static_cast<int>((3 * em + advances.of(U'x') * 5) / 64));
-  const LineLayout layout =
+  const WrappedLine layout =
       wrap.layOut("\xe8\xbf\x9e\xe6\x8e\xa5\xe8\xb6\x85timeout\xe9\x94\x99\xe8\xaf\xaf");
   ASSERT_EQ(layout.partCount(), 2);
   EXPECT_EQ(layout.text.mid(layout.partBegin(1)), QStringLiteral("timeout错误"));
@@ -390,7 +390,7 @@ TEST(WordWrapTest, NoDisplayLineIsWiderThanTheWidthUnlessOneCharacterIs) {
   QFont font(QStringLiteral("Verdana"));
   font.setPixelSize(13);
   WordWrap wrap(font, 120);
-  const LineLayout layout = wrap.layOut(
+  const WrappedLine layout = wrap.layOut(
       "Wolkenkratzerfensterputzerin \xc3\xa4rgert sich \xf0\x9f\x98\x80 gr\xc3\xb6\xc3\x9f"
       "er WWWWWWWWWWWWWWWWWWWWWWWWWWW x");
   ASSERT_GT(layout.partCount(), 3);
@@ -427,7 +427,7 @@ TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
            Sample{"combining marks", "x\xcc\xa3\xcc\x81 e\xcc\x81", false},
            Sample{"emoji sequence", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb", false},
        }) {
-    const LineLayout layout = wrap.layOut(sample.bytes);
+    const WrappedLine layout = wrap.layOut(sample.bytes);
     ASSERT_TRUE(layout.shaped) << sample.name;
     ASSERT_EQ(layout.partCount(), 1) << sample.name;
     std::int64_t oneByOne = 0;
@@ -478,7 +478,7 @@ TEST(WordWrapTest, HitTestingWhereRunsOfBothDirectionsMeetGivesAPlaceDrawnThere)
   for (const std::string& line : lines) {
     for (int width = 20; width < 400; width += 3) {
       WordWrap wrap(font, width);
-      const LineLayout layout = wrap.layOut(line);
+      const WrappedLine layout = wrap.layOut(line);
       ASSERT_TRUE(layout.rightToLeft);
       for (int part = 0; part < layout.partCount(); ++part) {
         const int begin = layout.partBegin(part);
@@ -506,7 +506,7 @@ TEST(WordWrapTest, HitTestingTakesTheFirstOfPlacesDrawnAtOneSpot) {
                            " \xad\xad\xf0\xa0\x80\x80\xf0\xa0\x80\x80 ab\xc2\xad\xc2\xad" + "cd";
   for (int width = 20; width < 400; width += 7) {
     WordWrap wrap(font, width);
-    const LineLayout layout = wrap.layOut(line);
+    const WrappedLine layout = wrap.layOut(line);
     ASSERT_FALSE(layout.shaped);
     for (int part = 0; part < layout.partCount(); ++part) {
       const int begin = layout.partBegin(part);
@@ -542,7 +542,7 @@ TEST(WordWrapTest, NoDisplayLineBeginsWithAMarkAfterACjkCharacter) {
                            "\xe6\x97\xa5\xcc\x81\xe6\x9c\xac\xef\xb8\x80\xe8\xaa\x9e"}) {
     for (int width = 1; width < 60; width += 3) {
       WordWrap wrap(font, width);
-      const LineLayout layout = wrap.layOut(line);
+      const WrappedLine layout = wrap.layOut(line);
       for (int part = 1; part < layout.partCount(); ++part)
         EXPECT_FALSE(layout.at(layout.partBegin(part)).isMark())
             << testing::PrintToString(line) << " at width " << width << ", display line " << part;
@@ -556,7 +556,7 @@ TEST(WordWrapTest, NoDisplayLineBeginsWithAMarkAfterACjkCharacter) {
                            "Wort \xcc\x81x \xd8\xa8\xd8\xa8 \xe2\x80\x8c\xd8\xa8"}) {
     for (int width = 24; width < 400; width += 3) {
       WordWrap wrap(font, width);
-      const LineLayout layout = wrap.layOut(line);
+      const WrappedLine layout = wrap.layOut(line);
       for (int part = 1; part < layout.partCount(); ++part) {
         const QChar first = layout.at(layout.partBegin(part));
         EXPECT_FALSE(first == QChar(0x200d) || first == QChar(0x200c) || first.isMark())

@@ -14,9 +14,10 @@
 
 class QTextLayout;
 
-/// One text line laid out for painting: its characters (controls as they are, not as their
-/// pictures) and where each of its display lines begins (starts.front() is 0).
-struct LineLayout {
+/// One text line as the word wrap broke it into display lines, for painting: its characters
+/// (controls as they are, not as their pictures) and where each of its display lines begins
+/// (starts.front() is 0). The display lines of the whole text are LogLayout's.
+struct WrappedLine {
   /// Display lines a huge line decodes at a time.
   static constexpr int PartsPerWindow = 64;
 

@@ -1,4 +1,4 @@
-#include "shell/text_area/wrap/line_layout.h"
+#include "shell/text_area/wrap/wrapped_line.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 // of display lines is decoded from there when one of them is asked for, and the few decoded
 // lately are kept. Only a window's bytes are asked for, anew each time, from the text or the file.
 
-QStringView LineLayout::partText(int part) const {
+QStringView WrappedLine::partText(int part) const {
   const int begin = partBegin(part);
   const int size = partEnd(part) - begin;
   if (windowStarts.empty())
@@ -34,7 +34,7 @@ QStringView LineLayout::partText(int part) const {
   return QStringView(known->second).mid(begin - partBegin(window * PartsPerWindow), size);
 }
 
-int LineLayout::nextColumn(int column, int direction) const {
+int WrappedLine::nextColumn(int column, int direction) const {
   if (shaped && windowStarts.empty())
     return static_cast<int>(clusterStep(text, column, direction));
   if (shaped) {
@@ -53,7 +53,7 @@ int LineLayout::nextColumn(int column, int direction) const {
   return next;
 }
 
-int LineLayout::shapedLength(int part) const {
+int WrappedLine::shapedLength(int part) const {
   const QStringView shown = partText(part);
   qsizetype end = shown.size();
   while (end > 0 && isBlank(shown[end - 1].unicode()))
