@@ -192,7 +192,7 @@ void checkCaretSteps(const Case& c, const WrappedLine& layout, const std::set<in
     int column = direction > 0 ? 0 : layout.length;
     const int last = direction > 0 ? layout.length : 0;
     while (column != last) {
-      const int next = WordWrap::nextColumn(layout, column, direction);
+      const int next = layout.nextColumn(column, direction);
       c.check((next - column) * direction > 0, "a caret step goes nowhere or back");
       c.check(boundaries.count(next) == 1, "the caret stops inside a character");
       column = next;
@@ -204,8 +204,9 @@ void checkCaretSteps(const Case& c, const WrappedLine& layout, const std::set<in
 void checkHitAtStarts(const Case& c, WordWrap& wrap, const WrappedLine& layout) {
   for (int part = 0; part < layout.partCount(); ++part) {
     const int begin = layout.partBegin(part);
-    c.check(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)) == begin,
-            "hit testing at a display line's start gives another place");
+    c.check(
+        wrap.geometry().columnAt(layout, part, wrap.geometry().xOf(layout, part, begin)) == begin,
+        "hit testing at a display line's start gives another place");
   }
 }
 
@@ -225,9 +226,9 @@ void checkHugeLine(const Case& c, const WrappedLine& whole, std::size_t pieceByt
   c.check(windowed.displayLines(c.line) == whole.partCount(),
           "a huge line counts otherwise than held whole");
   for (int column = 0; column < whole.length;) {
-    const int next = WordWrap::nextColumn(whole, column, 1);
-    c.check(WordWrap::nextColumn(layout, next, -1) == WordWrap::nextColumn(whole, next, -1) &&
-                WordWrap::nextColumn(layout, column, 1) == next,
+    const int next = whole.nextColumn(column, 1);
+    c.check(layout.nextColumn(next, -1) == whole.nextColumn(next, -1) &&
+                layout.nextColumn(column, 1) == next,
             "the caret steps otherwise in a huge line");
     column = next;
   }

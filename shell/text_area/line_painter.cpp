@@ -72,8 +72,8 @@ void LinePainter::paintPart(QPainter& painter, const WrappedLine& layout, int pa
   const int end = layout.partEnd(part);
 
   if (selected.begin < selected.end || (selected.lineBreak && selected.begin <= end)) {
-    const qreal left = toPixels(wrap.xOf(layout, part, selected.begin));
-    qreal right = toPixels(wrap.xOf(layout, part, selected.end));
+    const qreal left = toPixels(wrap.geometry().xOf(layout, part, selected.begin));
+    qreal right = toPixels(wrap.geometry().xOf(layout, part, selected.end));
     // A selected line break shows as a space's width after the line's last character.
     if (selected.lineBreak)
       right += QFontMetricsF(style_.plainFont).horizontalAdvance(u' ');
@@ -114,7 +114,7 @@ void LinePainter::paintPart(QPainter& painter, const WrappedLine& layout, int pa
 
 void LinePainter::paintShapedPart(QPainter& painter, const WrappedLine& layout, int part, int top,
                                   SelectedSpan selected) {
-  const QTextLayout& shaped = layout_.wrap().shapedPart(layout, part);
+  const QTextLayout& shaped = layout_.wrap().geometry().shapedPart(layout, part);
   const QTextLine textLine = shaped.lineAt(0);
   const int begin = layout.partBegin(part);
 

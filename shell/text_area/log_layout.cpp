@@ -26,7 +26,7 @@ std::int64_t LogLayout::xOf(TextPosition position) {
   if (position.line >= text_.lineCount())
     return 0;
   const int part = displayLineOf(position) - firstDisplayLineOf(position.line);
-  return wrap().xOf(layout(position.line), part, position.column);
+  return wrap().geometry().xOf(layout(position.line), part, position.column);
 }
 
 TextPosition LogLayout::positionAt(int displayLine, std::int64_t x) {
@@ -37,7 +37,7 @@ TextPosition LogLayout::positionAt(int displayLine, std::int64_t x) {
     return endOf(text_);
   const std::size_t line = lineOf(displayLine);
   const int part = displayLine - firstDisplayLineOf(line);
-  return {line, wrap().columnAt(layout(line), part, x)};
+  return {line, wrap().geometry().columnAt(layout(line), part, x)};
 }
 
 std::pair<TextPosition, TextPosition> LogLayout::displayLineBounds(TextPosition position) {
@@ -58,13 +58,13 @@ TextPosition LogLayout::displayLineStart(int displayLine) {
 TextPosition LogLayout::nextPosition(TextPosition from, int direction) {
   if (direction < 0) {
     if (from.column > 0)
-      return {from.line, WordWrap::nextColumn(layout(from.line), from.column, -1)};
+      return {from.line, layout(from.line).nextColumn(from.column, -1)};
     if (from.line > 0)
       return {from.line - 1, lineLength(from.line - 1)};
   } else if (from.line < text_.lineCount()) {
     const WrappedLine& line = layout(from.line);
     if (from.column < line.length)
-      return {from.line, WordWrap::nextColumn(line, from.column, 1)};
+      return {from.line, line.nextColumn(from.column, 1)};
     if (TextPosition{from.line + 1, 0} <= endOf(text_))
       return {from.line + 1, 0};
   }
@@ -76,9 +76,10 @@ std::pair<std::int64_t, std::int64_t> LogLayout::characterSpan(TextPosition posi
     return {0, 0};
   const WrappedLine& line = layout(position.line);
   const int part = displayLineOf(position) - firstDisplayLineOf(position.line);
-  const std::int64_t left = wrap().xOf(line, part, position.column);
-  return {left, position.column < line.partEnd(part) ? wrap().xOf(line, part, position.column + 1)
-                                                     : left};
+  const std::int64_t left = wrap().geometry().xOf(line, part, position.column);
+  return {left, position.column < line.partEnd(part)
+                    ? wrap().geometry().xOf(line, part, position.column + 1)
+                    : left};
 }
 
 TextPosition LogLayout::endViewStart() {

@@ -61,24 +61,8 @@ class WordWrap {
   std::int32_t advanceAt(QStringView text, qsizetype index, std::int64_t x) {
     return advances_.ofCharacterAt(text, index, x);
   }
-  /// Pen position (1/64 px from the display line's left) before `column` of display line `part`.
-  std::int64_t xOf(const WrappedLine& layout, int part, int column) {
-    return geometry_.xOf(layout, part, column);
-  }
-  /// The column of display line `part` nearest to pen position `x` (1/64 px).
-  int columnAt(const WrappedLine& layout, int part, std::int64_t x) {
-    return geometry_.columnAt(layout, part, x);
-  }
-  /// The column one step (a whole character or cluster) before (`direction` -1) or after (1)
-  /// `column` of `layout`, kept within the line.
-  static int nextColumn(const WrappedLine& layout, int column, int direction) {
-    return layout.nextColumn(column, direction);
-  }
-  /// Qt's layout of display line `part` of a shaped line: one QTextLine at y 0 whose baseline is
-  /// the font's, made on first use and kept with `layout` while few are asked for.
-  const QTextLayout& shapedPart(const WrappedLine& layout, int part) {
-    return geometry_.shapedPart(layout, part);
-  }
+  /// Where things stand on the display lines this word wrap lays out.
+  LineGeometry& geometry() { return geometry_; }
 
   /// From now on counts only lines whose characters and runs were measured already (its own or
   /// taken from another); any other throws NeedsMeasuring. Qt's font code then never runs in it,

@@ -189,16 +189,17 @@ TEST(WordWrapTest, HugeLinesDecodedAWindowAtATimeWrapAsWhole) {
         const int column = static_cast<int>(random() % (expected.length + 1));
         const int part = layout.partOf(column);
         EXPECT_EQ(part, expected.partOf(column));
-        EXPECT_EQ(windowed.xOf(layout, part, column), whole.xOf(expected, part, column));
+        EXPECT_EQ(windowed.geometry().xOf(layout, part, column),
+                  whole.geometry().xOf(expected, part, column));
         const std::int64_t x = static_cast<std::int64_t>(random() % (width * 64 + 640));
-        EXPECT_EQ(windowed.columnAt(layout, part, x), whole.columnAt(expected, part, x));
+        EXPECT_EQ(windowed.geometry().columnAt(layout, part, x),
+                  whole.geometry().columnAt(expected, part, x));
         // The caret only ever stands between clusters.
         boundaries.setPosition(column);
         if (!boundaries.isAtBoundary())
           continue;
         for (const int direction : {-1, 1})
-          EXPECT_EQ(WordWrap::nextColumn(layout, column, direction),
-                    WordWrap::nextColumn(expected, column, direction))
+          EXPECT_EQ(layout.nextColumn(column, direction), expected.nextColumn(column, direction))
               << "from " << column;
       }
     }
@@ -399,7 +400,7 @@ TEST(WordWrapTest, NoDisplayLineIsWiderThanTheWidthUnlessOneCharacterIs) {
     int end = layout.partEnd(part);
     while (end > layout.partBegin(part) && layout.text[end - 1] == u' ')
       --end;
-    EXPECT_LE(wrap.xOf(layout, part, end), 120 * 64) << "display line " << part;
+    EXPECT_LE(wrap.geometry().xOf(layout, part, end), 120 * 64) << "display line " << part;
     EXPECT_GT(end, layout.partBegin(part)) << "display line " << part;
   }
 }
@@ -434,7 +435,8 @@ TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
     const QList<uint> codePoints = layout.text.toUcs4();
     for (const uint c : codePoints)
       oneByOne += advances.of(c);
-    EXPECT_LE(wrap.shapedPart(layout, 0).lineAt(0).naturalTextWidth() * 64, oneByOne + 64)
+    EXPECT_LE(wrap.geometry().shapedPart(layout, 0).lineAt(0).naturalTextWidth() * 64,
+              oneByOne + 64)
         << sample.name;
     if (!sample.joins)
       continue;
@@ -453,7 +455,7 @@ TEST(WordWrapTest, ShapedLinesAreNoWiderThanTheirCharactersOneByOne) {
       alone.endLayout();
       isolated += glyphsOf(alone);
     }
-    QList<quint32> shaped = glyphsOf(wrap.shapedPart(layout, 0));
+    QList<quint32> shaped = glyphsOf(wrap.geometry().shapedPart(layout, 0));
     std::sort(shaped.begin(), shaped.end());
     std::sort(isolated.begin(), isolated.end());
     EXPECT_NE(shaped, isolated) << sample.name << ": the letters are not joined";
@@ -482,12 +484,13 @@ TEST(WordWrapTest, HitTestingWhereRunsOfBothDirectionsMeetGivesAPlaceDrawnThere)
       ASSERT_TRUE(layout.rightToLeft);
       for (int part = 0; part < layout.partCount(); ++part) {
         const int begin = layout.partBegin(part);
-        EXPECT_EQ(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)), begin)
+        EXPECT_EQ(wrap.geometry().columnAt(layout, part, wrap.geometry().xOf(layout, part, begin)),
+                  begin)
             << "width " << width << ", display line " << part;
         for (int column = begin; column < layout.partEnd(part);
-             column = WordWrap::nextColumn(layout, column, 1)) {
-          const std::int64_t x = wrap.xOf(layout, part, column);
-          EXPECT_EQ(wrap.xOf(layout, part, wrap.columnAt(layout, part, x)), x)
+             column = layout.nextColumn(column, 1)) {
+          const std::int64_t x = wrap.geometry().xOf(layout, part, column);
+          EXPECT_EQ(wrap.geometry().xOf(layout, part, wrap.geometry().columnAt(layout, part, x)), x)
               << "width " << width << ", display line " << part << ", column " << column;
         }
       }
@@ -510,21 +513,21 @@ TEST(WordWrapTest, HitTestingTakesTheFirstOfPlacesDrawnAtOneSpot) {
     ASSERT_FALSE(layout.shaped);
     for (int part = 0; part < layout.partCount(); ++part) {
       const int begin = layout.partBegin(part);
-      EXPECT_EQ(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)), begin)
+      EXPECT_EQ(wrap.geometry().columnAt(layout, part, wrap.geometry().xOf(layout, part, begin)),
+                begin)
           << "width " << width << ", display line " << part;
-      const std::int64_t end = wrap.xOf(layout, part, layout.partEnd(part));
+      const std::int64_t end = wrap.geometry().xOf(layout, part, layout.partEnd(part));
       for (std::int64_t x = -64; x < end + 64; x += 16) {
-        const int column = wrap.columnAt(layout, part, x);
+        const int column = wrap.geometry().columnAt(layout, part, x);
         // The line's end has no character to look at.
         if (column < layout.partEnd(layout.partCount() - 1)) {
           EXPECT_FALSE(layout.at(column).isLowSurrogate())
               << "width " << width << ", display line " << part << ", x " << x;
         }
         // No place of the display line is drawn nearer to x.
-        const std::int64_t distance = std::abs(wrap.xOf(layout, part, column) - x);
-        for (int other = begin; other < layout.partEnd(part);
-             other = WordWrap::nextColumn(layout, other, 1))
-          EXPECT_LE(distance, std::abs(wrap.xOf(layout, part, other) - x) + 1)
+        const std::int64_t distance = std::abs(wrap.geometry().xOf(layout, part, column) - x);
+        for (int other = begin; other < layout.partEnd(part); other = layout.nextColumn(other, 1))
+          EXPECT_LE(distance, std::abs(wrap.geometry().xOf(layout, part, other) - x) + 1)
               << "width " << width << ", display line " << part << ", x " << x;
       }
     }
