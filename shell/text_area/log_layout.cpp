@@ -5,17 +5,32 @@
 void LogLayout::reset(const QFont& font, int width) {
   width_ = width;
   ready_ = true;
-  wrap_.reset(font, width);
+  counter_.reset(font, width);
+  lines_.clear();
+}
+
+void LogLayout::countTailFirst(std::size_t tailFrom) {
+  counter_.countTailFirst(text_, tailFrom,
+                          [this](std::size_t line) { return layout(line).partCount(); });
+}
+
+const WrappedLine& LogLayout::layout(std::size_t line) {
+  if (const WrappedLine* known = lines_.find(line))
+    return *known;
+  const WrappedLine& made = lines_.make(text_, line, counter_.wrap());
+  // A line numbered for now takes its place in the numbering once its display lines are known.
+  counter_.laidOut(line, made.partCount());
+  return made;
 }
 
 bool LogLayout::countRest() {
-  return wrap_.countRest(text_, maxDisplayLines_);
+  return counter_.countRest(text_, maxDisplayLines_);
 }
 
 int LogLayout::displayLineOf(TextPosition position) {
   if (position.line >= text_.lineCount())
-    return wrap_.displayLineCount();  // the empty place after a final line break
-  return wrap_.firstDisplayLineOf(position.line) + layout(position.line).partOf(position.column);
+    return counter_.displayLineCount();  // the empty place after a final line break
+  return counter_.firstDisplayLineOf(position.line) + layout(position.line).partOf(position.column);
 }
 
 int LogLayout::lineLength(std::size_t line) {

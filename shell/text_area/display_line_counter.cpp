@@ -1,4 +1,4 @@
-#include "shell/text_area/wrap_cache.h"
+#include "shell/text_area/display_line_counter.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,11 +15,6 @@
 
 namespace {
 
-// A screenful of lines needs a few dozen layouts; beyond this many the cache starts over, but for
-// huge lines.
-constexpr std::size_t MaxLayouts = 2048;
-// Lines of a text whose bytes stay in the file longer than this are read past the kept blocks.
-constexpr std::uint64_t FetchedThroughCache = text::FileStore::BlockSize * 4;
 // The count of a line a worker left to the counting thread: it needs measures the worker lacks.
 constexpr int Unmeasured = -1;
 
@@ -92,7 +87,7 @@ bool countLines(const text::LogText& text, std::size_t from, std::size_t to, Wor
 
 }  // namespace
 
-void WrapCache::reset(const QFont& font, int width) {
+void DisplayLineCounter::reset(const QFont& font, int width) {
   font_ = font;
   width_ = width;
   workerWraps_.clear();
@@ -106,10 +101,9 @@ void WrapCache::reset(const QFont& font, int width) {
   alwaysFits_ = static_cast<std::size_t>(wrap_->widthFixed() / widest);
   displayLines_.forgetFrom(0);
   provisional_.reset();
-  layouts_.clear();
 }
 
-std::shared_ptr<WordWrap> WrapCache::makeWorkerWrap() const {
+std::shared_ptr<WordWrap> DisplayLineCounter::makeWorkerWrap() const {
   // Qt fills a font's caches as it is used, so each worker gets a font that shares nothing. A
   // worker measures nothing: on a thread of its own, Qt would load the font's engines again
   // (fontconfig, which doesn't survive memory running out), so what needs measuring is left to
@@ -119,10 +113,10 @@ std::shared_ptr<WordWrap> WrapCache::makeWorkerWrap() const {
   return wrap;
 }
 
-std::unique_ptr<WrapCache> WrapCache::twinForCounting(std::uint64_t bytes) const {
+std::unique_ptr<DisplayLineCounter> DisplayLineCounter::twinForCounting(std::uint64_t bytes) const {
   if (!wrap_)
     return nullptr;
-  auto twin = std::make_unique<WrapCache>();
+  auto twin = std::make_unique<DisplayLineCounter>();
   twin->reset(unsharedCopy(font_), width_);
   twin->wrap_->takeMeasuresOf(*wrap_);
   // Its own word wrap measures on the thread it counts on (behind the view), what
@@ -139,14 +133,15 @@ std::unique_ptr<WrapCache> WrapCache::twinForCounting(std::uint64_t bytes) const
   return twin;
 }
 
-std::unique_ptr<WrapCache> WrapCache::twinContinuing(std::uint64_t bytes) const {
-  std::unique_ptr<WrapCache> twin = twinForCounting(bytes);
+std::unique_ptr<DisplayLineCounter> DisplayLineCounter::twinContinuing(std::uint64_t bytes) const {
+  std::unique_ptr<DisplayLineCounter> twin = twinForCounting(bytes);
   if (twin)
     twin->displayLines_ = displayLines_;
   return twin;
 }
 
-void WrapCache::countTailFirst(const text::LogText& text, std::size_t tailFrom) {
+void DisplayLineCounter::countTailFirst(const text::LogText& text, std::size_t tailFrom,
+                                        const std::function<int(std::size_t line)>& layOut) {
   provisional_.reset();
   const std::size_t counted = displayLines_.lines();
   tailFrom = std::clamp(tailFrom, counted, text.lineCount());
@@ -159,24 +154,23 @@ void WrapCache::countTailFirst(const text::LogText& text, std::size_t tailFrom) 
   // The lines are counted a run at a time, so that their blocks are read once; a huge one is
   // laid out.
   std::size_t run = tailFrom;
-  for (std::size_t line = tailFrom; line < text.lineCount(); ++line) {
+  for (std::size_t line = tailFrom; layOut && line < text.lineCount(); ++line) {
     const std::uint64_t end = line + 1 < text.lineCount() ? text.lineStart(line + 1) : text.size();
     if (end - text.lineStart(line) <= wrap_->hugeLine())
       continue;
     countLines(text, run, line, *wrap_, alwaysFits_, fetched, keep);
-    tail.push_back(layout(text, line).partCount());
+    tail.push_back(layOut(line));
     run = line + 1;
   }
   countLines(text, run, text.lineCount(), *wrap_, alwaysFits_, fetched, keep);
   provisional_.emplace(counted, displayLines_.total(), tailFrom, tail);
 }
 
-bool WrapCache::takeCountBeforeTail(WrapCache&& twin, int limit) {
+bool DisplayLineCounter::takeCountBeforeTail(DisplayLineCounter&& twin, int limit) {
   const std::vector<int> tail = provisional_ ? provisional_->tailCounts() : std::vector<int>{};
   const bool counted = provisional_ && twin.displayLines_.lines() == provisional_->tailFrom();
   displayLines_ = std::move(twin.displayLines_);
   provisional_.reset();
-  // Layouts stay: the lines are the same, and a huge one's costs its whole length again.
   if (!counted)
     return true;
   const auto most = static_cast<std::uint64_t>(limit);
@@ -187,7 +181,7 @@ bool WrapCache::takeCountBeforeTail(WrapCache&& twin, int limit) {
   return true;
 }
 
-void WrapCache::settle(const text::LogText& text, std::size_t from, std::size_t to) {
+void DisplayLineCounter::settle(const text::LogText& text, std::size_t from, std::size_t to) {
   if (!provisional_)
     return;
   to = std::min(to, text.lineCount());
@@ -205,13 +199,12 @@ void WrapCache::settle(const text::LogText& text, std::size_t from, std::size_t 
   });
 }
 
-void WrapCache::forgetFrom(std::size_t from) {
+void DisplayLineCounter::forgetFrom(std::size_t from) {
   provisional_.reset();
   displayLines_.forgetFrom(from);
-  std::erase_if(layouts_, [from](const auto& entry) { return entry.first >= from; });
 }
 
-bool WrapCache::countRest(const text::LogText& text, int limit, std::size_t end) {
+bool DisplayLineCounter::countRest(const text::LogText& text, int limit, std::size_t end) {
   // Lines numbered for now are counted elsewhere: the count taken from there replaces them.
   if (provisional_)
     return true;
@@ -233,8 +226,8 @@ bool WrapCache::countRest(const text::LogText& text, int limit, std::size_t end)
 }
 
 template <typename Add>
-bool WrapCache::countSpread(const text::LogText& text, std::size_t from, std::size_t lines,
-                            Add add) {
+bool DisplayLineCounter::countSpread(const text::LogText& text, std::size_t from, std::size_t lines,
+                                     Add add) {
   // A text whose bytes stay in the file is counted in slices of one read or more.
   const std::size_t sliceLines =
       text.stored() ? std::max(sliceLines_, text.linesPerRead()) : sliceLines_;
@@ -299,41 +292,4 @@ bool WrapCache::countSpread(const text::LogText& text, std::size_t from, std::si
       break;
   }
   return countLines(text, from, lines, *wrap_, alwaysFits_, fetched, add);
-}
-
-const WrappedLine& WrapCache::layout(const text::LogText& text, std::size_t line) {
-  const auto known = layouts_.find(line);
-  if (known != layouts_.end())
-    return known->second;
-  if (layouts_.size() >= MaxLayouts) {
-    // Laying out a huge line again costs its whole length, a screenful of others next to nothing:
-    // only the others start over.
-    std::erase_if(layouts_, [](const auto& entry) { return entry.second.windowStarts.empty(); });
-    if (layouts_.size() >= MaxLayouts)
-      layouts_.clear();
-  }
-  // A huge line decodes its characters when they are asked for, from bytes fetched then.
-  const std::uint64_t start = text.lineStart(line);
-  const auto source = [&text, start](std::size_t from, std::size_t to) {
-    std::string bytes;
-    text.fetchBytes(start + from, to - from, bytes);
-    return bytes;
-  };
-  // A line numbered for now takes its place in the numbering once its display lines are known.
-  const auto keep = [&](WrappedLine made) -> const WrappedLine& {
-    if (provisional_)
-      provisional_->settle(line, made.partCount());
-    return layouts_.emplace(line, std::move(made)).first->second;
-  };
-  if (!text.stored())
-    return keep(wrap_->layOut(text.line(line), source));
-  // Lines in view come through the store's kept blocks; a line longer than they hold is read
-  // past them, so that it doesn't push out the blocks of every other line.
-  const std::uint64_t end = line + 1 < text.lineCount() ? text.lineStart(line + 1) : text.size();
-  std::string fetched;
-  if (end - start > FetchedThroughCache)
-    fetched.resize(text::withoutLineBreak(text.linesBytes(line, line + 1, fetched)).size());
-  else
-    fetched = text.fetchLine(line);
-  return keep(wrap_->layOut(fetched, source));
 }

@@ -1,4 +1,4 @@
-#include "shell/text_area/wrap_cache.h"
+#include "shell/text_area/display_line_counter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +18,6 @@
 
 #include "platform/testing/string_file.h"
 #include "platform/testing/temporary_directory.h"
-#include "text/testing/one_file.h"
 
 namespace {
 
@@ -61,20 +60,20 @@ std::vector<int> countsLineByLine(const text::LogText& text, int width) {
   return counts;
 }
 
-void expectCounts(const WrapCache& cache, const std::vector<int>& counts) {
+void expectCounts(const DisplayLineCounter& counter, const std::vector<int>& counts) {
   int first = 0;
   for (std::size_t line = 0; line < counts.size(); ++line) {
-    ASSERT_EQ(cache.firstDisplayLineOf(line), first) << "line " << line;
-    ASSERT_EQ(cache.lineOf(first), line) << "line " << line;
-    ASSERT_EQ(cache.lineOf(first + counts[line] - 1), line) << "line " << line;
+    ASSERT_EQ(counter.firstDisplayLineOf(line), first) << "line " << line;
+    ASSERT_EQ(counter.lineOf(first), line) << "line " << line;
+    ASSERT_EQ(counter.lineOf(first + counts[line] - 1), line) << "line " << line;
     first += counts[line];
   }
-  EXPECT_EQ(cache.displayLineCount(), first);
+  EXPECT_EQ(counter.displayLineCount(), first);
 }
 
 // A big count is spread over threads; whichever way it is spread, and wherever it stops at the
 // limit, it gives what counting line by line gives.
-TEST(WrapCacheTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
+TEST(DisplayLineCounterTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
   text::LogText text;
   text.assign(bigText());
   const std::vector<int> counts = countsLineByLine(text, 300);
@@ -89,22 +88,22 @@ TEST(WrapCacheTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
   };
   for (const Spread spread : {Spread{1, 1}, Spread{2, 1u << 15}, Spread{3, 997}}) {
     SCOPED_TRACE(testing::Message() << spread.threads << " threads, " << spread.sliceLines);
-    WrapCache cache;
-    cache.reset(windowFont(), 300);
-    cache.spreadCount(spread.threads, 0, spread.sliceLines);
-    EXPECT_TRUE(cache.countRest(text, INT_MAX));
-    expectCounts(cache, counts);
+    DisplayLineCounter counter;
+    counter.reset(windowFont(), 300);
+    counter.spreadCount(spread.threads, 0, spread.sliceLines);
+    EXPECT_TRUE(counter.countRest(text, INT_MAX));
+    expectCounts(counter, counts);
 
     // Counting again from a line on keeps what came before it.
-    cache.forgetFrom(text.lineCount() / 3);
-    EXPECT_EQ(cache.countedLines(), text.lineCount() / 3);
-    EXPECT_TRUE(cache.countRest(text, INT_MAX));
-    expectCounts(cache, counts);
+    counter.forgetFrom(text.lineCount() / 3);
+    EXPECT_EQ(counter.countedLines(), text.lineCount() / 3);
+    EXPECT_TRUE(counter.countRest(text, INT_MAX));
+    expectCounts(counter, counts);
 
     // A limit stops the count at the line that would pass it.
-    cache.forgetFrom(0);
-    EXPECT_FALSE(cache.countRest(text, half));
-    EXPECT_EQ(cache.countedLines(), linesInHalf);
+    counter.forgetFrom(0);
+    EXPECT_FALSE(counter.countRest(text, half));
+    EXPECT_EQ(counter.countedLines(), linesInHalf);
   }
 }
 
@@ -126,44 +125,44 @@ std::string textWithLateNewcomers() {
   return text;
 }
 
-TEST(WrapCacheTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread) {
+TEST(DisplayLineCounterTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread) {
   text::LogText text;
   text.assign(textWithLateNewcomers());
   const std::vector<int> counts = countsLineByLine(text, 300);
-  WrapCache cache;
-  cache.reset(windowFont(), 300);
-  cache.spreadCount(3, 0, 997);
-  EXPECT_TRUE(cache.countRest(text, INT_MAX));
-  expectCounts(cache, counts);
-  EXPECT_GT(cache.measuredForWorkers(), 0u) << "the workers measured";
+  DisplayLineCounter counter;
+  counter.reset(windowFont(), 300);
+  counter.spreadCount(3, 0, 997);
+  EXPECT_TRUE(counter.countRest(text, INT_MAX));
+  expectCounts(counter, counts);
+  EXPECT_GT(counter.measuredForWorkers(), 0u) << "the workers measured";
 }
 
 // A count behind the view counts on a thread of its own, whose word wrap measures what its workers
 // leave to it; the view counts the last lines itself and takes the rest from the count.
-TEST(WrapCacheTest, BigTextsCountedBehindAreCountedWhole) {
+TEST(DisplayLineCounterTest, BigTextsCountedBehindAreCountedWhole) {
   text::LogText text;
   text.assign(textWithLateNewcomers());
   const std::vector<int> counts = countsLineByLine(text, 300);
-  WrapCache cache;
-  cache.reset(windowFont(), 300);
-  cache.spreadCount(3, 0, 997);
-  std::unique_ptr<WrapCache> twin = cache.twinContinuing(text.size());
+  DisplayLineCounter counter;
+  counter.reset(windowFont(), 300);
+  counter.spreadCount(3, 0, 997);
+  std::unique_ptr<DisplayLineCounter> twin = counter.twinContinuing(text.size());
   ASSERT_NE(twin, nullptr);
   const std::size_t tailFrom = text.lineCount() - 10;
-  cache.countTailFirst(text, tailFrom);
+  counter.countTailFirst(text, tailFrom);
   bool counted = false;
   std::thread([&] { counted = twin->countRest(text, INT_MAX, tailFrom); }).join();
   EXPECT_TRUE(counted);
   EXPECT_EQ(twin->countedLines(), tailFrom) << "counted the last lines too";
   EXPECT_GT(twin->measuredForWorkers(), 0u) << "the twin's workers measured";
-  EXPECT_TRUE(cache.takeCountBeforeTail(std::move(*twin), INT_MAX));
-  EXPECT_FALSE(cache.provisional());
-  expectCounts(cache, counts);
+  EXPECT_TRUE(counter.takeCountBeforeTail(std::move(*twin), INT_MAX));
+  EXPECT_FALSE(counter.provisional());
+  expectCounts(counter, counts);
 }
 
 // A text whose bytes stay in the file counts as the same text held, on one thread or several, and
 // a count that meets a block the file no longer holds stops with FileChanged on every thread.
-TEST(WrapCacheTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
+TEST(DisplayLineCounterTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
   const platform::testing::TemporaryDirectory directory;
   const std::string path = directory.write("app.log", bigText());
   const platform::RealFileSystem files;
@@ -177,11 +176,11 @@ TEST(WrapCacheTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
 
   for (const unsigned threads : {1u, 3u}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
-    WrapCache cache;
-    cache.reset(windowFont(), 300);
-    cache.spreadCount(threads, 0, 997);
-    EXPECT_TRUE(cache.countRest(stored, INT_MAX));
-    expectCounts(cache, counts);
+    DisplayLineCounter counter;
+    counter.reset(windowFont(), 300);
+    counter.spreadCount(threads, 0, 997);
+    EXPECT_TRUE(counter.countRest(stored, INT_MAX));
+    expectCounts(counter, counts);
   }
 
   // A byte in the middle rewritten in place: the count gets there, on whichever thread, and stops.
@@ -191,43 +190,12 @@ TEST(WrapCacheTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
   ::close(file);
   for (const unsigned threads : {1u, 3u}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
-    WrapCache cache;
-    cache.reset(windowFont(), 300);
-    cache.spreadCount(threads, 0, 997);
-    EXPECT_THROW(cache.countRest(stored, INT_MAX), text::FileChanged);
-    EXPECT_LT(cache.countedLines(), stored.lineCount());
+    DisplayLineCounter counter;
+    counter.reset(windowFont(), 300);
+    counter.spreadCount(threads, 0, 997);
+    EXPECT_THROW(counter.countRest(stored, INT_MAX), text::FileChanged);
+    EXPECT_LT(counter.countedLines(), stored.lineCount());
   }
-}
-
-// A huge line of a text left in the file is read whole once, to be broken, and then a window at a
-// time, only when one is shown: the same display lines as held, and nothing once the file changed.
-TEST(WrapCacheTest, AStoredHugeLineIsLaidOutAsHeldAndItsWindowsReadFromTheFile) {
-  std::string bytes = "first\n";
-  while (bytes.size() < (std::size_t{3} << 20))
-    bytes += "alpha beta gamma \xc3\xa4 ";
-  bytes += "\nlast";
-  text::LogText held;
-  held.assign(bytes);
-  text::testing::OneFile disk;
-  disk.content = bytes;
-  text::LogText stored;
-  stored.readLines(*disk.openInChunks(platform::ReadChunkBytes), {}, &disk.place);
-  ASSERT_TRUE(stored.stored());
-
-  WrapCache heldCache;
-  heldCache.reset(windowFont(), 300);
-  WrapCache storedCache;
-  storedCache.reset(windowFont(), 300);
-  const WrappedLine& expected = heldCache.layout(held, 1);
-  const WrappedLine& huge = storedCache.layout(stored, 1);
-  ASSERT_FALSE(huge.windowStarts.empty());
-  EXPECT_EQ(huge.starts, expected.starts);
-  for (int part = 0; part < huge.partCount(); part += huge.partCount() / 7)
-    ASSERT_EQ(huge.partText(part), expected.partText(part)) << "display line " << part;
-
-  disk.content[bytes.size() / 2] = '#';
-  EXPECT_EQ(huge.partText(0), expected.partText(0)) << "a window decoded lately is kept";
-  EXPECT_THROW(huge.partText(huge.partCount() / 2 + 1), text::FileChanged);
 }
 
 // Short lines of wide and narrow ASCII, tabs, controls and UTF-8, at every length near what
@@ -251,68 +219,42 @@ std::string shortLines(std::mt19937& random, std::size_t lines) {
   return text;
 }
 
-TEST(WrapCacheTest, ShortLinesCountAsMeasuredAtAnyWidthThroughAppendsShrinksAndRewrites) {
+TEST(DisplayLineCounterTest, ShortLinesCountAsMeasuredAtAnyWidthThroughAppendsShrinksAndRewrites) {
   std::mt19937 random(20);
   for (const int width : {1, 40, 123, 300}) {
     SCOPED_TRACE(width);
     std::string bytes = shortLines(random, 1500);
     text::LogText text;
     text.assign(bytes);
-    WrapCache cache;
-    cache.reset(windowFont(), width);
-    EXPECT_TRUE(cache.countRest(text, INT_MAX));
-    expectCounts(cache, countsLineByLine(text, width));
+    DisplayLineCounter counter;
+    counter.reset(windowFont(), width);
+    EXPECT_TRUE(counter.countRest(text, INT_MAX));
+    expectCounts(counter, countsLineByLine(text, width));
     for (int step = 0; step < 6; ++step) {
       const std::size_t keep = step % 3 == 0 ? bytes.size() : random() % (bytes.size() + 1);
       bytes = bytes.substr(0, keep) + (step % 3 == 1 ? "" : shortLines(random, 400));
       const text::TextChange change = text.assign(bytes);
       if (change.changed)
-        cache.forgetFrom(change.firstLine);
-      EXPECT_TRUE(cache.countRest(text, INT_MAX));
-      expectCounts(cache, countsLineByLine(text, width));
+        counter.forgetFrom(change.firstLine);
+      EXPECT_TRUE(counter.countRest(text, INT_MAX));
+      expectCounts(counter, countsLineByLine(text, width));
     }
   }
 }
 
 // When no worker thread can be had, this thread counts alone, and counts the same.
-TEST(WrapCacheTest, ACountWhoseThreadsCantStartCountsOnItsOwn) {
+TEST(DisplayLineCounterTest, ACountWhoseThreadsCantStartCountsOnItsOwn) {
   std::mt19937 random(26);
   text::LogText text;
   text.assign(shortLines(random, 3000));
-  WrapCache cache;
-  cache.reset(windowFont(), 123);
-  cache.spreadCount(3, 0, 100);
-  cache.startThreadsWith([](std::function<void()>) -> std::jthread {
+  DisplayLineCounter counter;
+  counter.reset(windowFont(), 123);
+  counter.spreadCount(3, 0, 100);
+  counter.startThreadsWith([](std::function<void()>) -> std::jthread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   });
-  EXPECT_TRUE(cache.countRest(text, INT_MAX));
-  expectCounts(cache, countsLineByLine(text, 123));
-}
-
-// Laying out a huge line costs its whole length: paging through thousands of other lines must not
-// throw its layout away.
-TEST(WrapCacheTest, AHugeLineStaysLaidOutWhileThousandsOfOthersAreShown) {
-  std::string bytes;
-  while (bytes.size() < (std::size_t{2} << 20))
-    bytes += "alpha beta gamma ";
-  for (int line = 0; line < 5000; ++line)
-    bytes += "\nline " + std::to_string(line);
-  text::LogText text;
-  text.assign(bytes);
-  WrapCache cache;
-  cache.reset(windowFont(), 300);
-  ASSERT_TRUE(cache.countRest(text, INT_MAX));
-  const WrappedLine& huge = cache.layout(text, 0);
-  ASSERT_FALSE(huge.windowStarts.empty());
-  const QString shown = huge.partText(0).toString();  // decodes a window, kept with the layout
-  ASSERT_EQ(huge.windows.size(), 1u);
-
-  for (std::size_t line = 1; line < text.lineCount(); ++line)
-    EXPECT_EQ(cache.layout(text, line).text,
-              QString::fromStdString("line " + std::to_string(line - 1)));
-  const WrappedLine& again = cache.layout(text, 0);
-  EXPECT_EQ(again.windows.size(), 1u) << "laid out again";
-  EXPECT_EQ(again.partText(0), shown);
+  EXPECT_TRUE(counter.countRest(text, INT_MAX));
+  expectCounts(counter, countsLineByLine(text, 123));
 }
 
 }  // namespace

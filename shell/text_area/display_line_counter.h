@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "shell/text_area/provisional_lines.h"
@@ -16,10 +16,10 @@
 #include "text/log_text.h"
 #include "text/running_totals.h"
 
-/// What word wrap made of each line of a text at one font and width: how many display lines each
-/// line takes (all lines, so display lines can be counted and found), and the full layout of the
-/// lines recently painted.
-class WrapCache {
+/// How many display lines each line of a text takes at one font and width, all lines counted, so
+/// that display lines can be counted and found: counted on this thread, spread over several for a
+/// big text, or by a twin on a thread of its own while the last lines are counted here first.
+class DisplayLineCounter {
  public:
   /// Forgets everything and wraps at `width` pixels in `font` from now on.
   void reset(const QFont& font, int width);
@@ -31,16 +31,24 @@ class WrapCache {
   }
   /// Counts the lines from `tailFrom` on, the text's last, now, and numbers those between the
   /// lines counted and them as one display line each, until a twin's count of them is taken
-  /// (takeCountBeforeTail) or a line among them is laid out (or settled). The last lines can then
-  /// stand at the top while the rest is counted elsewhere. A huge line among the last is counted
-  /// by laying it out, which its painting needs anyway.
-  void countTailFirst(const text::LogText& text, std::size_t tailFrom);
+  /// (takeCountBeforeTail) or a line among them is laid out (laidOut) or settled. The last lines
+  /// can then stand at the top while the rest is counted elsewhere. A huge line among the last is
+  /// counted by `layOut`, when given, which lays it out (as its painting needs anyway) and gives
+  /// its display lines.
+  void countTailFirst(const text::LogText& text, std::size_t tailFrom,
+                      const std::function<int(std::size_t line)>& layOut = {});
   /// Where the lines counted first, the text's last, begin; the text's end when none are.
   std::size_t tailFrom() const { return provisional_ ? provisional_->tailFrom() : countedLines(); }
   /// Whether lines are numbered for now (see countTailFirst).
   bool provisional() const { return provisional_.has_value(); }
   /// Counts those of lines [`from`, `to`) that are numbered for now.
   void settle(const text::LogText& text, std::size_t from, std::size_t to);
+  /// Takes the display lines of `line`, laid out now, in place of its number for now, if it has
+  /// one.
+  void laidOut(std::size_t line, int displayLines) {
+    if (provisional_)
+      provisional_->settle(line, displayLines);
+  }
   /// Counts the display lines of the lines of `text` not counted yet, up to line `end`. Returns
   /// false, counting no further, once they would be more than `limit`. Many lines are counted by
   /// several threads at once, and the call returns when all are counted.
@@ -75,28 +83,24 @@ class WrapCache {
     return provisional_ ? provisional_->lineAt(displayLines_, at) : displayLines_.lineAt(at);
   }
 
-  /// The layout of `line`, made on first use and kept while the cache stays small; a huge line's
-  /// is kept while few others are.
-  const WrappedLine& layout(const text::LogText& text, std::size_t line);
-
   WordWrap& wrap() { return *wrap_; }
 
-  /// A cache that wraps as this one does, with a font that shares nothing with this one's and a
+  /// A counter that wraps as this one does, with a font that shares nothing with this one's and a
   /// copy of its measures, to count a text of about `bytes` on another thread; with the word wraps
-  /// of its workers when that many bytes are counted by several. Made on this cache's thread; none
-  /// before reset().
-  std::unique_ptr<WrapCache> twinForCounting(std::uint64_t bytes) const;
-  /// A twin, as twinForCounting gives, that goes on from the lines this cache counted (those it
+  /// of its workers when that many bytes are counted by several. Made on this counter's thread;
+  /// none before reset().
+  std::unique_ptr<DisplayLineCounter> twinForCounting(std::uint64_t bytes) const;
+  /// A twin, as twinForCounting gives, that goes on from the lines this counter counted (those it
   /// numbers for now left out).
-  std::unique_ptr<WrapCache> twinContinuing(std::uint64_t bytes) const;
-  /// Whether `twin` wraps at this cache's font and width.
-  bool wrapsAs(const WrapCache& twin) const {
+  std::unique_ptr<DisplayLineCounter> twinContinuing(std::uint64_t bytes) const;
+  /// Whether `twin` wraps at this counter's font and width.
+  bool wrapsAs(const DisplayLineCounter& twin) const {
     return wrap_ && twin.font_ == font_ && twin.width_ == width_;
   }
   /// Takes the display lines `twin` counted of the lines before the tail (see countTailFirst),
   /// with those of the tail after them; false, taking what the twin counted only, when the tail
   /// would then pass `limit`.
-  bool takeCountBeforeTail(WrapCache&& twin, int limit);
+  bool takeCountBeforeTail(DisplayLineCounter&& twin, int limit);
   /// The bytes the count of display lines takes now.
   std::uint64_t memoryUsed() const { return displayLines_.memoryUsed(); }
 
@@ -120,7 +124,6 @@ class WrapCache {
   text::RunningTotals displayLines_;
   /// While the count goes on elsewhere: how the lines past displayLines_ are numbered meanwhile.
   std::optional<ProvisionalLines> provisional_;
-  std::unordered_map<std::size_t, WrappedLine> layouts_;
   /// Bytes of ASCII without tabs that take one display line, whatever they are.
   std::size_t alwaysFits_ = 0;
   const std::atomic<bool>* stop_ = nullptr;
