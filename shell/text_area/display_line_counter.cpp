@@ -8,6 +8,7 @@
 
 #include "shell/text_area/spread_count.h"
 #include "shell/text_area/wrap/byte_scan.h"
+#include "text/line_breaks.h"
 
 // Most lines are counted from their bytes alone, with a table of advances; only the few others
 // are decoded and laid out with the font. Short ASCII lines aren't measured at all: a log of
@@ -65,9 +66,9 @@ bool countLines(const text::LogText& text, std::size_t from, std::size_t to, Wor
     for (std::size_t line = first; line < end; ++line) {
       const std::size_t next =
           line + 1 < end ? static_cast<std::size_t>(text.lineStart(line + 1) - base) : bytes.size();
-      std::size_t stop = next;  // where the line's bytes end, before its line break
-      if (stop > start && (bytes[stop - 1] == '\n' || bytes[stop - 1] == '\r'))
-        stop -= stop - 1 > start && bytes[stop - 1] == '\n' && bytes[stop - 2] == '\r' ? 2 : 1;
+      // Where the line's bytes end, before its line break.
+      const std::size_t stop =
+          start + text::withoutLineBreak({bytes.data() + start, next - start}).size();
       bool measure = true;
       if (stop - start <= alwaysFits) {
         if (!looked || exceptional < start) {
