@@ -34,8 +34,8 @@ char16_t* writeSequence(const unsigned char* at, int length, char16_t* out) {
   if (code < 0x10000) {
     *out++ = static_cast<char16_t>(code);
   } else {
-    *out++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-    *out++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    *out++ = QChar::highSurrogate(code);
+    *out++ = QChar::lowSurrogate(code);
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QChar>
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST(ByteDecodingTest, WellFormedUtf8DecodesAsQtDecodesIt) {
   // Every code point's encoding, each in a line of ASCII so that both paths meet it.
   QString all;
   for (char32_t code = 1; code <= 0x10FFFF; code += code < 0x800 ? 1 : 7) {
-    if (code < 0xD800 || code > 0xDFFF) {
+    if (!QChar::isSurrogate(code)) {
       all += QString::fromUcs4(&code, 1) + QStringLiteral(" Zeile ");
     }
   }

@@ -109,7 +109,7 @@ bool isLetter(char32_t c) {
 qsizetype lastLetterIn(QStringView text, qsizetype begin, qsizetype end) {
   for (qsizetype i = end; i > begin;) {
     --i;
-    if (text[i].isLowSurrogate() && i > begin)
+    if (i > begin && splitsPair(text, i))
       --i;
     if (isLetter(codePointAt(text, i)))
       return i;

@@ -5,7 +5,7 @@
 
 // What each character is to the word wrap: which characters it counts from their bytes, where a
 // display line may break between characters, where a run of a shaped line ends, what counts as a
-// letter, and where a code point begins in UTF-16 text.
+// letter, and where a code point begins in UTF-16 text: every check for a surrogate pair is here.
 
 /// Whether `c` is a space or a tab: a line may break after it, and it may hang past the edge.
 inline bool isBlank(char32_t c) {
@@ -44,6 +44,16 @@ inline bool breaksInsideRun(char32_t previous, char32_t c) {
 /// Whether `c` belongs to a script, not to all (as digits, punctuation and spaces do).
 bool isLetter(char32_t c);
 
+/// Whether `text[i]` is the second half of a surrogate pair: no character begins there.
+inline bool splitsPair(QStringView text, qsizetype i) {
+  return i > 0 && i < text.size() && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
+}
+
+/// How many UTF-16 units the character at `text[i]` takes: 2 where a surrogate pair begins.
+inline qsizetype unitsAt(QStringView text, qsizetype i) {
+  return splitsPair(text, i + 1) ? 2 : 1;
+}
+
 /// The code point at `text[i]`, whole where a surrogate pair begins there.
 inline char32_t codePointAt(QStringView text, qsizetype i) {
   const char16_t c = text[i].unicode();
@@ -54,9 +64,7 @@ inline char32_t codePointAt(QStringView text, qsizetype i) {
 
 /// The code point that ends just before `text[i]`.
 inline char32_t codePointBefore(QStringView text, qsizetype i) {
-  return i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate()
-             ? codePointAt(text, i - 2)
-             : text[i - 1].unicode();
+  return splitsPair(text, i - 1) ? codePointAt(text, i - 2) : text[i - 1].unicode();
 }
 
 /// Where the last letter of `text[begin, end)` begins, -1 when it has none.

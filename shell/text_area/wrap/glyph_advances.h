@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QStringView>
 
+#include "shell/text_area/wrap/character_classes.h"
 #include "shell/text_area/wrap/control_boxes.h"
 
 class QFont;
@@ -41,12 +42,9 @@ class GlyphAdvances {
     const char16_t c = text[index].unicode();
     if (c < 128)
       return c == '\t' ? tabAdvance(x) : ofAscii(static_cast<unsigned char>(c));
-    if (QChar::isHighSurrogate(c) && index + 1 < text.size() &&
-        QChar::isLowSurrogate(text[index + 1].unicode()))
-      return of(QChar::surrogateToUcs4(c, text[index + 1].unicode()));
-    if (QChar::isLowSurrogate(c) && index > 0 && QChar::isHighSurrogate(text[index - 1].unicode()))
+    if (splitsPair(text, index))
       return 0;
-    return of(c);
+    return of(codePointAt(text, index));
   }
   /// Takes over what `other` measured, in the same font.
   void takeMeasuresOf(const GlyphAdvances& other) { others_ = other.others_; }

@@ -5,6 +5,8 @@
 
 #include <QTextLayout>
 
+#include "shell/text_area/wrap/character_classes.h"
+
 // A line of common characters is measured character by character from the advances, as it was
 // broken. Each display line of a shaped line is set by Qt on its own, from the breaks the word
 // wrap chose, so the picture can't have another number of rows than the count; that layout then
@@ -94,8 +96,7 @@ int LineGeometry::columnAt(const WrappedLine& layout, int part, std::int64_t x) 
     // The first place drawn at `x` or past it, or before it when `x` is nearer to its left half:
     // of places drawn at one spot (before characters that take no room), the first; never
     // between the halves of a surrogate pair.
-    const bool insidePair = i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
-    if (!insidePair && (x <= pen || x < pen + advance / 2))
+    if (!splitsPair(text, i) && (x <= pen || x < pen + advance / 2))
       return begin + static_cast<int>(i);
     pen += advance;
   }

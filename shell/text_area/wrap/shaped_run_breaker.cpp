@@ -11,7 +11,7 @@
 void ShapedRunBreaker::breakRuns(QStringView text, qsizetype from, int column,
                                  DisplayLineBreaker& breaker, qsizetype& context) {
   const auto clingsAt = [&](qsizetype i) {
-    return column + i > 0 && !text[i].isLowSurrogate() && standsOnPrevious(codePointAt(text, i));
+    return column + i > 0 && !splitsPair(text, i) && standsOnPrevious(codePointAt(text, i));
   };
   const auto addCharacter = [&](qsizetype i, bool breakBefore) {
     const QChar c = text[i];
@@ -19,7 +19,7 @@ void ShapedRunBreaker::breakRuns(QStringView text, qsizetype from, int column,
                          c == u'\t', isBlank(c.unicode()), breakBefore, clingsAt(i)});
   };
   const auto breaksBefore = [&](qsizetype i) {
-    return column + i > 0 && !text[i].isLowSurrogate() &&
+    return column + i > 0 && !splitsPair(text, i) &&
            breaksBetween(codePointBefore(text, i), codePointAt(text, i));
   };
 
@@ -35,7 +35,7 @@ void ShapedRunBreaker::breakRuns(QStringView text, qsizetype from, int column,
       while (end < size && text[end] == u' ')
         ++end;
       // Most often right after the letter: then as many spaces as that letter's script has.
-      const qsizetype letterLength = text[context].isHighSurrogate() ? 2 : 1;
+      const qsizetype letterLength = unitsAt(text, context);
       const std::int64_t width =
           context + letterLength == begin
               ? (end - begin) * std::int64_t{widths_.spaceAfter(text.mid(context, letterLength))}

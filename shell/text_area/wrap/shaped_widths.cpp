@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/character_classes.h"
 #include "shell/text_area/wrap/glyph_advances.h"
 
 namespace {
@@ -25,9 +26,8 @@ constexpr qsizetype ClusterPiece = 4096;
 /// mark or after a joiner.
 bool joinsThePrevious(QStringView text, qsizetype at) {
   const QChar c = text[at];
-  return c.isLowSurrogate() || c.isMark() || text[at - 1].unicode() == 0x200d ||
-         (c.isHighSurrogate() && at + 1 < text.size() &&
-          QChar::category(QChar::surrogateToUcs4(c, text[at + 1])) == QChar::Symbol_Modifier);
+  return splitsPair(text, at) || c.isMark() || text[at - 1].unicode() == 0x200d ||
+         (c.isHighSurrogate() && QChar::category(codePointAt(text, at)) == QChar::Symbol_Modifier);
 }
 
 /// Whether Qt finds the clusters of `c`'s script by that script's own rules: the Indic scripts,
@@ -57,10 +57,7 @@ void clustersOf(QStringView text, OnCluster onCluster) {
   qsizetype segment = 0;
   bool byScript = false;
   for (qsizetype at = 0; at < text.size();) {
-    const char16_t unit = text[at].unicode();
-    const bool pair =
-        QChar::isHighSurrogate(unit) && at + 1 < text.size() && text[at + 1].isLowSurrogate();
-    const char32_t c = pair ? QChar::surrogateToUcs4(unit, text[at + 1].unicode()) : unit;
+    const char32_t c = codePointAt(text, at);
     if (QChar::script(c) != QChar::Script_Inherited) {
       if (clusteredByItsScript(c) != byScript && at > segment) {
         findIn(segment, at);
@@ -68,7 +65,7 @@ void clustersOf(QStringView text, OnCluster onCluster) {
       }
       byScript = clusteredByItsScript(c);
     }
-    at += pair ? 2 : 1;
+    at += unitsAt(text, at);
   }
   if (segment < text.size())
     findIn(segment, text.size());
@@ -104,8 +101,7 @@ std::int32_t ShapedWidths::measure(QStringView run) const {
 }
 
 std::int32_t ShapedWidths::spaceAfter(QStringView letter) {
-  const char32_t key =
-      letter.size() == 2 ? QChar::surrogateToUcs4(letter[0], letter[1]) : letter[0].unicode();
+  const char32_t key = codePointAt(letter, 0);
   SpaceAfter& known = spacesAfter_[key % spacesAfter_.size()];
   if (known.letter != key)
     known = {key, of(letter.toString() + u' ') - of(letter)};
@@ -131,9 +127,9 @@ qsizetype clusterStep(QStringView text, qsizetype at, int direction) {
   qsizetype to = std::min(text.size(), at + Reach);
   // Not between the halves of a surrogate pair: the finder would take a lone half for a cluster
   // and be one off from there on.
-  if (from > 0 && text[from].isLowSurrogate())
+  if (splitsPair(text, from))
     --from;
-  if (to < text.size() && text[to].isLowSurrogate())
+  if (splitsPair(text, to))
     ++to;
   // The first cluster end after `at`, or the last cluster start before it.
   const qsizetype within = at - from;
@@ -147,8 +143,7 @@ qsizetype clusterStep(QStringView text, qsizetype at, int direction) {
   qsizetype next = step < 0 ? std::clamp<qsizetype>(at + direction, 0, text.size()) : from + step;
   // Qt's finder has been seen to put boundaries inside surrogate pairs after Devanagari or Thai
   // clusters; the caret never stops there.
-  if (next > 0 && next < text.size() && text[next].isLowSurrogate() &&
-      text[next - 1].isHighSurrogate())
+  if (splitsPair(text, next))
     next += direction;
   return next;
 }
