@@ -29,7 +29,7 @@ struct WrappedLine {
   int length = 0;
   /// Whether the line holds characters Qt must shape or reorder (right-to-left, joined or
   /// clustered scripts, emoji sequences). Each of its display lines is then set by Qt on its own,
-  /// from the breaks the word wrap chose: see WordWrap::shapedPart.
+  /// from the breaks the word wrap chose: see LineGeometry::shapedPart.
   bool shaped = false;
   /// Whether the line reads right to left (its first strong character does).
   bool rightToLeft = false;
