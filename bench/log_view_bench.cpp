@@ -18,9 +18,9 @@
 #include "shell/text_area/accessibility/log_view_events.h"
 #include "shell/text_area/accessibility/offset_counter.h"
 #include "shell/text_area/accessibility/screen_reader_text.h"
+#include "shell/text_area/display_line_counter.h"
 #include "shell/text_area/testing/standalone_log_view.h"
-#include "shell/text_area/word_wrap.h"
-#include "shell/text_area/wrap_cache.h"
+#include "shell/text_area/wrap/word_wrap.h"
 #include "text/line_breaks.h"
 
 namespace {
@@ -276,11 +276,11 @@ void BM_CountShortDisplayLines(benchmark::State& state) {
   const text::LogText& text = shortLines();
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    WrapCache cache;
-    cache.reset(windowFont(), 770);
-    cache.countRest(text, INT_MAX);
-    bytes = cache.memoryUsed();
-    benchmark::DoNotOptimize(cache.displayLineCount());
+    DisplayLineCounter counter;
+    counter.reset(windowFont(), 770);
+    counter.countRest(text, INT_MAX);
+    bytes = counter.memoryUsed();
+    benchmark::DoNotOptimize(counter.displayLineCount());
   }
   state.counters["bytes_a_line"] = static_cast<double>(bytes) / text.lineCount();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.bytes().size()));

@@ -19,8 +19,8 @@
 #include <QString>
 #include <QStringDecoder>
 
-#include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/selection.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 #include "text/log_text.h"
 
 namespace {

@@ -28,11 +28,11 @@
 #include <QRect>
 #include <QRegion>
 
-#include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/line_painter.h"
 #include "shell/text_area/log_layout.h"
 #include "shell/text_area/selection.h"
-#include "shell/text_area/word_wrap.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/word_wrap.h"
 #include "text/log_text.h"
 
 namespace {
@@ -187,12 +187,12 @@ void checkCounts(const Case& c, int parts) {
 }
 
 /// The caret steps through the whole line each way, stopping only between characters.
-void checkCaretSteps(const Case& c, const LineLayout& layout, const std::set<int>& boundaries) {
+void checkCaretSteps(const Case& c, const WrappedLine& layout, const std::set<int>& boundaries) {
   for (const int direction : {1, -1}) {
     int column = direction > 0 ? 0 : layout.length;
     const int last = direction > 0 ? layout.length : 0;
     while (column != last) {
-      const int next = WordWrap::nextColumn(layout, column, direction);
+      const int next = layout.nextColumn(column, direction);
       c.check((next - column) * direction > 0, "a caret step goes nowhere or back");
       c.check(boundaries.count(next) == 1, "the caret stops inside a character");
       column = next;
@@ -201,19 +201,20 @@ void checkCaretSteps(const Case& c, const LineLayout& layout, const std::set<int
 }
 
 /// Hit testing at the pen position where each display line begins gives that place.
-void checkHitAtStarts(const Case& c, WordWrap& wrap, const LineLayout& layout) {
+void checkHitAtStarts(const Case& c, WordWrap& wrap, const WrappedLine& layout) {
   for (int part = 0; part < layout.partCount(); ++part) {
     const int begin = layout.partBegin(part);
-    c.check(wrap.columnAt(layout, part, wrap.xOf(layout, part, begin)) == begin,
-            "hit testing at a display line's start gives another place");
+    c.check(
+        wrap.geometry().columnAt(layout, part, wrap.geometry().xOf(layout, part, begin)) == begin,
+        "hit testing at a display line's start gives another place");
   }
 }
 
 /// A huge line, broken and decoded a piece at a time, wraps, counts and steps as held whole.
-void checkHugeLine(const Case& c, const LineLayout& whole, std::size_t pieceBytes) {
+void checkHugeLine(const Case& c, const WrappedLine& whole, std::size_t pieceBytes) {
   WordWrap windowed(c.font, c.width);
   windowed.setHugeLine(0, pieceBytes);
-  const LineLayout layout = windowed.layOut(c.line);
+  const WrappedLine layout = windowed.layOut(c.line);
   c.check(layout.starts == whole.starts && layout.length == whole.length &&
               layout.shaped == whole.shaped && layout.rightToLeft == whole.rightToLeft,
           "a huge line breaks otherwise than held whole");
@@ -225,9 +226,9 @@ void checkHugeLine(const Case& c, const LineLayout& whole, std::size_t pieceByte
   c.check(windowed.displayLines(c.line) == whole.partCount(),
           "a huge line counts otherwise than held whole");
   for (int column = 0; column < whole.length;) {
-    const int next = WordWrap::nextColumn(whole, column, 1);
-    c.check(WordWrap::nextColumn(layout, next, -1) == WordWrap::nextColumn(whole, next, -1) &&
-                WordWrap::nextColumn(layout, column, 1) == next,
+    const int next = whole.nextColumn(column, 1);
+    c.check(layout.nextColumn(next, -1) == whole.nextColumn(next, -1) &&
+                layout.nextColumn(column, 1) == next,
             "the caret steps otherwise in a huge line");
     column = next;
   }
@@ -303,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 
   WordWrap wrap(c.font, c.width);
-  const LineLayout layout = wrap.layOut(c.line);
+  const WrappedLine layout = wrap.layOut(c.line);
   const int parts = layout.partCount();
   const QString decoded = decodeLogBytes(c.line);
   c.check(layout.text == decoded && layout.length == decoded.size(),

@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 
 std::string errorBoxText(const std::string& message) {
   if (!message.empty() && message.back() == '.') {

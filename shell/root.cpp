@@ -18,8 +18,8 @@
 #include "shell/colours.h"
 #include "shell/text_area/accessibility/log_view_accessible.h"
 #include "shell/text_area/accessibility/screen_reader_text.h"
-#include "shell/text_area/byte_decoding.h"
 #include "shell/text_area/memo.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 
 Tf_root* f_root = nullptr;
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 CountBehind::CountBehind(const text::LogText& text, std::size_t end,
-                         std::unique_ptr<WrapCache> twin, int limit,
+                         std::unique_ptr<DisplayLineCounter> twin, int limit,
                          const spread_count::StartThread& start)
     : result_{std::move(twin), false, false, nullptr},
       work_(

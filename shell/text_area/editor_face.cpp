@@ -9,7 +9,7 @@
 #include <QTextDocument>
 
 #include "platform/exception.h"
-#include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 
 // The editor runs in "center on scroll" mode: that mode lets the vertical scroll bar run until
 // the last display line stands at the top, as the log view does, with the empty rest of the view

@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include "shell/text_area/control_boxes.h"
+#include "shell/colours.h"
+#include "shell/text_area/wrap/control_boxes.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void LinePainter::paint(QPainter& painter, int firstDisplayLine, int top, const 
   const int bottom = area.bottom();
   painter.setFont(style_.plainFont);
   for (; top <= bottom && line < lineCount; top += style_.rowHeight) {
-    const LineLayout& laidOut = layout_.layout(line);
+    const WrappedLine& laidOut = layout_.layout(line);
     const int parts = laidOut.partCount();
     if (top + style_.rowHeight > area.top()) {
       const SelectedSpan selected = selectedIn(laidOut, line, part, selection);
@@ -55,7 +56,7 @@ void LinePainter::paint(QPainter& painter, int firstDisplayLine, int top, const 
   }
 }
 
-LinePainter::SelectedSpan LinePainter::selectedIn(const LineLayout& layout, std::size_t line,
+LinePainter::SelectedSpan LinePainter::selectedIn(const WrappedLine& layout, std::size_t line,
                                                   int part, const Selection& selection) {
   const auto [from, to] = selection.range();
   if (from == to || line < from.line || line > to.line)
@@ -65,14 +66,14 @@ LinePainter::SelectedSpan LinePainter::selectedIn(const LineLayout& layout, std:
           line < to.line && part + 1 == layout.partCount()};
 }
 
-void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int part, int top,
+void LinePainter::paintPart(QPainter& painter, const WrappedLine& layout, int part, int top,
                             SelectedSpan selected) {
   WordWrap& wrap = layout_.wrap();
   const int end = layout.partEnd(part);
 
   if (selected.begin < selected.end || (selected.lineBreak && selected.begin <= end)) {
-    const qreal left = toPixels(wrap.xOf(layout, part, selected.begin));
-    qreal right = toPixels(wrap.xOf(layout, part, selected.end));
+    const qreal left = toPixels(wrap.geometry().xOf(layout, part, selected.begin));
+    qreal right = toPixels(wrap.geometry().xOf(layout, part, selected.end));
     // A selected line break shows as a space's width after the line's last character.
     if (selected.lineBreak)
       right += QFontMetricsF(style_.plainFont).horizontalAdvance(u' ');
@@ -103,7 +104,7 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
       drawRun(i);
       if (text[i] != u'\t')
         boxes.draw(painter, style_.left + toPixels(before), top, style_.rowHeight,
-                   text[i].unicode());
+                   text[i].unicode(), colours::ControlBox);
       runBegin = i + 1;
       runX = x;
     }
@@ -111,9 +112,9 @@ void LinePainter::paintPart(QPainter& painter, const LineLayout& layout, int par
   drawRun(text.size());
 }
 
-void LinePainter::paintShapedPart(QPainter& painter, const LineLayout& layout, int part, int top,
+void LinePainter::paintShapedPart(QPainter& painter, const WrappedLine& layout, int part, int top,
                                   SelectedSpan selected) {
-  const QTextLayout& shaped = layout_.wrap().shapedPart(layout, part);
+  const QTextLayout& shaped = layout_.wrap().geometry().shapedPart(layout, part);
   const QTextLine textLine = shaped.lineAt(0);
   const int begin = layout.partBegin(part);
 
@@ -150,7 +151,7 @@ void LinePainter::paintShapedPart(QPainter& painter, const LineLayout& layout, i
     const qreal leading = textLine.cursorToX(i, QTextLine::Leading);
     const qreal trailing = textLine.cursorToX(i, QTextLine::Trailing);
     boxes.draw(painter, style_.left + std::min(leading, trailing), top, style_.rowHeight,
-               text[i].unicode());
+               text[i].unicode(), colours::ControlBox);
   }
   painter.restore();
 }

@@ -46,11 +46,11 @@ class LinePainter {
     int end = 0;
     bool lineBreak = false;
   };
-  static SelectedSpan selectedIn(const LineLayout& layout, std::size_t line, int part,
+  static SelectedSpan selectedIn(const WrappedLine& layout, std::size_t line, int part,
                                  const Selection& selection);
-  void paintPart(QPainter& painter, const LineLayout& layout, int part, int top,
+  void paintPart(QPainter& painter, const WrappedLine& layout, int part, int top,
                  SelectedSpan selected);
-  void paintShapedPart(QPainter& painter, const LineLayout& layout, int part, int top,
+  void paintShapedPart(QPainter& painter, const WrappedLine& layout, int part, int top,
                        SelectedSpan selected);
 
   LogLayout& layout_;

@@ -428,7 +428,7 @@ void LogView::countRest() {
 }
 
 bool LogView::startCountBehind(std::uint64_t bytes) {
-  std::unique_ptr<WrapCache> twin = layout_.twinContinuing(bytes);
+  std::unique_ptr<DisplayLineCounter> twin = layout_.twinContinuing(bytes);
   if (!twin)
     return false;
   // The last lines are counted here and now, so that the newest can stand at the top: those in

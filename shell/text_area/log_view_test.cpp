@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/string_file.h"
-#include "shell/text_area/control_boxes.h"
+#include "shell/text_area/wrap/control_boxes.h"
 
 // Readable strings in failure messages.
 static void PrintTo(const QString& text, std::ostream* out) {

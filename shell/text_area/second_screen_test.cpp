@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/text_area/word_wrap.h"
-#include "shell/text_area/wrap_cache.h"
+#include "shell/text_area/display_line_counter.h"
+#include "shell/text_area/wrap/word_wrap.h"
 #include "text/log_text.h"
 
 namespace {
@@ -68,16 +68,16 @@ TEST(SecondScreenTest, TheWorkersCountInTheFontOfTheScreenTheViewIsOn) {
   for (std::size_t line = 0; line < text.lineCount(); ++line)
     total += counts.emplace_back(wrap.displayLines(text.line(line)));
 
-  WrapCache cache;
-  cache.reset(font, Width);
-  cache.spreadCount(2, 0, 64);
-  ASSERT_TRUE(cache.countRest(text, INT_MAX));
+  DisplayLineCounter counter;
+  counter.reset(font, Width);
+  counter.spreadCount(2, 0, 64);
+  ASSERT_TRUE(counter.countRest(text, INT_MAX));
   int first = 0;
   for (std::size_t line = 0; line < counts.size(); ++line) {
-    ASSERT_EQ(cache.firstDisplayLineOf(line), first) << "line " << line;
+    ASSERT_EQ(counter.firstDisplayLineOf(line), first) << "line " << line;
     first += counts[line];
   }
-  EXPECT_EQ(cache.displayLineCount(), total);
+  EXPECT_EQ(counter.displayLineCount(), total);
 }
 
 }  // namespace

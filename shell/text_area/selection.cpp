@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 
 QString decodedLine(const text::LogText& text, std::size_t line) {
   if (line >= text.lineCount())

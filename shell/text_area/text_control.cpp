@@ -113,7 +113,7 @@ void TextControl::press(TextPosition position, QPoint point, bool extend) {
 void TextControl::doubleClick(TextPosition position, QPoint point) {
   if (text_.lineCount() == 0)
     return;
-  const LineLayout& line = layout_.layout(position.line);
+  const WrappedLine& line = layout_.layout(position.line);
   int begin = std::min(position.column, line.length);
   int end = begin;
   // Display line by display line: a huge line is decoded a window at a time.

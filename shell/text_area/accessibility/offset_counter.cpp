@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/text_area/byte_decoding.h"
-#include "shell/text_area/byte_scan.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/wrap/byte_scan.h"
 
 namespace {
 

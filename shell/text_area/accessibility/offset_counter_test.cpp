@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/string_file.h"
-#include "shell/text_area/byte_decoding.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 #include "text/testing/one_file.h"
 #include "text/testing/reference_lines.h"
 
