@@ -4,6 +4,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include "shell/text_area/wrap/character_classes.h"
+
 namespace words {
 
 namespace {
@@ -16,10 +18,7 @@ bool wordStartsAt(const QString& characters, QTextBoundaryFinder& finder, qsizet
   finder.setPosition(column);
   if (!finder.isAtBoundary())
     return false;
-  char32_t c = characters[column].unicode();
-  if (QChar::isHighSurrogate(c) && column + 1 < characters.size())
-    c = QChar::surrogateToUcs4(characters[column], characters[column + 1]);
-  return QChar::isLetterOrNumber(c);
+  return QChar::isLetterOrNumber(codePointAt(characters, column));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "shell/text_area/accessibility/text_events.h"
 #include "shell/text_area/selection.h"
+#include "shell/text_area/wrap/character_classes.h"
 
 QString ChangeTeller::between(int from, int to) {
   const TextPosition end = endOf(text_);
@@ -34,7 +35,7 @@ void ChangeTeller::tell(OffsetCounter::Replaced replaced, TextEvents& events) {
     qsizetype same = 0;
     while (same < now.size() && now[same] == removed[same])
       ++same;
-    if (same > 0 && removed[same - 1].isHighSurrogate())
+    if (splitsPair(removed, same))
       --same;
     from += static_cast<int>(same);
     removed.remove(0, same);

@@ -7,6 +7,7 @@
 #include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/log_view.h"
 #include "shell/text_area/words.h"
+#include "shell/text_area/wrap/character_classes.h"
 
 // Clients ask in offsets into one long text; the view's offset counter turns them into places
 // (line, column) and back, and only the lines a request touches are decoded.
@@ -188,9 +189,7 @@ std::pair<int, int> LogViewAccessible::pieceAt(int offset,
     case QAccessible::CharBoundary: {
       if (offset == count)
         return {offset, offset};
-      const bool pair =
-          at.column + 1 < characters.size() && characters[at.column].isHighSurrogate();
-      return {offset, offset + (pair ? 2 : 1)};
+      return {offset, offset + static_cast<int>(unitsAt(characters, at.column))};
     }
     case QAccessible::WordBoundary: {
       // A word runs to the next one's start (as AT-SPI's WORD_START has it); the last word of a
