@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include <QCoreApplication>
@@ -48,6 +47,7 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
             viewport()->update();
             emit fileUnreadable(QByteArray::fromStdString(reason));
           }),
+      count_(text, layout_, *this),
       dragScrollTimer_(new QTimer(this)),
       countLook_(new QTimer(this)) {
   QPalette whiteOnNavy = palette();
@@ -398,7 +398,7 @@ void LogView::ensureLayout() {
     countRest();
   }
   if (layout_.provisional())
-    settleAroundView();
+    count_.settleAroundView();
   // Placed once shown, at the width the view has then. Nobody was told of the caret while the
   // view was hidden; a screen reader reads it when the view takes the focus.
   if (caretWaitsForLayout_ && isVisible() && !layout_.countIncomplete()) {
@@ -419,86 +419,9 @@ void LogView::relayOut() {
 }
 
 void LogView::countRest() {
-  const std::uint64_t bytes = layout_.bytesLeftToCount();
-  if (countBehind_ || (bytes >= countBehindFrom_ && startCountBehind(bytes))) {
-    updateScrollRange();
-    return;
-  }
-  counted(layout_.countRest());
-}
-
-bool LogView::startCountBehind(std::uint64_t bytes) {
-  std::unique_ptr<DisplayLineCounter> twin = layout_.twinContinuing(bytes);
-  if (!twin)
-    return false;
-  // The last lines are counted here and now, so that the newest can stand at the top: those in
-  // the last 256 KiB, and at least the last line, which a huge one is counted of by laying it
-  // out, as painting it needs.
-  constexpr std::uint64_t TailBytes = std::uint64_t{256} << 10;
-  const std::size_t lines = text_.lineCount();
-  std::size_t tailFrom = lines > 0 ? lines - 1 : 0;
-  while (tailFrom > 0 && text_.size() - text_.lineStart(tailFrom - 1) <= TailBytes)
-    --tailFrom;
-  try {
-    countBehind_ = std::make_unique<CountBehind>(text_, tailFrom, std::move(twin),
-                                                 layout_.maxDisplayLines(), startCount_);
-  } catch (const std::system_error&) {
-    return false;  // counted here, as a small text is
-  }
-  countLook_->start();
-  try {
-    layout_.countTailFirst(tailFrom);
-  } catch (...) {
-    stopCountBehind(false);  // the last lines are gone from the file: nothing is counted
-    throw;
-  }
-  return true;
-}
-
-void LogView::countBehindEnded() {
-  if (!countBehind_ || !countBehind_->ended())
-    return;
-  countLook_->stop();
-  CountBehind::Result result = std::exchange(countBehind_, nullptr)->stop();
-  if (result.failure)
-    std::rethrow_exception(result.failure);
-  // Found only now that the text has more display lines than can be numbered: shown as an error,
-  // as a text refused at once is.
-  if (result.beyondCapacity)
-    throw text::FileUnreadable(LogLayout::CapacityExceededMessage);
-  const int top = firstVisibleLine();
-  const std::size_t topLine = layout_.lineOf(top);
-  const int part = top - layout_.firstDisplayLineOf(topLine);
-  if (!layout_.takeCountBeforeTail(std::move(*result.counted)))
-    throw text::FileUnreadable(LogLayout::CapacityExceededMessage);
-  updateScrollRange();
-  if (topLine < text_.lineCount())
-    verticalScrollBar()->setValue(layout_.firstDisplayLineOf(topLine) + part);
-  viewport()->update();
-}
-
-void LogView::stopCountBehind(bool keep) {
-  if (!countBehind_)
-    return;
-  countLook_->stop();
-  CountBehind::Result result = std::exchange(countBehind_, nullptr)->stop();
-  if (keep && !result.failure && result.counted)
-    layout_.takeCountBeforeTail(std::move(*result.counted));
-}
-
-void LogView::settleAroundView() {
-  const int top = firstVisibleLine();
-  const std::size_t topLine = layout_.lineOf(top);
-  const int part = top - layout_.firstDisplayLineOf(topLine);
-  const auto rows = static_cast<std::size_t>(visibleRows());
-  layout_.settle(topLine - std::min(topLine, 2 * rows), topLine + 3 * rows);
-  const int settledTop = layout_.firstDisplayLineOf(topLine) + part;
-  updateScrollRange();
-  if (settledTop != top)
-    verticalScrollBar()->setValue(settledTop);
-}
-
-void LogView::counted(bool withinCapacity) {
+  const bool withinCapacity = count_.countRest();
+  if (count_.countingBehind())
+    countLook_->start();
   if (!withinCapacity) {
     // Nothing counts or paints it again: not the repaint at the end of a reload, not the resize
     // when the view is shown. The view stays empty until the text changes.
@@ -507,6 +430,23 @@ void LogView::counted(bool withinCapacity) {
     verticalScrollBar()->setValue(0);
   }
   updateScrollRange();
+}
+
+void LogView::countBehindEnded() {
+  const bool ended = count_.takeEnded();
+  if (!count_.countingBehind())
+    countLook_->stop();
+  if (ended)
+    viewport()->update();
+}
+
+void LogView::stopCountBehind(bool keep) {
+  count_.stop(keep);
+  countLook_->stop();
+}
+
+void LogView::showAtTop(int line) {
+  verticalScrollBar()->setValue(line);
 }
 
 void LogView::updateScrollRange() {

@@ -7,12 +7,12 @@
 
 #include <QAbstractScrollArea>
 
-#include "shell/text_area/count_behind.h"
 #include "shell/text_area/file_loss.h"
 #include "shell/text_area/line_painter.h"
 #include "shell/text_area/log_layout.h"
 #include "shell/text_area/selection.h"
 #include "shell/text_area/text_control.h"
+#include "shell/text_area/view_count.h"
 #include "text/log_text.h"
 
 class QMenu;
@@ -24,7 +24,7 @@ class QTimer;
 /// the layout (LogLayout) counts display lines, the painter (LinePainter) draws those in view,
 /// the control (TextControl) owns caret, keys, mouse and clipboard. Whoever tells others of its
 /// changes (a screen reader's side) hears of them through its change hook.
-class LogView : public QAbstractScrollArea, private TextControl::View {
+class LogView : public QAbstractScrollArea, private TextControl::View, private ViewCount::View {
   Q_OBJECT
 
  public:
@@ -80,15 +80,14 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// Display lines are counted on a thread of their own when this many bytes of lines or more are
   /// left to count, the view meanwhile numbering them for now: the last lines can stand at the
   /// top at once, and nothing the user does waits for the count.
-  static constexpr std::uint64_t CountBehindFrom = std::uint64_t{16} << 20;
+  static constexpr std::uint64_t CountBehindFrom = ViewCount::BehindFrom;
   /// Counts behind from `bytes` on, on threads started with `start` (for tests).
   void countBehindFrom(std::uint64_t bytes,
                        spread_count::StartThread start = spread_count::startThread) {
-    countBehindFrom_ = bytes;
-    startCount_ = std::move(start);
+    count_.countBehindFrom(bytes, std::move(start));
   }
   /// Whether display lines are being counted on a thread of their own now.
-  bool countingBehind() const { return countBehind_ != nullptr; }
+  bool countingBehind() const { return count_.countingBehind(); }
 
   // What the view's owner calls; each finds for itself when the file no longer holds what it
   // fetches (see unlessFileChanged), as what Qt's events and the timers set off does.
@@ -194,22 +193,15 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// is left to count; then puts the caret where a new text wants it, if it still waits.
   void ensureLayout();
   void relayOut();
-  /// Counts the display lines not counted yet: here, or behind the view when they are many.
+  /// Counts the display lines not counted yet: here, or behind the view when they are many. A
+  /// text that comes out too big is refused.
   void countRest();
-  /// Starts counting the display lines not counted yet on a thread of its own; false when there
-  /// is no thread to be had.
-  bool startCountBehind(std::uint64_t bytes);
-  /// When the count behind has ended: its numbers take the place of those for now, the view
-  /// keeping the display line at its top.
+  /// When the count behind has ended: its numbers take the place of those for now.
   void countBehindEnded();
-  /// Stops the count behind, keeping what it counted when `keep` (the lines it counted still wrap
-  /// as they did).
+  /// Stops the count behind, keeping what it counted when `keep`.
   void stopCountBehind(bool keep);
-  /// Counts the lines in and around the view that are numbered for now, the view keeping the
-  /// display line at its top.
-  void settleAroundView();
-  /// After counting: a text that came out too big is refused.
-  void counted(bool withinCapacity);
+  void showAtTop(int line) override;
+  void displayLinesChanged() override { updateScrollRange(); }
   void updateScrollRange();
   /// The painter's fonts and metrics, after the font changed.
   void updatePaintStyle();
@@ -226,10 +218,7 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   bool refused_ = false;
   /// Whether the file no longer holds bytes of the text: shown empty until the text changes.
   FileLoss fileLoss_;
-  std::uint64_t countBehindFrom_ = CountBehindFrom;
-  spread_count::StartThread startCount_ = spread_count::startThread;
-  /// The count under way behind the view.
-  std::unique_ptr<CountBehind> countBehind_;
+  ViewCount count_;
   QPoint dragPoint_;
   QTimer* const dragScrollTimer_;
   /// Looks whether the count behind has ended while one runs.
