@@ -13,6 +13,7 @@
 #include "text/file_store.h"
 #include "text/line_breaks.h"
 #include "text/line_index.h"
+#include "text/read_limits.h"
 #include "text/text_bytes.h"
 
 namespace text {
@@ -26,33 +27,6 @@ struct TextChange {
   /// the bytes before from the last read after a look at a few of its blocks.
   std::uint64_t readFrom = 0;
 };
-
-/// What a read may take.
-struct ReadLimits {
-  /// Bytes of memory the machine can still give.
-  std::uint64_t availableMemory = std::numeric_limits<std::uint64_t>::max();
-  /// More lines than this can't be shown; reading stops once they are passed.
-  std::size_t maxLines = std::numeric_limits<std::size_t>::max();
-  /// Set from another thread to end a read made aside at the next chunk (ReadStopped).
-  const std::atomic<bool>* stop = nullptr;
-  /// Where a read made aside counts the bytes it has taken, for another thread to show.
-  std::atomic<std::uint64_t>* progress = nullptr;
-};
-
-/// Memory kept free for everything else when a read that takes much new memory is weighed.
-inline constexpr std::uint64_t MemoryReserve = std::uint64_t{64} << 20;
-/// A read that takes no more than this share (1/n) of the memory available is small enough to be
-/// let through even when less than MemoryReserve is left.
-inline constexpr std::uint64_t SmallShareOfAvailable = 16;
-
-/// What `lines` more lines cost beyond their bytes, all told, when they are `lineLength` bytes
-/// long on average: their share of the line index, of the display-line count and of the screen
-/// reader's character count. The one place that knows what a line costs.
-std::uint64_t memoryForLines(std::uint64_t lines, std::uint64_t lineLength);
-
-/// Whether a read that newly takes `needed` bytes of memory may go ahead with `available` left:
-/// always when it is small against what is available, else only when MemoryReserve stays free.
-bool memoryGrants(std::uint64_t needed, std::uint64_t available);
 
 /// How a text read from a file leaves its bytes there: it keeps the file open (OpenFile::duplicate)
 /// and reads them from it again, until a read takes them from another file or the text goes.
