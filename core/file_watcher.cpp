@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "core/snapshot_reader.h"
+#include "core/snapshot.h"
 #include "platform/exception.h"
 
 namespace core {

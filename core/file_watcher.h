@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/snapshot_reader.h"
+#include "core/snapshot.h"
 #include "core/window_operations.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/snapshot_reader.h"
+#include "core/snapshot.h"
 
 namespace core {
 

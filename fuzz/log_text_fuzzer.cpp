@@ -187,7 +187,7 @@ class KeptFile : public platform::OpenFile {
 
   std::uint64_t size() const override { return size_; }
   std::optional<platform::FileIdentity> identity() const override { return inode_->identity; }
-  std::string readSample(std::uint64_t offset, std::size_t length) override {
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
     disk_.beforeLook(*inode_);
     const std::string& now = inode_->bytes;
     const std::uint64_t end = std::min<std::uint64_t>(size_, now.size());
@@ -251,7 +251,7 @@ class ChunkedFile : public platform::OpenFile {
                                 EMFILE);
     return std::make_unique<KeptFile>(disk_, inode_, size_);
   }
-  std::string readSample(std::uint64_t offset, std::size_t length) override {
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
     const std::string& now = inode_->bytes;
     if (offset >= std::min(size_, now.size()))
       return {};
@@ -385,7 +385,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // failed otherwise.
   const auto checkRefusal = [&](const text::FileChanged& refused) {
     const std::string& file = disk.bytes();
-    check(stored.stored(), "a text that holds its bytes refuses them", file);
+    check(stored.leftInFile(), "a text that holds its bytes refuses them", file);
     if (dynamic_cast<const text::FileUnreadable*>(&refused) != nullptr) {
       check(disk.failedWith != 0, "a fetch is unreadable though every read of it went well", file);
       check(disk.failedWith != ESTALE, "a stale handle is taken for an unreadable file", file);
@@ -569,7 +569,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           check(change.readFrom == storedReading.takenFrom(), "read from elsewhere than said",
                 disk.bytes());
           storedRead = took();
-          check(stored.stored(), "a file that can be read again is held", storedRead);
+          check(stored.leftInFile(), "a file that can be read again is held", storedRead);
           checkIndexOf(stored, storedRead);
           storedLines = text::testing::referenceLines(storedRead).lines;
           checkChangeReport(linesBefore, storedRevision, storedLines, stored, change, storedRead);

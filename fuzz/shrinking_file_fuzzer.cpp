@@ -106,12 +106,12 @@ class ShrinkingRead : public platform::OpenFile {
       : file_(std::move(file)), changing_(changing), input_(input) {}
 
   std::uint64_t size() const override { return file_->size(); }
-  std::uint64_t storedBytes() const override { return file_->storedBytes(); }
+  std::uint64_t bytesBeforeHole() const override { return file_->bytesBeforeHole(); }
   std::optional<platform::FileIdentity> identity() const override { return file_->identity(); }
   /// The real file kept open, which the stored text fetches its lines through.
   std::unique_ptr<platform::OpenFile> duplicate() const override { return file_->duplicate(); }
-  std::string readSample(std::uint64_t offset, std::size_t length) override {
-    return file_->readSample(offset, length);
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
+    return file_->readAt(offset, length);
   }
   void read(platform::ContentSink& sink) override { readFrom(0, sink); }
   void readFrom(std::uint64_t offset, platform::ContentSink& sink) override {
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.readLines(reading, {}, stored ? &place : nullptr);
   const std::string& read = reading.taken();
   const text::testing::ReferenceLines reference = text::testing::referenceLines(read);
-  check(text.stored() == stored, "stored or held otherwise than asked", read.size());
+  check(text.leftInFile() == stored, "stored or held otherwise than asked", read.size());
   check(text.size() == read.size(), "holds another number of bytes than were read", read.size());
   check(text.lineCount() == reference.lines.size(), "another number of lines", read.size());
   for (std::size_t line = 1; line < text.lineCount(); ++line)

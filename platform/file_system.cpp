@@ -89,10 +89,10 @@ class RealOpenFile : public OpenFile {
         identity_(identity) {}
 
   std::uint64_t size() const override { return size_; }
-  std::uint64_t storedBytes() const override { return stored_; }
+  std::uint64_t bytesBeforeHole() const override { return stored_; }
   std::optional<FileIdentity> identity() const override { return identity_; }
 
-  std::string readSample(std::uint64_t offset, std::size_t length) override {
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
     if (offset >= size_)
       return {};
     try {

@@ -25,13 +25,13 @@ class OpenFile {
   virtual std::uint64_t size() const = 0;
   /// At most size(), and no more than where the file's first hole begins: holes read as NUL
   /// bytes, where its text ends, so this bounds what its text can take.
-  virtual std::uint64_t storedBytes() const { return size(); }
+  virtual std::uint64_t bytesBeforeHole() const { return size(); }
   /// Which file was opened; none for a file that isn't a regular file, whose bytes can't be read
   /// again later.
   virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
   /// Up to `length` bytes from `offset`, never past size(), without changing what read() gives;
   /// fewer when the file shrank. Throws as read() does.
-  virtual std::string readSample(std::uint64_t offset, std::size_t length) = 0;
+  virtual std::string readAt(std::uint64_t offset, std::size_t length) = 0;
   /// Reads the bytes up to size() into `sink`, or fewer when the file shrank meanwhile. Throws
   /// Exception("Datei <absolute path> kann nicht gelesen werden. <OS text>"); passes on what
   /// `sink` throws.
@@ -39,7 +39,7 @@ class OpenFile {
   /// As read(), but from byte `offset` on: what read() gives past its first `offset` bytes. This
   /// default reads them all and drops those; a real file seeks.
   virtual void readFrom(std::uint64_t offset, ContentSink& sink);
-  /// The same file once more, to be read later with readSample(), from any thread: the file
+  /// The same file once more, to be read later with readAt(), from any thread: the file
   /// itself, as it is then, whatever its name has become meanwhile (deleted, renamed, another
   /// file's), with this one's size() and identity(). Only for a file with an identity; it keeps
   /// the file, and its file system, in use until it goes. A real file's descriptor is duplicated

@@ -172,17 +172,17 @@ TEST_F(RealFileSystemTest, OpenFileBoundsItsTextAtTheFirstHoleAndGivesSamples) {
   }
 
   const auto file = files_.open(plain);
-  EXPECT_EQ(file->storedBytes(), text.size());
-  EXPECT_EQ(file->readSample(5, 4), "line");
-  EXPECT_EQ(file->readSample(18, 100), "ine\n") << "never past the size";
-  EXPECT_EQ(file->readSample(100, 4), "");
+  EXPECT_EQ(file->bytesBeforeHole(), text.size());
+  EXPECT_EQ(file->readAt(5, 4), "line");
+  EXPECT_EQ(file->readAt(18, 100), "ine\n") << "never past the size";
+  EXPECT_EQ(file->readAt(100, 4), "");
   testing::RecordingSink sink;
   file->read(sink);
   EXPECT_EQ(sink.bytes, text) << "samples leave reading from the start";
 
   const auto holey = files_.open(sparse);
-  EXPECT_GE(holey->storedBytes(), text.size());
-  EXPECT_LT(holey->storedBytes(), std::uint64_t{1} << 20) << "the text ends at the first hole";
+  EXPECT_GE(holey->bytesBeforeHole(), text.size());
+  EXPECT_LT(holey->bytesBeforeHole(), std::uint64_t{1} << 20) << "the text ends at the first hole";
   testing::RecordingSink holeySink(text.size());
   holey->read(holeySink);
   EXPECT_EQ(holeySink.bytes.substr(0, text.size()), text);
@@ -209,12 +209,12 @@ TEST_F(RealFileSystemTest, ADuplicateReadsTheFileItselfWhereverItsNameWent) {
     ::close(descriptor);
   };
   rewrite("FIRST");
-  EXPECT_EQ(duplicate->readSample(0, 100), "FIRST line\n") << "the file as it is now";
+  EXPECT_EQ(duplicate->readAt(0, 100), "FIRST line\n") << "the file as it is now";
   directory_.write("app.log.neu", "another file\n");
   ASSERT_EQ(::rename(directory_.file("app.log.neu").c_str(), path.c_str()), 0);
-  EXPECT_EQ(duplicate->readSample(0, 100), "FIRST line\n") << "another file under the name";
+  EXPECT_EQ(duplicate->readAt(0, 100), "FIRST line\n") << "another file under the name";
   ASSERT_EQ(::unlink(path.c_str()), 0);
-  EXPECT_EQ(duplicate->readSample(6, 4), "line") << "deleted";
+  EXPECT_EQ(duplicate->readAt(6, 4), "line") << "deleted";
   EXPECT_THROW(files_.open(fifo("pipe"))->duplicate(), std::logic_error)
       << "a file without an identity is never read again";
 }

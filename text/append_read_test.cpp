@@ -35,7 +35,7 @@ class AppendReadTest : public ::testing::Test {
   TextChange read(bool mayReadAppended) {
     const FilePlace place{mayReadAppended};
     const TextChange change = text_.readLines(*disk_.openInChunks(4096), {}, &place);
-    EXPECT_TRUE(text_.stored());
+    EXPECT_TRUE(text_.leftInFile());
     return change;
   }
 

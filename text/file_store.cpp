@@ -45,7 +45,7 @@ bool FileStore::likelyHeldBy(platform::OpenFile& file) const {
     const std::uint64_t start = std::uint64_t{block} * BlockSize;
     const auto length =
         static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size() - start));
-    if (!fingerprints_.matches(block, file.readSample(start, length)))
+    if (!fingerprints_.matches(block, file.readAt(start, length)))
       return false;
   }
   return true;
@@ -93,7 +93,7 @@ std::string FileStore::readBlock(std::size_t index) const {
   const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, size() - start));
   std::string bytes;
   try {
-    bytes = file_->readSample(start, length);
+    bytes = file_->readAt(start, length);
   } catch (const platform::FileError& error) {
     // Only a handle gone stale means the file changed; any other failure is the reading's own.
     if (error.code() == ESTALE)

@@ -33,9 +33,9 @@ class CountingFile : public platform::OpenFile {
       : file_(std::move(file)), reads_(reads) {}
   std::uint64_t size() const override { return file_->size(); }
   std::optional<platform::FileIdentity> identity() const override { return file_->identity(); }
-  std::string readSample(std::uint64_t offset, std::size_t length) override {
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
     ++reads_;
-    return file_->readSample(offset, length);
+    return file_->readAt(offset, length);
   }
   void read(platform::ContentSink& sink) override { file_->read(sink); }
 
@@ -232,7 +232,7 @@ TEST_F(FileStoreTest, AReadErrorIsToldAndAStaleHandleIsAChange) {
     std::optional<platform::FileIdentity> identity() const override {
       return platform::FileIdentity{.device = 1, .inode = 2};
     }
-    std::string readSample(std::uint64_t, std::size_t) override {
+    std::string readAt(std::uint64_t, std::size_t) override {
       throw platform::FileError("Datei app.log kann nicht gelesen werden. Fehler", code_);
     }
     void read(platform::ContentSink&) override {}

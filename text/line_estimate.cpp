@@ -38,13 +38,13 @@ std::uint64_t estimateLineCount(platform::OpenFile& file, std::uint64_t from, st
     return 0;
   const std::uint64_t size = to - from;
   if (size <= 2 * LineSampleBytes) {
-    const Sample whole = lineBreaksIn(file.readSample(from, static_cast<std::size_t>(size)));
+    const Sample whole = lineBreaksIn(file.readAt(from, static_cast<std::size_t>(size)));
     return whole.lineBreaks + 1;
   }
-  const Sample first = lineBreaksIn(file.readSample(from, LineSampleBytes));
+  const Sample first = lineBreaksIn(file.readAt(from, LineSampleBytes));
   if (first.endsText)
     return first.lineBreaks + 1;
-  const Sample last = lineBreaksIn(file.readSample(to - LineSampleBytes, LineSampleBytes));
+  const Sample last = lineBreaksIn(file.readAt(to - LineSampleBytes, LineSampleBytes));
   // Line breaks per byte at the denser end; a sample without any is taken to end just after it.
   const auto density = [](const Sample& sample) {
     return static_cast<double>(std::max<std::uint64_t>(sample.lineBreaks, 1)) /

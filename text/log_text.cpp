@@ -210,7 +210,7 @@ TextChange LogText::readLines(platform::OpenFile& file, const ReadLimits& limits
   const std::optional<platform::FileIdentity> identity = file.identity();
   const bool store = place != nullptr && identity.has_value();
   // What a sparse file's text can take ends at its first hole.
-  const std::uint64_t size = file.storedBytes();
+  const std::uint64_t size = file.bytesBeforeHole();
   // Weighed before anything is touched, so a refused read leaves the text and its memory as they
   // were, and trying again gives the same answer.
   // A log most often only grew: its lines are those held and what the new bytes bring. A file that

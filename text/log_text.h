@@ -90,7 +90,7 @@ class LogText {
   std::uint64_t size() const { return bytes_.size(); }
   bool empty() const { return size() == 0; }
   /// Whether the bytes are left in the file, to be fetched.
-  bool stored() const { return bytes_.inFile(); }
+  bool leftInFile() const { return bytes_.inFile(); }
   /// Counts every change of the content; tells whether a read that failed changed anything.
   std::uint64_t revision() const { return revision_; }
   /// Whether a line break ends the last line, so the text goes on to an empty place after it.

@@ -15,9 +15,9 @@ TextChange LogText::adopt(LogText&& fresh) {
   // before the line that holds the byte before it start alike in both.
   std::optional<std::uint64_t> differsAt = 0;
   // A verbatim text (an error line) goes on as the file's lines only where it reads the same.
-  const bool asLines = form_ == Form::Lines || (!stored() && readsAsLines());
-  if (asLines && fresh.form_ == Form::Lines && stored() == fresh.stored()) {
-    if (stored()) {
+  const bool asLines = form_ == Form::Lines || (!leftInFile() && readsAsLines());
+  if (asLines && fresh.form_ == Form::Lines && leftInFile() == fresh.leftInFile()) {
+    if (leftInFile()) {
       const BlockFingerprints& mine = bytes_.file()->fingerprints();
       const std::optional<std::size_t> block =
           mine.firstDifference(fresh.bytes_.file()->fingerprints());
@@ -45,7 +45,7 @@ TextChange LogText::adopt(LogText&& fresh) {
   }
   if (!differsAt) {
     // The same bytes, perhaps in another file (a rotation that kept them).
-    if (stored())
+    if (leftInFile())
       bytes_.leaveInFile(std::move(*fresh.bytes_.file()));
     form_ = fresh.form_;
     return {};

@@ -73,7 +73,7 @@ TextChange readLines(LogText& text, std::string content, const ReadLimits& limit
   stored->content = std::move(content);
   const TextChange change =
       text.readLines(*stored->openInChunks(chunkBytes), limits, &stored->place);
-  EXPECT_TRUE(text.stored());
+  EXPECT_TRUE(text.leftInFile());
   return change;
 }
 
@@ -494,12 +494,12 @@ TEST(LogTextTest, WhatCantBeReadAgainIsHeld) {
   EXPECT_THAT(linesOf(text), ElementsAre("a", "b"));
   StringFile pipe("a\nc\n");
   EXPECT_EQ(text.readLines(pipe, {}, &disk.place).firstLine, 0u);
-  EXPECT_FALSE(text.stored());
+  EXPECT_FALSE(text.leftInFile());
   EXPECT_EQ(text.line(1), "c");
   readLines(text, "a\nc\nd", {}, &disk);
   EXPECT_THAT(linesOf(text), ElementsAre("a", "c", "d"));
   text.assign("Fehler -> x");
-  EXPECT_FALSE(text.stored());
+  EXPECT_FALSE(text.leftInFile());
   EXPECT_EQ(text.readBack(), "Fehler -> x");
 }
 

@@ -37,10 +37,10 @@ class ObservedFile : public platform::OpenFile {
  public:
   explicit ObservedFile(std::unique_ptr<platform::OpenFile> file) : file_(std::move(file)) {}
   std::uint64_t size() const override { return file_->size(); }
-  std::uint64_t storedBytes() const override { return file_->storedBytes(); }
+  std::uint64_t bytesBeforeHole() const override { return file_->bytesBeforeHole(); }
   std::optional<platform::FileIdentity> identity() const override { return file_->identity(); }
-  std::string readSample(std::uint64_t offset, std::size_t length) override {
-    return file_->readSample(offset, length);
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
+    return file_->readAt(offset, length);
   }
   std::unique_ptr<platform::OpenFile> duplicate() const override { return file_->duplicate(); }
   void read(platform::ContentSink& sink) override { readFrom(0, sink); }
@@ -88,7 +88,7 @@ class StoredTextModel {
     if (changeDuringTheRead)
       file.afterFirstChunk = [this] { change(); };
     const TextChange made = text_.readLines(file, {}, &place);
-    ASSERT_TRUE(text_.stored());
+    ASSERT_TRUE(text_.leftInFile());
     ASSERT_TRUE(mayReadAppended || made.readFrom == 0);
     read_ = read_.substr(0, made.readFrom) + file.taken;
     appendReads_ += made.readFrom > 0;

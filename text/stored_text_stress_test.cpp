@@ -99,7 +99,7 @@ TEST(StoredTextStressTest, LinesFetchedWhileTheFileChangesAreTheReadsOwnOrRefuse
     const std::unique_ptr<platform::OpenFile> file = files.open(path);
     text.readLines(*file, {}, &place);
   }
-  ASSERT_TRUE(text.stored());
+  ASSERT_TRUE(text.leftInFile());
   ASSERT_EQ(text.lineCount(), lineTexts.size());
   const std::size_t lines = text.lineCount();
   const auto startOf = [&](std::size_t line) { return starts[line]; };

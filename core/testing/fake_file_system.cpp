@@ -32,8 +32,8 @@ class FakeOpenFile : public platform::OpenFile {
       : files_(files), take_(std::move(take)), size_(size) {}
 
   std::uint64_t size() const override { return size_; }
-  std::string readSample(std::uint64_t offset, std::size_t length) override {
-    return bytes().readSample(offset, length);
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
+    return bytes().readAt(offset, length);
   }
   void read(platform::ContentSink& sink) override { bytes().read(sink); }
 

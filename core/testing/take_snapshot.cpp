@@ -1,6 +1,6 @@
 #include "core/testing/take_snapshot.h"
 
-#include "core/snapshot_reader.h"
+#include "core/snapshot.h"
 #include "platform/available_memory.h"
 #include "text/log_text.h"
 

@@ -23,7 +23,7 @@ class StringFile : public OpenFile {
   /// None unless given: a file whose bytes can't be read again.
   std::optional<FileIdentity> identity() const override { return identity_; }
 
-  std::string readSample(std::uint64_t offset, std::size_t length) override {
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
     return offset < content_.size() ? content_.substr(static_cast<std::size_t>(offset), length)
                                     : std::string();
   }

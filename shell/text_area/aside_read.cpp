@@ -40,7 +40,7 @@ AsideRead readNow(platform::OpenFile& file, text::ReadLimits limits, const text:
 AsideReader::AsideReader(platform::OpenFile& file, const text::ReadLimits& limits,
                          const text::FilePlace* place, bool gentle,
                          const spread_count::StartThread& start)
-    : whole_(static_cast<double>(std::max<std::uint64_t>(file.storedBytes(), 1))),
+    : whole_(static_cast<double>(std::max<std::uint64_t>(file.bytesBeforeHole(), 1))),
       work_(
           [this, &file, limits, place, gentle](const std::atomic<bool>& stop) {
             text::ReadLimits counted = limits;

@@ -50,7 +50,7 @@ bool countLines(const text::LogText& text, std::size_t from, std::size_t to, Wor
       return Unmeasured;
     }
   };
-  const std::size_t pieceLines = text.stored() ? text.linesPerRead() : to - from;
+  const std::size_t pieceLines = text.leftInFile() ? text.linesPerRead() : to - from;
   for (std::size_t first = from; first < to;) {
     const std::size_t end = std::min(to, first + pieceLines);
     // Offsets below are from where this piece begins. Each line's end is the next one's start, so
@@ -231,7 +231,7 @@ bool DisplayLineCounter::countSpread(const text::LogText& text, std::size_t from
                                      Add add) {
   // A text whose bytes stay in the file is counted in slices of one read or more.
   const std::size_t sliceLines =
-      text.stored() ? std::max(sliceLines_, text.linesPerRead()) : sliceLines_;
+      text.leftInFile() ? std::max(sliceLines_, text.linesPerRead()) : sliceLines_;
   // The first slice here: the words it shapes are the ones the workers start with.
   const std::size_t warm = std::min(lines, from + sliceLines);
   std::string fetched;

@@ -169,7 +169,7 @@ TEST(DisplayLineCounterTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
   const text::FilePlace place;
   text::LogText stored;
   stored.readLines(*files.open(path), {}, &place);
-  ASSERT_TRUE(stored.stored());
+  ASSERT_TRUE(stored.leftInFile());
   text::LogText held;
   held.readLines(*files.open(path), {});
   const std::vector<int> counts = countsLineByLine(held, 300);

@@ -57,7 +57,7 @@ class StoredView {
 
   void read() {
     view.readLines(*disk.openInChunks(platform::ReadChunkBytes), UnlimitedMemory, &disk.place);
-    ASSERT_TRUE(view.logText().stored());
+    ASSERT_TRUE(view.logText().leftInFile());
   }
 
   bool showsAnyText() {

@@ -95,7 +95,7 @@ const text::FilePlace* Memo::placeFor(platform::OpenFile& file,
                                       const text::FilePlace* place) const {
   // A small log is cheaper held: its lines come without reading the file. Once left in the file,
   // a log stays there while it shrinks, so that it doesn't swap forms at every rotation.
-  return !text_.stored() && file.storedBytes() < StoredFrom ? nullptr : place;
+  return !text_.leftInFile() && file.bytesBeforeHole() < StoredFrom ? nullptr : place;
 }
 
 void Memo::readAhead(platform::OpenFile& file, const text::FilePlace* place) {
@@ -103,7 +103,7 @@ void Memo::readAhead(platform::OpenFile& file, const text::FilePlace* place) {
   if (place != nullptr)
     aheadPlace_.emplace(*place);
   place = placeFor(file, aheadPlace_ ? &*aheadPlace_ : nullptr);
-  if (file.storedBytes() < ReadAsideFrom)
+  if (file.bytesBeforeHole() < ReadAsideFrom)
     return;
   try {
     ahead_ = std::make_unique<AsideReader>(
@@ -134,15 +134,15 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
   // in its file, compared as it is read and only its new lines counted when it is held (under
   // StoredFrom). Read aside it would be read and counted whole.
   const bool grown = place != nullptr && place->mayReadAppended &&
-                     (text_.stored() || file.storedBytes() < StoredFrom);
+                     (text_.leftInFile() || file.bytesBeforeHole() < StoredFrom);
   place = placeFor(file, place);
-  if (file.storedBytes() < ReadAsideFrom || grown) {
+  if (file.bytesBeforeHole() < ReadAsideFrom || grown) {
     ahead.reset();
     aheadPlace_.reset();
     return;
   }
   // The window still answers, but the new text comes only in seconds.
-  const BusyPointer busy(file.storedBytes() > BusyPointer::Worth);
+  const BusyPointer busy(file.bytesBeforeHole() > BusyPointer::Worth);
   QElapsedTimer reading;
   reading.start();
   bool told = false;
@@ -165,7 +165,7 @@ void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, boo
 void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) {
   paintedAsIs_ = false;
   // The first read of a log of several GB takes seconds.
-  const BusyPointer busy(!aside_ && file.storedBytes() > text_.size() + BusyPointer::Worth);
+  const BusyPointer busy(!aside_ && file.bytesBeforeHole() > text_.size() + BusyPointer::Worth);
   place = placeFor(file, place);
   const auto read = [&] {
     if (aside_) {

@@ -341,7 +341,7 @@ class PointerWatchingFile : public platform::testing::StringFile {
  public:
   PointerWatchingFile(std::string content, std::uint64_t stored)
       : StringFile(std::move(content)), stored_(stored) {}
-  std::uint64_t storedBytes() const override { return stored_; }
+  std::uint64_t bytesBeforeHole() const override { return stored_; }
   void read(platform::ContentSink& sink) override {
     const QCursor* shown = QGuiApplication::overrideCursor();
     busyWhileRead = shown != nullptr && shown->shape() == Qt::BusyCursor;

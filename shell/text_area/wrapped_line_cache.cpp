@@ -33,7 +33,7 @@ const WrappedLine& WrappedLineCache::make(const text::LogText& text, std::size_t
   const auto keep = [&](WrappedLine made) -> const WrappedLine& {
     return lines_.insert_or_assign(line, std::move(made)).first->second;
   };
-  if (!text.stored())
+  if (!text.leftInFile())
     return keep(wrap.layOut(text.line(line), source));
   // Lines in view come through the store's kept blocks; a line longer than they hold is read
   // past them, so that it doesn't push out the blocks of every other line.

@@ -38,7 +38,7 @@ TEST(WrappedLineCacheTest, AStoredHugeLineIsLaidOutAsHeldAndItsWindowsReadFromTh
   disk.content = bytes;
   text::LogText stored;
   stored.readLines(*disk.openInChunks(platform::ReadChunkBytes), {}, &disk.place);
-  ASSERT_TRUE(stored.stored());
+  ASSERT_TRUE(stored.leftInFile());
 
   WordWrap heldWrap(windowFont(), 300);
   WrappedLineCache heldLines;

@@ -74,7 +74,7 @@ class OneFile : public platform::FileSystem {
 
     std::uint64_t size() const override { return size_; }
     std::optional<platform::FileIdentity> identity() const override { return identity_; }
-    std::string readSample(std::uint64_t offset, std::size_t length) override {
+    std::string readAt(std::uint64_t offset, std::size_t length) override {
       const std::string_view bytes = readable();
       if (offset >= bytes.size())
         return {};

@@ -32,7 +32,7 @@ void countCharacters(const text::LogText& text, LineStartTable& table,
       [&](std::size_t line) -> std::uint64_t {
         if (line >= pieceEnd) {
           pieceEnd =
-              text.stored() ? std::min(text.lineCount(), line + pieceLines) : text.lineCount();
+              text.leftInFile() ? std::min(text.lineCount(), line + pieceLines) : text.lineCount();
           piece = text.linesBytes(line, pieceEnd, fetched);
           base = text.lineStart(line);
           looked = false;

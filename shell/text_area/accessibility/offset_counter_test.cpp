@@ -74,7 +74,7 @@ TEST(OffsetCounterTest, RandomTextsCountAsTheirLinesDecodedOneByOne) {
       text::LogText text;
       OffsetCounter offsets(text);
       take(text, bytes);
-      ASSERT_EQ(text.stored(), stored);
+      ASSERT_EQ(text.leftInFile(), stored);
       expectOffsets(offsets, bytes, stored);
       // Appends (a line may be finished), shrinks, and rewrites from somewhere in the middle.
       for (int step = 0; step < 12; ++step) {

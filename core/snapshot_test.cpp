@@ -1,4 +1,4 @@
-#include "core/snapshot_reader.h"
+#include "core/snapshot.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,8 +17,8 @@ namespace {
 TEST(TakeSnapshotTest, ASparseFileIsWeighedByWhatItStores) {
   struct SparseFile : platform::OpenFile {
     std::uint64_t size() const override { return std::uint64_t{1} << 40; }
-    std::uint64_t storedBytes() const override { return 4096; }
-    std::string readSample(std::uint64_t offset, std::size_t length) override {
+    std::uint64_t bytesBeforeHole() const override { return 4096; }
+    std::string readAt(std::uint64_t offset, std::size_t length) override {
       return offset == 0 ? std::string("head line\n\0\0\0", 13) : std::string(length, '\0');
     }
     void read(platform::ContentSink& sink) override {

@@ -1,4 +1,4 @@
-#include "core/snapshot_reader.h"
+#include "core/snapshot.h"
 
 namespace core {
 
