@@ -38,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/e2e/process_guard_report.h"
-#include "shell/e2e/process_table.h"
+#include "tests/e2e/harness/process_guard_report.h"
+#include "tests/e2e/harness/process_table.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/e2e/zeilwacht_fixture.h"
+#include "tests/e2e/zeilwacht_fixture.h"
 
 // A log big enough for its bytes to stay in the file, read from it when they are shown. The
 // program keeps the file it read open: a log deleted, moved away or whose file system is unmounted

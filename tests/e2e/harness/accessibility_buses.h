@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "shell/e2e/process.h"
-#include "shell/e2e/x_session.h"
+#include "tests/e2e/harness/process.h"
+#include "tests/e2e/harness/x_session.h"
 
 namespace e2e {
 

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/e2e/accessibility_buses.h"
-#include "shell/e2e/screen_reader.h"
-#include "shell/e2e/zeilwacht_fixture.h"
+#include "tests/e2e/harness/accessibility_buses.h"
+#include "tests/e2e/harness/screen_reader.h"
+#include "tests/e2e/zeilwacht_fixture.h"
 
 namespace e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/e2e/window_ping.h"
+#include "tests/e2e/harness/window_ping.h"
 
 #include <poll.h>
 #include <xcb/xcb.h>

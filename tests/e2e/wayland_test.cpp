@@ -20,11 +20,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell/e2e/process.h"
-#include "shell/e2e/wayland_proxy.h"
-#include "shell/e2e/wayland_session.h"
-#include "shell/e2e/x_session.h"
-#include "shell/e2e/zeilwacht_fixture.h"
+#include "tests/e2e/harness/process.h"
+#include "tests/e2e/harness/wayland_proxy.h"
+#include "tests/e2e/harness/wayland_session.h"
+#include "tests/e2e/harness/x_session.h"
+#include "tests/e2e/zeilwacht_fixture.h"
 
 namespace e2e {
 namespace {

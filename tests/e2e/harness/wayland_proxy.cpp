@@ -1,4 +1,4 @@
-#include "shell/e2e/wayland_proxy.h"
+#include "tests/e2e/harness/wayland_proxy.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/e2e/accessibility_buses.h"
-#include "shell/e2e/zeilwacht_fixture.h"
+#include "tests/e2e/harness/accessibility_buses.h"
+#include "tests/e2e/zeilwacht_fixture.h"
 
 // Readable strings in failure messages.
 static void PrintTo(const QString& text, std::ostream* out) {

@@ -1,4 +1,4 @@
-#include "shell/e2e/xwd_image.h"
+#include "tests/e2e/harness/xwd_image.h"
 
 #include <bit>
 #include <stdexcept>

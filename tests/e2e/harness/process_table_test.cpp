@@ -1,6 +1,6 @@
 // Scanning /proc while processes come and go: one that ends while it is looked at is simply gone.
 
-#include "shell/e2e/process_table.h"
+#include "tests/e2e/harness/process_table.h"
 
 #include <fcntl.h>
 #include <signal.h>

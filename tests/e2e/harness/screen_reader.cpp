@@ -1,4 +1,4 @@
-#include "shell/e2e/screen_reader.h"
+#include "tests/e2e/harness/screen_reader.h"
 
 #include <fstream>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "shell/e2e/x_session.h"
+#include "tests/e2e/harness/x_session.h"
 
 namespace e2e {
 namespace {

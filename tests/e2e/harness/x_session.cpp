@@ -1,4 +1,4 @@
-#include "shell/e2e/x_session.h"
+#include "tests/e2e/harness/x_session.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -2,9 +2,9 @@
 // environment: children inherit it from their parents, daemons included, and /proc shows the
 // environment a process was started with.
 
-#include "shell/e2e/marked_processes.h"
+#include "tests/e2e/harness/marked_processes.h"
 
-#include "shell/e2e/process_table.h"
+#include "tests/e2e/harness/process_table.h"
 
 #include <filesystem>
 #include <string_view>

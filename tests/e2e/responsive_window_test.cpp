@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/e2e/window_ping.h"
-#include "shell/e2e/zeilwacht_fixture.h"
+#include "tests/e2e/harness/window_ping.h"
+#include "tests/e2e/zeilwacht_fixture.h"
 
 // A big log is read on a thread of its own while the window's event loop goes on: the window
 // answers the window manager's ping while the read runs.

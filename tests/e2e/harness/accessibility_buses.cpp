@@ -1,4 +1,4 @@
-#include "shell/e2e/accessibility_buses.h"
+#include "tests/e2e/harness/accessibility_buses.h"
 
 #include <filesystem>
 #include <stdexcept>

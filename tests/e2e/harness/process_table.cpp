@@ -2,7 +2,7 @@
 // between being listed and being read makes read(2) fail with ESRCH, which libstdc++'s file
 // buffer turns into an exception that no stream state catches.
 
-#include "shell/e2e/process_table.h"
+#include "tests/e2e/harness/process_table.h"
 
 #include <dirent.h>
 #include <fcntl.h>

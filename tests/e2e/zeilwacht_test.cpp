@@ -17,7 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell/e2e/zeilwacht_fixture.h"
+#include "tests/e2e/zeilwacht_fixture.h"
 
 namespace e2e {
 namespace {

@@ -5,7 +5,7 @@
 // guard ends the child and everything below it. The guard is the test's child, so its exit code,
 // which is the child's, is what waitpid gives us.
 
-#include "shell/e2e/process.h"
+#include "tests/e2e/harness/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +20,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "shell/e2e/process_guard_report.h"
+#include "tests/e2e/harness/process_guard_report.h"
 
 extern char** environ;
 

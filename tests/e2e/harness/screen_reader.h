@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/e2e/process.h"
+#include "tests/e2e/harness/process.h"
 
 namespace e2e {
 

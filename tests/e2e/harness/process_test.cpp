@@ -15,9 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "shell/e2e/marked_processes.h"
-#include "shell/e2e/process.h"
-#include "shell/e2e/x_session.h"
+#include "tests/e2e/harness/marked_processes.h"
+#include "tests/e2e/harness/process.h"
+#include "tests/e2e/harness/x_session.h"
 
 namespace e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/e2e/wayland_session.h"
+#include "tests/e2e/harness/wayland_session.h"
 
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "shell/e2e/x_session.h"
+#include "tests/e2e/harness/x_session.h"
 
 namespace e2e {
 namespace {

@@ -26,12 +26,12 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/e2e/accessibility_buses.h"
-#include "shell/e2e/marked_processes.h"
-#include "shell/e2e/process.h"
-#include "shell/e2e/screen_reader.h"
-#include "shell/e2e/wayland_session.h"
-#include "shell/e2e/zeilwacht_fixture.h"
+#include "tests/e2e/harness/accessibility_buses.h"
+#include "tests/e2e/harness/marked_processes.h"
+#include "tests/e2e/harness/process.h"
+#include "tests/e2e/harness/screen_reader.h"
+#include "tests/e2e/harness/wayland_session.h"
+#include "tests/e2e/zeilwacht_fixture.h"
 
 extern char** environ;
 

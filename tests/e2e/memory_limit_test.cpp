@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/e2e/zeilwacht_fixture.h"
+#include "tests/e2e/zeilwacht_fixture.h"
 
 namespace e2e {
 namespace {

@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/e2e/process.h"
-#include "shell/e2e/x_session.h"
-#include "shell/e2e/xwd_image.h"
+#include "tests/e2e/harness/process.h"
+#include "tests/e2e/harness/x_session.h"
+#include "tests/e2e/harness/xwd_image.h"
 
 namespace e2e {
 
