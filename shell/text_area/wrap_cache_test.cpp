@@ -74,7 +74,7 @@ void expectCounts(const WrapCache& cache, const std::vector<int>& counts) {
 
 // A big count is spread over threads; whichever way it is spread, and wherever it stops at the
 // limit, it gives what counting line by line gives.
-TEST(WrapCacheTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
+TEST(WrapCacheThreadsTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
   text::LogText text;
   text.assign(bigText());
   const std::vector<int> counts = countsLineByLine(text, 300);
@@ -126,7 +126,7 @@ std::string textWithLateNewcomers() {
   return text;
 }
 
-TEST(WrapCacheTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread) {
+TEST(WrapCacheThreadsTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread) {
   text::LogText text;
   text.assign(textWithLateNewcomers());
   const std::vector<int> counts = countsLineByLine(text, 300);
@@ -140,7 +140,7 @@ TEST(WrapCacheTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread) {
 
 // A count behind the view counts on a thread of its own, whose word wrap measures what its workers
 // leave to it; the view counts the last lines itself and takes the rest from the count.
-TEST(WrapCacheTest, BigTextsCountedBehindAreCountedWhole) {
+TEST(WrapCacheThreadsTest, BigTextsCountedBehindAreCountedWhole) {
   text::LogText text;
   text.assign(textWithLateNewcomers());
   const std::vector<int> counts = countsLineByLine(text, 300);
@@ -163,7 +163,7 @@ TEST(WrapCacheTest, BigTextsCountedBehindAreCountedWhole) {
 
 // A text whose bytes stay in the file counts as the same text held, on one thread or several, and
 // a count that meets a block the file no longer holds stops with FileChanged on every thread.
-TEST(WrapCacheTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
+TEST(WrapCacheThreadsTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
   const platform::testing::TemporaryDirectory directory;
   const std::string path = directory.write("app.log", bigText());
   const platform::RealFileSystem files;
@@ -275,7 +275,7 @@ TEST(WrapCacheTest, ShortLinesCountAsMeasuredAtAnyWidthThroughAppendsShrinksAndR
 }
 
 // When no worker thread can be had, this thread counts alone, and counts the same.
-TEST(WrapCacheTest, ACountWhoseThreadsCantStartCountsOnItsOwn) {
+TEST(WrapCacheThreadsTest, ACountWhoseThreadsCantStartCountsOnItsOwn) {
   std::mt19937 random(26);
   text::LogText text;
   text.assign(shortLines(random, 3000));
