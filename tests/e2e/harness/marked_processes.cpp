@@ -40,16 +40,19 @@ std::string commandLineOf(pid_t process) {
 
 std::vector<RunningProcess> processesMarkedWith(const std::string& entry) {
   std::vector<RunningProcess> found;
-  for (const pid_t pid : runningProcessIds()) {
+  const auto marked = [&entry](pid_t pid) {
     // A process that has ended (a zombie, or one gone since it was listed) shows an empty
     // environment.
     const std::string environment = processFile(pid, "environ");
     for (const std::string_view variable : partsOf(environment)) {
       if (variable == entry) {
-        found.push_back({pid, commandLineOf(pid)});
-        break;
+        return true;
       }
     }
+    return false;
+  };
+  for (const pid_t pid : processIdsWhere(marked)) {
+    found.push_back({pid, commandLineOf(pid)});
   }
   return found;
 }

@@ -56,13 +56,7 @@ int exitCodeOf(int status) {
 
 // The processes whose parent is this one; one that ends while we look is simply not among them.
 std::vector<pid_t> childrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const pid_t pid : e2e::runningProcessIds()) {
-    if (e2e::parentOf(pid) == parent) {
-      children.push_back(pid);
-    }
-  }
-  return children;
+  return e2e::processIdsWhere([parent](pid_t pid) { return e2e::parentOf(pid) == parent; });
 }
 
 class Guard {

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +36,40 @@ TEST(ProcessTableTest, KnowsALivingProcessAndNothingOfAnEndedOne) {
   const std::vector<pid_t> ids = runningProcessIds();
   EXPECT_NE(std::find(ids.begin(), ids.end(), child), ids.end());
   EXPECT_EQ(parentOf(child), getpid());
+  const std::vector<pid_t> children =
+      processIdsWhere([](pid_t pid) { return parentOf(pid) == getpid(); });
+  EXPECT_EQ(children, std::vector<pid_t>{child});
 
   endAndReap(child);
   EXPECT_EQ(processFile(child, "stat"), "");
   EXPECT_EQ(parentOf(child), -1);
+  EXPECT_EQ(processCpuTime(child), std::nullopt);
+  EXPECT_EQ(livingThreadsCpuTime(child), std::chrono::nanoseconds(0));
+}
+
+// A process's CPU time as a bench reads it: what a busy child used, by its threads' counters and
+// by its own, which agree to a clock tick or two.
+TEST(ProcessTableTest, TellsTheCpuTimeAProcessUsed) {
+  using namespace std::chrono_literals;
+  const pid_t child = fork();
+  if (child == 0) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 300ms) {
+    }
+    pause();
+    _exit(0);
+  }
+  std::this_thread::sleep_for(400ms);
+  const std::optional<std::chrono::nanoseconds> used = processCpuTime(child);
+  const std::chrono::nanoseconds threads = livingThreadsCpuTime(child);
+  endAndReap(child);
+
+  ASSERT_TRUE(used.has_value());
+  EXPECT_GE(*used, 200ms);
+  EXPECT_LE(*used, 400ms);
+  EXPECT_GE(threads, 250ms);
+  EXPECT_LE(threads, 400ms);
+  EXPECT_LE(std::chrono::abs(threads - *used), 50ms);
 }
 
 // The race the guard met: the file opened while the process lived, read once it was reaped.
