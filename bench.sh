@@ -45,7 +45,7 @@ esac
 
 scripts/install-deps.sh --bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench store_bench ping_probe zeilwacht
+cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench store_bench drive zeilwacht
 
 # Writes FILE with `make_log FILE COUNT KIND` unless it is there already from the same make_log.
 make_data() {
@@ -150,65 +150,50 @@ done
 # ---------------------------------------------------------------------------------------------
 # The whole program: started on a copy of a log under Xvfb; the caption and /proc tell when it has
 # shown the file and gone idle. CPU times are of all its threads together, from schedstat, in ns.
+# It is driven as the end-to-end tests drive it, through their harness (tests/e2e/harness/drive):
+# the same X session with a window manager, keys, clicks, readings of /proc and ping.
 program=build-bench/zeilwacht
-xvfb_pid=""
+drive=build-bench/tests/e2e/drive
+session_pid=""
 program_pid=""
-window_manager_pid=""
 cleanup() {
   if [[ -n "$program_pid" ]]; then kill "$program_pid" 2>/dev/null || true; fi
-  if [[ -n "$window_manager_pid" ]]; then kill "$window_manager_pid" 2>/dev/null || true; fi
-  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -f "$data/follow-program.log" "$data/empty.log" "$data/growing.log"
+  if [[ -n "$session_pid" ]]; then kill "$session_pid" 2>/dev/null || true; fi
+  rm -f "$data/follow-program.log" "$data/empty.log" "$data/growing.log" "$data/session"
 }
 trap cleanup EXIT
 
-display=90
-while [[ -e "/tmp/.X$display-lock" || -e "/tmp/.X11-unix/X$display" ]]; do display=$((display + 1)); done
-# -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+# An Xvfb server with a window manager: keys go to the window that has the input focus, and under
+# Xvfb only a window manager gives it; without one, every key below would reach nobody and cost
+# nothing.
+rm -f "$data/session"
+"$drive" session >"$data/session" &
+session_pid=$!
+for _ in $(seq 300); do [[ -s "$data/session" ]] && break; pause 0.05; done
+export "$(head -n 1 "$data/session")"
 
-# utime + stime of process PID (all its threads, those ended too), in clock ticks.
-cpu_ticks() {
-  local fields
-  read -r -a fields <"/proc/$1/stat"
-  echo $((fields[13] + fields[14]))
-}
-
-# Keys go to the window that has the input focus, and under Xvfb only a window manager gives it:
-# without one, every key below would reach nobody and cost nothing.
-mkdir -p "$data/window-manager"
-XDG_CONFIG_HOME="$data/window-manager" openbox --sm-disable >/dev/null 2>&1 &
-window_manager_pid=$!
-for _ in $(seq 100); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
-  sleep 0.05
-done
 # Sends one click at X Y in the text area, or one key, to the program's window.
-click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-press() { xdotool key --clearmodifiers "$1"; }
-window_picture() { xwd -id "$window" -silent 2>/dev/null | md5sum; }
-ticks_per_second=$(getconf CLK_TCK)
+click_at() { "$drive" click "$window" "$1" "$2" 1; }
+press() { "$drive" key "$1"; }
+window_picture() { "$drive" screenshot "$window"; }
 # CPU of COUNT steps, each until the program is quiet again; the steps take the COMMANDs (each a
 # command and its words in one argument) in turn. Prints the median and the largest step (all
 # threads, from schedstat), the mean step from utime + stime in /proc/PID/stat, and the median
 # held to 25 ms: a forced reload (every 30 s) may fall into one step. Says so when the window
 # looked the same after the first step as before it. Usage: steps_row TITLE COUNT COMMAND...
 steps_row() {
-  local title=$1 count=$2 cpus=() cpu step before_picture changed=true ticks
+  local title=$1 count=$2 cpus=() cpu step before_picture changed=true used
   shift 2
   local commands=("$@")
   before_picture=$(window_picture)
-  ticks=$(cpu_ticks "$program_pid")
+  used=$(process_ns "$program_pid")
   for ((step = 0; step < count; step++)); do
     # shellcheck disable=SC2086  # each is a command and its words
     cpu=$(reload_cpu ${commands[step % ${#commands[@]}]})
     if [[ -n "$cpu" ]]; then cpus+=("$cpu"); fi
     if ((step == 0)) && [[ "$(window_picture)" == "$before_picture" ]]; then changed=false; fi
   done
-  ticks=$(($(cpu_ticks "$program_pid") - ticks))
+  used=$(($(process_ns "$program_pid") - used))
   if ((${#cpus[@]} == 0)); then
     printf "  %-52s %s\n" "$title" "not idle again within $patience s"
     return
@@ -218,54 +203,26 @@ steps_row() {
   largest=$(printf '%s\n' "${cpus[@]}" | sort -n | tail -n 1)
   printf "  %-52s %8s s  largest %6s s  stat %6s s  %s\n" "$title, $count steps" "$(seconds "$m")" \
     "$(seconds "$largest")" \
-    "$(awk -v t="$ticks" -v c="$count" -v h="$ticks_per_second" 'BEGIN { printf "%.3f", t / h / c }')" \
+    "$(awk -v t="$used" -v c="$count" 'BEGIN { printf "%.3f", t / 1e9 / c }')" \
     "$(verdict "$m" 25000000 "<= 0.025 s")"
   if ! $changed; then echo "    (the window did not change: the figures above may be of nothing)"; fi
 }
-all_threads_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'; }
+all_threads_ns() { "$drive" threads-cpu "$1"; }
 # The same in clock ticks, but of all threads the process ever had: a read beside the window runs
 # on a thread that has ended by the time it is looked at, and schedstat lists living ones only.
-process_ns() { echo $(($(cpu_ticks "$1") * 1000000000 / ticks_per_second)); }
+process_ns() { "$drive" cpu "$1" || echo 0; }
 # Waits until process PID (the program by default) has used no CPU time for 500 ms; prints when
 # it last did (ns), or nothing when it kept working for two minutes. Usage: wait_idle SINCE [PID]
-wait_idle() {
-  local pid=${2:-$program_pid} last_ticks ticks last_change deadline
-  local fields time
-  read -r -a fields <"/proc/$pid/stat"
-  last_ticks=$((fields[13] + fields[14]))
-  last_change=$1
-  deadline=$(($(now) + patience * 1000000000))
-  while :; do
-    time=$((${EPOCHREALTIME/./} * 1000))
-    ((time - last_change < 500000000)) || break
-    if ((time > deadline)); then return; fi
-    pause 0.01
-    read -r -a fields <"/proc/$pid/stat"
-    ticks=$((fields[13] + fields[14]))
-    if ((ticks != last_ticks)); then last_ticks=$ticks; last_change=$((${EPOCHREALTIME/./} * 1000)); fi
-  done
-  echo "$last_change"
-}
-
-# The caption shows the read time once FILE is shown: "... -> FILE HH:MM:SS".
-caption_shows_read() {
-  local name
-  name=$(xdotool search --pid "$program_pid" --name ' -> ' getwindowname 2>/dev/null | head -n 1) || true
-  [[ "$name" == *" -> $1 "[0-9]* ]]
-}
+wait_idle() { "$drive" idle "${2:-$program_pid}" "$1" "$patience" || true; }
 
 # Starts the program on FILE; sets start (ns), program_pid, and shown (ns; empty when the caption
-# did not show the file within two minutes).
+# did not show the file within two minutes). The caption shows the read time once FILE is shown:
+# "... -> FILE HH:MM:SS"; it is looked at every 50 ms.
 start_program() {
   start=$(now)
   "$program" "$1" >/dev/null 2>&1 &
   program_pid=$!
-  shown=""
-  local deadline=$((start + patience * 1000000000))
-  while (($(now) < deadline)); do
-    if caption_shows_read "$1"; then shown=$(now); return; fi
-    pause 0.05  # an xdotool a look: looking more often takes a core from the program
-  done
+  shown=$("$drive" caption-shows "$program_pid" "$1" "$patience" || true)
 }
 
 stop_program() {
@@ -279,20 +236,13 @@ stop_program() {
 # resident memory (kB) in $data/glogg-peak-kb.
 glogg_first_view() {
   command -v glogg >/dev/null || return 0
-  local other_start other_pid other_shown="" other_idle="" deadline
+  local other_start other_pid other_shown="" other_idle=""
   other_start=$(now)
   glogg "$1" >/dev/null 2>&1 &
   other_pid=$!
-  deadline=$((other_start + patience * 1000000000))
-  while (($(now) < deadline)); do
-    if xdotool search --pid "$other_pid" --onlyvisible --name . >/dev/null 2>&1; then
-      other_shown=$(now)
-      break
-    fi
-    pause 0.05
-  done
+  if "$drive" window "$other_pid" "$patience" >/dev/null; then other_shown=$(now); fi
   if [[ -n "$other_shown" ]]; then other_idle=$(wait_idle "$other_shown" "$other_pid"); fi
-  awk '/^VmHWM:/ { print $2 }' "/proc/$other_pid/status" >"$data/glogg-peak-kb" 2>/dev/null || true
+  "$drive" peak-memory "$other_pid" >"$data/glogg-peak-kb" 2>/dev/null || true
   kill "$other_pid" 2>/dev/null || true
   wait "$other_pid" 2>/dev/null || true
   if [[ -n "$other_idle" ]]; then echo $((other_idle - other_start)); fi
@@ -315,10 +265,7 @@ glogg_follow_ns() {
   other_start=$(now)
   glogg "$1" >/dev/null 2>&1 &
   other_pid=$!
-  for _ in $(seq 600); do
-    if xdotool search --pid "$other_pid" --onlyvisible --name . >/dev/null 2>&1; then break; fi
-    pause 0.05
-  done
+  "$drive" window "$other_pid" 30 >/dev/null || true
   if [[ -z "$(wait_idle "$other_start" "$other_pid")" ]]; then
     kill "$other_pid" 2>/dev/null || true
     return 0
@@ -334,7 +281,7 @@ glogg_follow_ns() {
 # The program's peak resident memory, held to its file of BYTES.
 peak_memory_row() {
   local peak_kb limit_kb
-  peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+  peak_kb=$("$drive" peak-memory "$program_pid")
   limit_kb=$(awk -v b="$1" 'BEGIN { printf "%.0f", 1.1 * b / 1024 + 80 * 1024 }')
   printf "  %-52s %8s MB                  %s\n" "peak resident memory while following" \
     "$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')" \
@@ -346,7 +293,7 @@ peak_memory_row() {
 # given. Usage: stored_memory_row BYTES [GLOGG_KB [LIMIT]]
 stored_memory_row() {
   local peak_kb limit_kb target=""
-  peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")
+  peak_kb=$("$drive" peak-memory "$program_pid")
   limit_kb=$(awk -v b="$1" 'BEGIN { printf "%.0f", 0.08 * b / 1024 + 80 * 1024 }')
   if [[ "${3:-}" != glogg ]]; then
     target=$(verdict "$peak_kb" "$limit_kb" "<= 0.08 x file + 80 MB = $((limit_kb / 1024)) MB")
@@ -379,11 +326,11 @@ program_first_view() {
 }
 
 # How long the window leaves its user waiting: the longest answer to the window manager's ping,
-# sent every 50 ms from outside for SECONDS (bench/ping_probe), held to 50 ms. Usage:
+# sent every 50 ms from outside for SECONDS (drive ping), held to 50 ms. Usage:
 # event_loop_row TITLE SECONDS [WINDOW]
 event_loop_row() {
   local answer longest
-  answer=$(build-bench/bench/ping_probe "${3:-$window}" "$2") || return 0
+  answer=$("$drive" ping "${3:-$window}" "$2") || return 0
   longest=${answer%% *}
   printf "  %-52s %8s ms                 %s\n" "$1" "$longest" "$(verdict "$longest" 50 "<= 50 ms")"
 }
@@ -394,11 +341,7 @@ first_read_event_loop_row() {
   local visible=""
   "$program" "$1" >/dev/null 2>&1 &
   program_pid=$!
-  for _ in $(seq 200); do
-    visible=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1) || true
-    if [[ -n "$visible" ]]; then break; fi
-    pause 0.02
-  done
+  visible=$("$drive" window "$program_pid" 4 || true)
   if [[ -n "$visible" ]]; then
     event_loop_row "event loop: longest wait during the first read" "$2" "$visible"
   fi
@@ -420,13 +363,13 @@ accessibility_first_key_row() {
   start_program "$part"
   shown_at=$shown
   if [[ -n "$shown_at" ]]; then idle_since=$(wait_idle "$shown_at"); fi
-  window=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1) || true
+  window=$("$drive" window "$program_pid" 0 || true)
   if [[ -n "$idle_since" && -n "$window" ]]; then
     before=$(process_ns "$program_pid")
-    build-bench/bench/ping_probe "$window" 3 10 >"$data/ping-accessible" &
+    "$drive" ping "$window" 3 10 >"$data/ping-accessible" &
     probe_pid=$!
     pause 0.2
-    xdotool key --window "$window" Up
+    "$drive" key-to "$window" Up
     wait "$probe_pid" || true
     after=$(process_ns "$program_pid")
     printf "  %-52s %8s s\n" "570 MB, accessibility on: CPU of the first key" "$(seconds $((after - before)))"
@@ -615,18 +558,18 @@ for lines in "${sizes[@]}"; do
   fi
   # Paging anywhere: to either end, a page on, and a jump to a place with the scroll bar (a middle
   # click in its trough puts the view there).
-  window=$(xdotool search --pid "$program_pid" --name ' -> ' 2>/dev/null | head -n 1)
-  timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
+  window=$("$drive" window "$program_pid" 5 ' -> ')
+  "$drive" activate "$window" >/dev/null 2>&1 || true
   wait_idle "$(now)" >/dev/null
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  bar_at() { xdotool mousemove --window "$window" $((WIDTH - 8)) "$1" click 2; }
+  eval "$("$drive" size "$window")"
+  bar_at() { "$drive" click "$window" $((WIDTH - 8)) "$1" 2; }
   steps_row "Ctrl+Home, Ctrl+End" 6 "press ctrl+Home" "press ctrl+End"
   press ctrl+Home
   steps_row "PageDown from the top" 6 "press Page_Down"
   steps_row "scroll bar to the middle, a quarter, three quarters" 6 \
     "bar_at $((HEIGHT / 2 - 20))" "bar_at $((HEIGHT / 4))" "bar_at $((HEIGHT * 3 / 4 - 40))"
   stored_memory_row "$file_bytes" "$glogg_peak_kb"
-  rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status")
+  rss_kb=$("$drive" resident-memory "$program_pid")
   printf "  %-52s %8s MB\n" "  resident now" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
 
   # Following: a 60-byte line every 100 ms for 20 s, with the program's CPU; then 20 s more with
@@ -636,7 +579,7 @@ for lines in "${sizes[@]}"; do
   append_lines "$copy" 200 0.1
   after=$(process_ns "$program_pid")
   followed_ns=$((after - before))
-  build-bench/bench/ping_probe "$window" 20 >"$data/ping-appends" &
+  "$drive" ping "$window" 20 >"$data/ping-appends" &
   probe_pid=$!
   append_lines "$copy" 200 0.1
   wait "$probe_pid" || true
@@ -840,16 +783,15 @@ if $huge_logs; then
       fi
       printf "  %-52s %8s s %s\n" "first view, start to caption and idle, less 200 ms" \
         "$(seconds "$first_view_ns")" "$twin_against"
-      window=$(xdotool search --pid "$program_pid" --name ' -> ' 2>/dev/null | head -n 1)
-      timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
+      window=$("$drive" window "$program_pid" 5 ' -> ')
+      "$drive" activate "$window" >/dev/null 2>&1 || true
       wait_idle "$(now)" >/dev/null
       # At the line's end, where the first view leaves it; then in its middle, where a middle
       # click in the scroll bar's trough takes the view.
-      eval "$(xdotool getwindowgeometry --shell "$window")"
+      eval "$("$drive" size "$window")"
       for where in "at the end" "in the middle"; do
         if [[ "$where" == "in the middle" ]]; then
-          cpu=$(reload_cpu xdotool mousemove --window "$window" $((WIDTH - 8)) $((HEIGHT / 2 - 20)) \
-            click 2)
+          cpu=$(reload_cpu "$drive" click "$window" $((WIDTH - 8)) $((HEIGHT / 2 - 20)) 2)
           printf "  %-52s %8s s\n" "jump to the middle (middle click in the scroll bar)" \
             "$(seconds_or_dash "$cpu")"
         fi
@@ -866,13 +808,9 @@ if $huge_logs; then
   done
 fi
 
-kill "$window_manager_pid" 2>/dev/null || true
-wait "$window_manager_pid" 2>/dev/null || true
-window_manager_pid=""
-
-kill "$xvfb_pid" 2>/dev/null || true
-wait "$xvfb_pid" 2>/dev/null || true
-xvfb_pid=""
+kill "$session_pid" 2>/dev/null || true
+wait "$session_pid" 2>/dev/null || true
+session_pid=""
 
 if $ascii_logs; then
   echo

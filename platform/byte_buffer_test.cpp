@@ -82,7 +82,7 @@ std::size_t residentBytes(const ByteBuffer& buffer, std::size_t from, std::size_
 
 // Room for much in fresh memory has its pages taken on the side, a little ahead of the appends and
 // no further; the bytes come out as they went in, and the pages taken past the end are given back.
-TEST(ByteBufferTest, TakesPagesJustAheadOfABigFillAndGivesBackThoseItDidNotNeed) {
+TEST(ByteBufferThreadsTest, TakesPagesJustAheadOfABigFillAndGivesBackThoseItDidNotNeed) {
 #ifndef MADV_POPULATE_WRITE
   GTEST_SKIP() << "pages can't be populated here";
 #else
@@ -126,7 +126,7 @@ TEST(ByteBufferTest, TakesPagesJustAheadOfABigFillAndGivesBackThoseItDidNotNeed)
 
 // The thread is only a help: a machine out of threads still reads, with the pages left alone.
 // No thread to spare, or no memory even to say what the thread is to run.
-TEST(PagePopulatorTest, WithoutAThreadTakesNoPagesAndStopsAtOnce) {
+TEST(PagePopulatorThreadsTest, WithoutAThreadTakesNoPagesAndStopsAtOnce) {
   constexpr std::size_t Size = std::size_t{64} << 20;
   const std::vector<std::pair<const char*, PagePopulator::StartThread>> failures = {
       {"no thread",

@@ -71,7 +71,10 @@ TEST_F(FileContentTest, AHugeSparseFileIsReadOnlyAsFarAsTheSinkWants) {
   EXPECT_EQ(sink.bytes.size(), ReadChunkBytes);
 }
 
-TEST_F(FileContentTest, CollectsPartialReads) {
+// The pipe is written from a thread of its own.
+using FileContentThreadsTest = FileContentTest;
+
+TEST_F(FileContentThreadsTest, CollectsPartialReads) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   const FileDescriptor readEnd(ends[0]);

@@ -28,7 +28,7 @@ bool idleIoAllowed() {
   return allowed;
 }
 
-TEST(ThreadPriorityTest, LowersTheCallingThreadOnly) {
+TEST(PriorityOfThreadsTest, LowersTheCallingThreadOnly) {
   if (!idleIoAllowed())
     GTEST_SKIP() << "this system lets no thread take the idle I/O class";
   const int ioClassBefore = ioClassOfThisThread();
@@ -48,7 +48,7 @@ TEST(ThreadPriorityTest, LowersTheCallingThreadOnly) {
 }
 
 // What ps and top show: the name, cut to the 15 bytes the kernel keeps, on that thread alone.
-TEST(ThreadPriorityTest, NamesTheCallingThreadOnly) {
+TEST(PriorityOfThreadsTest, NamesTheCallingThreadOnly) {
   const auto nameOf = [](long thread) {
     std::ifstream comm("/proc/self/task/" + std::to_string(thread) + "/comm");
     std::string name;

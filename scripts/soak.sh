@@ -7,9 +7,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 
-scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target zeilwacht >/dev/null
+# The log writer is the benchmarks' (bench/grow_log), built with them.
+scripts/install-deps.sh --bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target zeilwacht grow_log >/dev/null
 
 work="$(mktemp -d)"
 cleanup() {
@@ -19,8 +20,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-g++ -O2 -std=c++20 -o "$work/soak_writer" scripts/soak_writer.cpp
-
 mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
@@ -29,11 +28,12 @@ export DISPLAY=":$display"
 
 log="$work/app.log"
 : >"$log"
-build/zeilwacht "$log" &
+build-bench/zeilwacht "$log" &
 program=$!
 window=$(xdotool search --sync --onlyvisible --pid "$program" | head -n 1)
 
-"$work/soak_writer" "$log" 1000 5 60 &
+# Lines of about 100 bytes that check themselves, rotated every 5 s: about 1,000 lines a second.
+build-bench/bench/grow_log --self-checking --rotate-every 5 "$log" 100000 60 &
 writer=$!
 
 torn=0

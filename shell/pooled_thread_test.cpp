@@ -44,7 +44,7 @@ constexpr int Ran = 0;
 constexpr int NotRun = 1;
 constexpr int ThreadsStillStart = 2;
 
-TEST(PooledThreadTest, ATaskRunsOnTheKeptThreadWhenNoNewThreadCanStart) {
+TEST(PooledThreadsTest, ATaskRunsOnTheKeptThreadWhenNoNewThreadCanStart) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory doesn't live under a tight address-space limit";
 #endif

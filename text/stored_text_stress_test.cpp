@@ -78,7 +78,7 @@ void churn(const std::string& path, const std::string& original, const std::atom
   ::close(file);
 }
 
-TEST(StoredTextStressTest, LinesFetchedWhileTheFileChangesAreTheReadsOwnOrRefused) {
+TEST(StoredTextThreadsTest, LinesFetchedWhileTheFileChangesAreTheReadsOwnOrRefused) {
   std::mt19937 random(33);
   // Lines of up to a few hundred bytes, their starts noted as they are made.
   std::vector<std::string> lineTexts;

@@ -52,9 +52,9 @@ class GatedFile : public platform::testing::StringFile {
   int ioClassOfReader = -1;
 };
 
-class AsideReadTest : public testing::Test {
+class AsideReadThreadsTest : public testing::Test {
  protected:
-  AsideReadTest() {
+  AsideReadThreadsTest() {
     memo_.resize(793, 481);
     memo_.show();
     memo_.setReadOnly(true);
@@ -75,7 +75,7 @@ class AsideReadTest : public testing::Test {
   std::string shownDuringRead_;
 };
 
-TEST_F(AsideReadTest, EventsRunWhileTheReadGoesOnAndTheTextShownStaysUntilItIsSet) {
+TEST_F(AsideReadThreadsTest, EventsRunWhileTheReadGoesOnAndTheTextShownStaysUntilItIsSet) {
   const std::string newer = numberedLines(200'000, "neu");
   ASSERT_GE(newer.size(), Memo::ReadAsideFrom);
   GatedFile file(newer);
@@ -92,7 +92,7 @@ TEST_F(AsideReadTest, EventsRunWhileTheReadGoesOnAndTheTextShownStaysUntilItIsSe
   EXPECT_EQ(memo_.lineCount(), 200'000);
 }
 
-TEST_F(AsideReadTest, AReadThatFailsBesideTheWindowFailsSettingTheLines) {
+TEST_F(AsideReadThreadsTest, AReadThatFailsBesideTheWindowFailsSettingTheLines) {
   GatedFile file(numberedLines(200'000, "neu"));
   file.failure = "Datei x kann nicht gelesen werden. E/A-Fehler";
   openDuringTheRead(file);
@@ -107,7 +107,7 @@ TEST_F(AsideReadTest, AReadThatFailsBesideTheWindowFailsSettingTheLines) {
   }
 }
 
-TEST_F(AsideReadTest, LinesTheViewCantNumberAreRefusedAsWhenReadInPlace) {
+TEST_F(AsideReadThreadsTest, LinesTheViewCantNumberAreRefusedAsWhenReadInPlace) {
   Memo small(nullptr, 1000);
   small.setReadOnly(true);
   GatedFile file(numberedLines(200'000, "neu"));
@@ -120,7 +120,7 @@ TEST_F(AsideReadTest, LinesTheViewCantNumberAreRefusedAsWhenReadInPlace) {
 }
 
 // A read that takes time tells how far it has come, while it goes on, and that it ended.
-TEST_F(AsideReadTest, AReadThatTakesTimeTellsHowFarItHasComeAndThatItEnded) {
+TEST_F(AsideReadThreadsTest, AReadThatTakesTimeTellsHowFarItHasComeAndThatItEnded) {
   GatedFile file(numberedLines(200'000, "neu"));
   std::vector<int> told;
   bool ended = false;
@@ -150,7 +150,7 @@ TEST_F(AsideReadTest, AReadThatTakesTimeTellsHowFarItHasComeAndThatItEnded) {
 }
 
 // The forced re-read only confirms what is shown: its thread reads at the idle I/O class.
-TEST_F(AsideReadTest, AGentleReadReadsAtTheIdleIoClass) {
+TEST_F(AsideReadThreadsTest, AGentleReadReadsAtTheIdleIoClass) {
   bool idleIoAllowed = false;
   std::thread([&] { idleIoAllowed = ::syscall(SYS_ioprio_set, 1, 0, 3 << 13) == 0; }).join();
   if (!idleIoAllowed)
@@ -164,7 +164,7 @@ TEST_F(AsideReadTest, AGentleReadReadsAtTheIdleIoClass) {
 }
 
 // No thread to spare, or no memory even to say what the reader is to run: the read is made here.
-TEST_F(AsideReadTest, AReaderThatCantStartLeavesTheReadToTheWindowsThread) {
+TEST_F(AsideReadThreadsTest, AReaderThatCantStartLeavesTheReadToTheWindowsThread) {
   const std::vector<std::pair<const char*, spread_count::StartThread>> failures = {
       {"no thread",
        [](std::function<void()>) -> std::jthread {
@@ -185,7 +185,7 @@ TEST_F(AsideReadTest, AReaderThatCantStartLeavesTheReadToTheWindowsThread) {
 }
 
 // A small file, or an append to a log left in its file, is read where setLinesText reads.
-TEST_F(AsideReadTest, ASmallFileIsReadInPlace) {
+TEST_F(AsideReadThreadsTest, ASmallFileIsReadInPlace) {
   GatedFile file(numberedLines(50, "neu"));
   file.open = true;
   memo_.readAside(file);
@@ -197,7 +197,7 @@ TEST_F(AsideReadTest, ASmallFileIsReadInPlace) {
 
 // A held log that only grew is read in place, compared as it comes, and only its new lines are
 // counted: read aside, it would be read and counted whole at every append.
-TEST_F(AsideReadTest, AHeldLogThatGrewIsReadInPlace) {
+TEST_F(AsideReadThreadsTest, AHeldLogThatGrewIsReadInPlace) {
   const std::string older = numberedLines(200'000, "neu");
   platform::testing::StringFile first(older);
   memo_.setLinesText(first);
@@ -216,7 +216,7 @@ TEST_F(AsideReadTest, AHeldLogThatGrewIsReadInPlace) {
 
 // A read started ahead runs while the program goes on; the readAside of the same file waits for
 // it, one of another file stops it and reads that, and a dropped one is stopped at once.
-TEST_F(AsideReadTest, AReadStartedAheadIsTheNextReadOfItsFile) {
+TEST_F(AsideReadThreadsTest, AReadStartedAheadIsTheNextReadOfItsFile) {
   GatedFile ahead(numberedLines(200'000, "vorab"));
   memo_.readAhead(ahead);
   EXPECT_EQ(memo_.text(), numberedLines(100, "alt")) << "nothing shows of it";

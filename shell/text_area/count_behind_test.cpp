@@ -50,9 +50,9 @@ class HeldStart {
   bool released_ = false;
 };
 
-class CountBehindTest : public testing::Test {
+class CountBehindThreadsTest : public testing::Test {
  protected:
-  CountBehindTest() {
+  CountBehindThreadsTest() {
     for (StandaloneLogView* view : {&view_, &inPlace_}) {
       QFont font(QStringLiteral("DejaVu Sans Mono"));
       font.setPixelSize(13);
@@ -64,7 +64,7 @@ class CountBehindTest : public testing::Test {
     }
     inPlace_.countBehindFrom(~std::uint64_t{0});
   }
-  ~CountBehindTest() override { held_.release(); }
+  ~CountBehindThreadsTest() override { held_.release(); }
 
   // Sets `text` in both views; this one counts behind from any size on.
   void setText(const std::string& text) {
@@ -78,7 +78,7 @@ class CountBehindTest : public testing::Test {
   StandaloneLogView inPlace_;
 };
 
-TEST_F(CountBehindTest, TheLastLineStandsAtTheTopBeforeTheCountEnds) {
+TEST_F(CountBehindThreadsTest, TheLastLineStandsAtTheTopBeforeTheCountEnds) {
   const std::string text = wrappingLines(40000);
   setText(text);
   view_.scrollLines(view_.lineCount() - 1);
@@ -98,7 +98,7 @@ TEST_F(CountBehindTest, TheLastLineStandsAtTheTopBeforeTheCountEnds) {
   EXPECT_EQ(view_.firstVisibleLine(), inPlace_.firstVisibleLine()) << "the view kept its place";
 }
 
-TEST_F(CountBehindTest, LinesComingIntoViewAreCountedAsTheyCome) {
+TEST_F(CountBehindThreadsTest, LinesComingIntoViewAreCountedAsTheyCome) {
   setText(wrappingLines(40000));
   view_.scrollLines(view_.lineCount() - 1);
   // Far up, among lines numbered as one each: the lines in view take all their display lines,
@@ -125,7 +125,7 @@ TEST_F(CountBehindTest, LinesComingIntoViewAreCountedAsTheyCome) {
   EXPECT_EQ(view_.lineCount(), inPlace_.lineCount());
 }
 
-TEST_F(CountBehindTest, ATextChangedDuringTheCountIsCountedOnFromWhereItStopped) {
+TEST_F(CountBehindThreadsTest, ATextChangedDuringTheCountIsCountedOnFromWhereItStopped) {
   const std::string text = wrappingLines(40000);
   setText(text);
   view_.lineCount();
@@ -142,7 +142,7 @@ TEST_F(CountBehindTest, ATextChangedDuringTheCountIsCountedOnFromWhereItStopped)
 }
 
 // A huge last line is counted by laying it out, as its painting needs, and not once more behind.
-TEST_F(CountBehindTest, AHugeLastLineIsCountedByItsLayout) {
+TEST_F(CountBehindThreadsTest, AHugeLastLineIsCountedByItsLayout) {
   std::string text = wrappingLines(20000);
   for (int word = 0; text.size() < (std::size_t{3} << 20); ++word)
     text += "wort" + std::to_string(word % 100) + " ";
@@ -157,7 +157,7 @@ TEST_F(CountBehindTest, AHugeLastLineIsCountedByItsLayout) {
   EXPECT_EQ(view_.firstVisibleLine(), inPlace_.firstVisibleLine());
 }
 
-TEST_F(CountBehindTest, WithoutAThreadTheLinesAreCountedInPlace) {
+TEST_F(CountBehindThreadsTest, WithoutAThreadTheLinesAreCountedInPlace) {
   view_.countBehindFrom(1, [](std::function<void()>) -> std::jthread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   });

@@ -73,7 +73,7 @@ void expectCounts(const DisplayLineCounter& counter, const std::vector<int>& cou
 
 // A big count is spread over threads; whichever way it is spread, and wherever it stops at the
 // limit, it gives what counting line by line gives.
-TEST(DisplayLineCounterTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
+TEST(DisplayLineCounterThreadsTest, BigTextsCountAsLineByLineHoweverTheCountIsSpread) {
   text::LogText text;
   text.assign(bigText());
   const std::vector<int> counts = countsLineByLine(text, 300);
@@ -125,7 +125,7 @@ std::string textWithLateNewcomers() {
   return text;
 }
 
-TEST(DisplayLineCounterTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread) {
+TEST(DisplayLineCounterThreadsTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread) {
   text::LogText text;
   text.assign(textWithLateNewcomers());
   const std::vector<int> counts = countsLineByLine(text, 300);
@@ -139,7 +139,7 @@ TEST(DisplayLineCounterTest, BigTextsLeaveWhatNeedsMeasuringToTheCountingThread)
 
 // A count behind the view counts on a thread of its own, whose word wrap measures what its workers
 // leave to it; the view counts the last lines itself and takes the rest from the count.
-TEST(DisplayLineCounterTest, BigTextsCountedBehindAreCountedWhole) {
+TEST(DisplayLineCounterThreadsTest, BigTextsCountedBehindAreCountedWhole) {
   text::LogText text;
   text.assign(textWithLateNewcomers());
   const std::vector<int> counts = countsLineByLine(text, 300);
@@ -162,7 +162,7 @@ TEST(DisplayLineCounterTest, BigTextsCountedBehindAreCountedWhole) {
 
 // A text whose bytes stay in the file counts as the same text held, on one thread or several, and
 // a count that meets a block the file no longer holds stops with FileChanged on every thread.
-TEST(DisplayLineCounterTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
+TEST(DisplayLineCounterThreadsTest, StoredTextsCountAsHeldOnesUntilTheFileChanges) {
   const platform::testing::TemporaryDirectory directory;
   const std::string path = directory.write("app.log", bigText());
   const platform::RealFileSystem files;
@@ -243,7 +243,7 @@ TEST(DisplayLineCounterTest, ShortLinesCountAsMeasuredAtAnyWidthThroughAppendsSh
 }
 
 // When no worker thread can be had, this thread counts alone, and counts the same.
-TEST(DisplayLineCounterTest, ACountWhoseThreadsCantStartCountsOnItsOwn) {
+TEST(DisplayLineCounterThreadsTest, ACountWhoseThreadsCantStartCountsOnItsOwn) {
   std::mt19937 random(26);
   text::LogText text;
   text.assign(shortLines(random, 3000));

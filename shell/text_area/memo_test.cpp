@@ -356,7 +356,10 @@ class PointerWatchingFile : public platform::testing::StringFile {
   std::uint64_t stored_;
 };
 
-TEST_F(MemoTest, OnlyAReadThatTakesSecondsShowsTheBusyPointer) {
+// A read this big takes its pages on a thread of its own.
+using MemoThreadsTest = MemoTest;
+
+TEST_F(MemoThreadsTest, OnlyAReadThatTakesSecondsShowsTheBusyPointer) {
   reload(memo_, numberedLines(20));
   PointerWatchingFile ordinary(numberedLines(30), 30 * 10);
   memo_.setLinesText(ordinary);

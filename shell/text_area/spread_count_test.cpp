@@ -47,7 +47,7 @@ void settleAfter(const std::atomic<bool>& flag) {
   std::this_thread::sleep_for(20ms);
 }
 
-TEST(SpreadCountTest, AddsEverySlicesCountsInOrderWhateverTheWorkers) {
+TEST(SpreadCountThreadsTest, AddsEverySlicesCountsInOrderWhateverTheWorkers) {
   for (const unsigned workers : {1u, 2u, 3u, 4u}) {
     for (const std::size_t slices :
          {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{500}}) {
@@ -69,7 +69,7 @@ TEST(SpreadCountTest, AddsEverySlicesCountsInOrderWhateverTheWorkers) {
 
 // Two workers fill the ring of four slots while the first slice's add waits, and then wait for
 // room. Whatever stops the count then, each wait must end.
-TEST(SpreadCountTest, AStopWhileWorkersWaitForRoomEndsEveryWait) {
+TEST(SpreadCountThreadsTest, AStopWhileWorkersWaitForRoomEndsEveryWait) {
   struct Case {
     const char* name;
     bool addStops;
@@ -106,7 +106,7 @@ TEST(SpreadCountTest, AStopWhileWorkersWaitForRoomEndsEveryWait) {
 
 // The first slice fails once the other worker has filled its slots and waits for room: nothing
 // was added, so only the stop can end its wait.
-TEST(SpreadCountTest, AWorkerThatThrowsEndsTheCountWithItsErrorWhileTheOtherWaitsForRoom) {
+TEST(SpreadCountThreadsTest, AWorkerThatThrowsEndsTheCountWithItsErrorWhileTheOtherWaitsForRoom) {
   std::atomic<bool> otherWaits{false};
   const auto counting = [&](unsigned) {
     return [&](std::size_t slice, std::vector<int>& counts) {
@@ -131,7 +131,7 @@ TEST(SpreadCountTest, AWorkerThatThrowsEndsTheCountWithItsErrorWhileTheOtherWait
 }
 
 // No thread to spare, or no memory even to say what a thread is to run.
-TEST(SpreadCountTest, AThreadThatCantStartLeavesTheCountToTheCaller) {
+TEST(SpreadCountThreadsTest, AThreadThatCantStartLeavesTheCountToTheCaller) {
   const std::vector<std::pair<const char*, std::function<void()>>> failures = {
       {"no thread",
        [] {
@@ -163,7 +163,7 @@ TEST(SpreadCountTest, AThreadThatCantStartLeavesTheCountToTheCaller) {
 }
 
 // The stops above again, without pauses: every interleaving the scheduler picks must end.
-TEST(SpreadCountTest, StopsAtRandomPointsAlwaysEnd) {
+TEST(SpreadCountThreadsTest, StopsAtRandomPointsAlwaysEnd) {
   std::mt19937 random(26);
   for (int round = 0; round < 400; ++round) {
     const unsigned workers = 2 + random() % 3;

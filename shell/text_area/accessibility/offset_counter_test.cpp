@@ -91,7 +91,7 @@ TEST(OffsetCounterTest, RandomTextsCountAsTheirLinesDecodedOneByOne) {
 
 // Counted on a thread of their own, to its end before the first question, or while the questions
 // and changes come: the offsets are the same either way.
-TEST(OffsetCounterTest, CountedBehindTheyAreTheLinesDecodedOneByOne) {
+TEST(OffsetCounterThreadsTest, CountedBehindTheyAreTheLinesDecodedOneByOne) {
   const spread_count::StartThread atOnce = [](std::function<void()> body) {
     body();
     return std::jthread();

@@ -1,0 +1,90 @@
+// The driver ./bench.sh takes its figures with, on the real program: it must find the window the
+// tests find, see the caption the tests see, and tell when the program is idle and answering.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/zeilwacht_fixture.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DriveTest : public ZeilwachtTest {
+ protected:
+  CommandResult drive(std::vector<std::string> words) const {
+    words.insert(words.begin(), ZEILWACHT_DRIVE);
+    return x_.run(words, 30s);
+  }
+  std::string pid() const { return std::to_string(program_->pid()); }
+};
+
+long long nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+TEST_F(DriveTest, FindsTheWindowSeesTheCaptionAndTellsWhenTheProgramIsIdle) {
+  writeFile("app.log", "12:00:00 INFO erste Zeile\n12:00:01 INFO zweite Zeile\n");
+  const long long before = nowNs();
+  ASSERT_NO_FATAL_FAILURE(startProgram({pathOf("app.log")}));
+
+  const CommandResult shown = drive({"caption-shows", pid(), pathOf("app.log"), "20"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.output;
+  const long long shownAt = std::atoll(shown.output.c_str());
+  EXPECT_GT(shownAt, before);
+  EXPECT_LE(shownAt, nowNs());
+  EXPECT_EQ(drive({"caption-shows", pid(), pathOf("other.log"), "0.2"}).exitCode, 1);
+
+  EXPECT_EQ(drive({"window", pid(), "5", " -> "}).output, window_ + "\n");
+  EXPECT_EQ(drive({"window", pid(), "0.2", "no such caption"}).exitCode, 1);
+  const Geometry size = geometry();
+  EXPECT_EQ(drive({"size", window_}).output, "WIDTH=" + std::to_string(size.width) +
+                                                 "\nHEIGHT=" + std::to_string(size.height) + "\n");
+
+  const CommandResult idle = drive({"idle", pid(), std::to_string(shownAt), "20"});
+  ASSERT_EQ(idle.exitCode, 0);
+  EXPECT_GE(std::atoll(idle.output.c_str()), shownAt);
+  EXPECT_GT(std::atoll(drive({"threads-cpu", pid()}).output.c_str()), 0);
+  EXPECT_GT(std::atoll(drive({"peak-memory", pid()}).output.c_str()), 1000);
+
+  // "LONGEST SENT UNANSWERED": an idle window answers every ping at once.
+  const std::string pinged = drive({"ping", window_, "0.5", "50"}).output;
+  long long longest = -1, sent = 0, unanswered = -1;
+  ASSERT_EQ(std::sscanf(pinged.c_str(), "%lld %lld %lld", &longest, &sent, &unanswered), 3)
+      << pinged;
+  EXPECT_GE(sent, 9);
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_LT(longest, 500);
+}
+
+TEST_F(DriveTest, AKeyReachesTheWindowAndChangesWhatItShows) {
+  std::string content;
+  for (int i = 1; i <= 200; ++i) {
+    content += "12:00:00 INFO Zeile " + std::to_string(i) + "\n";
+  }
+  writeFile("app.log", content);
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+  ASSERT_EQ(drive({"activate", window_}).exitCode, 0);
+
+  const std::string atTheEnd = drive({"screenshot", window_}).output;
+  ASSERT_EQ(drive({"key", "ctrl+Home"}).exitCode, 0);
+  std::string atTheTop;
+  EXPECT_TRUE(waitUntil([&] {
+    return (atTheTop = drive({"screenshot", window_}).output) != atTheEnd;
+  }));
+  EXPECT_EQ(drive({"screenshot", window_}).output, atTheTop);
+}
+
+}  // namespace
+}  // namespace e2e
