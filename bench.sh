@@ -603,6 +603,21 @@ for lines in "${sizes[@]}"; do
   fi
   first_read_event_loop_row "$copy" "$(awk -v n="$first_view_ns" 'BEGIN { printf "%.1f", n / 1e9 + 2 }')"
   if ((copies == 1 && lines == 16500000)); then accessibility_first_key_row "$copy"; fi
+  # The same log growing at 20 MB/s for 20 s, as a busy service writes: every tick brings MBs, read
+  # as appends.
+  if ((copies == 1)); then
+    start_program "$copy"
+    if [[ -n "$shown" ]]; then
+      wait_idle "$shown" >/dev/null
+      before=$(process_ns "$program_pid")
+      build-bench/bench/grow_log "$copy" 20000000 20 >/dev/null
+      after=$(process_ns "$program_pid")
+      share=$(awk -v d=$((after - before)) 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
+      printf "  %-52s %8s %%                  %s\n" "growing at 20 MB/s for 20 s: CPU" "$share" \
+        "$(verdict "$share" 10 "<= 10 % of a core")"
+    fi
+    stop_program
+  fi
   rm -f "$copy"
 done
 
