@@ -1,15 +1,18 @@
 #include "shell/find/search_behind.h"
 
 SearchBehind::SearchBehind(const text::LogText& text, const FindQuery& query, FindPosition from,
-                           FindDirection direction, const spread_count::StartThread& start)
+                           FindDirection direction, bool fromIncluded,
+                           const spread_count::StartThread& start)
     : text_(text),
       query_(query),
       from_(from),
       direction_(direction),
+      fromIncluded_(fromIncluded),
       work_(
           [this](const std::atomic<bool>& stop) {
             try {
-              searchText(text_, query_, from_, direction_, {&listener_, &stop});
+              searchText(text_, query_, from_, direction_,
+                         {.listener = &listener_, .stop = &stop, .fromIncluded = fromIncluded_});
             } catch (...) {
               const std::lock_guard lock(mutex_);
               failure_ = std::current_exception();

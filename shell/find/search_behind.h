@@ -15,7 +15,7 @@ class SearchBehind {
   /// Starts searching `text`, which must outlive the search or see it stopped first. Throws
   /// std::system_error when no thread can be started.
   SearchBehind(const text::LogText& text, const FindQuery& query, FindPosition from,
-               FindDirection direction,
+               FindDirection direction, bool fromIncluded = false,
                const spread_count::StartThread& start = spread_count::startThread);
 
   /// What the search found so far; complete once it has ended looking through the whole text.
@@ -41,6 +41,7 @@ class SearchBehind {
   const FindQuery query_;
   const FindPosition from_;
   const FindDirection direction_;
+  const bool fromIncluded_;
   mutable std::mutex mutex_;
   SearchTally tally_;
   std::exception_ptr failure_;

@@ -119,12 +119,13 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
       listener->tallied(tally);
     return tally;
   }
-  const std::uint64_t fromByte = byteOf(text, from);
+  const bool older = direction == FindDirection::Older;
+  // Matches start at bytes: one that starts at the start is before the byte after it.
+  const std::uint64_t fromByte = byteOf(text, from) + (older && options.fromIncluded ? 1 : 0);
   const std::size_t perChunk =
       options.linesPerChunk > 0 ? options.linesPerChunk : text.linesPerRead();
   const std::size_t chunks = (lines + perChunk - 1) / perChunk;
   const std::size_t startChunk = std::min(from.line, lines - 1) / perChunk;
-  const bool older = direction == FindDirection::Older;
 
   std::string buffer;
   std::optional<ChunkTally> startTally;

@@ -67,6 +67,9 @@ struct SearchOptions {
   const std::atomic<bool>* stop = nullptr;
   /// Lines to a chunk; 0 for what the text reads at a time (LogText::linesPerRead).
   std::size_t linesPerChunk = 0;
+  /// Going older, a match that starts right at the start is the nearest: so a search made again
+  /// from the match shown finds it again while it is there.
+  bool fromIncluded = false;
 };
 
 /// Searches `text` for `query` from `from` on the way `direction` says: the match wanted is the

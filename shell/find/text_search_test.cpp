@@ -21,11 +21,13 @@ namespace {
 /// The match the reference gives from `from`, going `direction`: its place and number, and
 /// whether it was found by going round.
 std::optional<FoundMatch> expectedMatch(const std::vector<ReferenceMatch>& matches,
-                                        FindPosition from, FindDirection direction) {
+                                        FindPosition from, FindDirection direction,
+                                        bool fromIncluded) {
   if (matches.empty())
     return std::nullopt;
-  const auto startsBefore = [from](const ReferenceMatch& match) {
-    return FindPosition{match.line, match.begin} < from;
+  const auto startsBefore = [from, fromIncluded](const ReferenceMatch& match) {
+    const FindPosition start{match.line, match.begin};
+    return start < from || (fromIncluded && start == from);
   };
   const auto startsAfter = [from](const ReferenceMatch& match) {
     return from < FindPosition{match.line, match.begin};
@@ -56,15 +58,18 @@ void expectFindsAsTheReference(const text::LogText& text, const QString& typed,
   const std::vector<ReferenceMatch> matches = referenceSearch(text, typed);
   const FindQuery query(typed);
   for (const FindPosition from : places) {
-    for (const FindDirection direction : {FindDirection::Older, FindDirection::Newer}) {
+    for (const auto& [direction, included] :
+         {std::pair{FindDirection::Older, false}, std::pair{FindDirection::Older, true},
+          std::pair{FindDirection::Newer, false}}) {
       SCOPED_TRACE(testing::Message() << "from line " << from.line << " column " << from.column
-                                      << (direction == FindDirection::Older ? " older" : " newer"));
-      const SearchTally tally =
-          searchText(text, query, from, direction, {.linesPerChunk = linesPerChunk});
+                                      << (direction == FindDirection::Older ? " older" : " newer")
+                                      << (included ? ", the start included" : ""));
+      const SearchTally tally = searchText(
+          text, query, from, direction, {.linesPerChunk = linesPerChunk, .fromIncluded = included});
       EXPECT_TRUE(tally.complete);
       EXPECT_EQ(tally.count, matches.size());
       EXPECT_EQ(tally.searched, text.size());
-      EXPECT_EQ(tally.match, expectedMatch(matches, from, direction));
+      EXPECT_EQ(tally.match, expectedMatch(matches, from, direction, included));
     }
   }
 }
