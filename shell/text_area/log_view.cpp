@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -79,6 +80,7 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
 LogView::~LogView() = default;
 
 void LogView::textAboutToChange() {
+  emit textChanging();
   // The text is read by the counts behind until they are stopped.
   stopCountBehind(true);
   offsets_.stopCountBehind();
@@ -96,6 +98,7 @@ void LogView::textAboutToChange() {
 }
 
 void LogView::textChanged(text::TextChange change) {
+  const auto shown = qScopeGuard([this] { emit textShown(); });
   // The file read again: what is held now was read whole, also when it is what was held.
   if (fileLoss_.found())
     viewport()->update();

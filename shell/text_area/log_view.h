@@ -127,6 +127,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// away), for `reason`, the error's message: the view shows nothing, as when the file changed,
   /// but the file needn't be read again at once. Told once per text.
   void fileUnreadable(const QByteArray& reason);
+  /// The text is about to change: whoever reads it on another thread stops now.
+  void textChanging();
+  /// The text changed (or was read again the same) and is shown: see textChanged.
+  void textShown();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
