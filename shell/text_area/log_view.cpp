@@ -99,6 +99,11 @@ void LogView::textAboutToChange() {
 
 void LogView::textChanged(text::TextChange change) {
   const auto shown = qScopeGuard([this] { emit textShown(); });
+  // Held, the view keeps its place and its selection, whatever the new text does to them.
+  const auto held = qScopeGuard([this, kept = selection(), top = verticalScrollBar()->value()] {
+    if (holdView_)
+      keepView(kept, top);
+  });
   // The file read again: what is held now was read whole, also when it is what was held.
   if (fileLoss_.found())
     viewport()->update();
@@ -329,12 +334,25 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void LogView::showAsReloaded() {
+  if (holdView_)
+    return;
   const Selection before = selection();
   ensureLayout();
   if (!showsNothing())
     unlessFileChanged([&] { control_.textChanged(layout_.endViewStart()); });
   verticalScrollBar()->setValue(0);
   tellSelectionChange(before, false);
+}
+
+void LogView::keepView(const Selection& kept, int top) {
+  if (showsNothing())
+    return;
+  const TextPosition end = endOf(text_);
+  if (selection().anchor() != kept.anchor() || selection().cursor() != kept.cursor()) {
+    unlessFileChanged(
+        [&] { control_.setSelection(std::min(kept.anchor(), end), std::min(kept.cursor(), end)); });
+  }
+  verticalScrollBar()->setValue(std::min(top, verticalScrollBar()->maximum()));
 }
 
 void LogView::selectionChanged(const Selection& before) {

@@ -118,6 +118,11 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// Whether the view lost the file since the text last changed.
   bool lostFile() const { return fileLoss_.lost(); }
 
+  /// While held (find in the log holds it while its field is open), a new text, or the same read
+  /// again, leaves the view where it stands and the selection as it is, as far as the text goes.
+  void holdView(bool hold) { holdView_ = hold; }
+  bool viewHeld() const { return holdView_; }
+
  signals:
   /// A line of a text whose bytes stay in the file could not be read as it was: the file changed
   /// since. The view shows nothing of the text and answers as if it were empty until the text
@@ -179,6 +184,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// The painter's fonts and metrics, after the font changed.
   void updatePaintStyle();
 
+  /// Brings back the selection `kept` and the display line `top` at the top, for a held view.
+  void keepView(const Selection& kept, int top);
   /// Nothing of the text is shown: it was refused, or the file lost its bytes.
   bool showsNothing() const { return refused_ || fileLoss_.lost(); }
 
@@ -192,6 +199,7 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// A new text's caret waits for its display lines to be counted (a hidden view counts late).
   bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;
+  bool holdView_ = false;
   /// The text has more display lines than can be numbered; the owner is yet to hear
   /// (refusal_) or has heard.
   bool refused_ = false;
