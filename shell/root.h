@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
+class FindBar;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -72,6 +73,8 @@ class Tf_root : public QWidget, public core::WindowOperations {
   platform::RealFileSystem files_;
   platform::RealClock clock_;
   core::FileWatcher watcher_;
+  /// Find in the log, in the strip under the text.
+  FindBar* find_ = nullptr;
   bool frameCentred_ = false;
   bool ticking_ = false;
 };

@@ -6,7 +6,6 @@
 #include "shell/colours.h"
 
 FindField::FindField(QWidget* parent) : QLineEdit(parent), status_(new QLabel(this)) {
-  setObjectName(QStringLiteral("FindField"));
   setPlaceholderText(QStringLiteral("Suchen"));
   setAccessibleName(QStringLiteral("Suchen"));
   setStyleSheet(
