@@ -230,6 +230,8 @@ void LogView::paintEvent(QPaintEvent* event) {
   if (showsNothing())
     return;
   const bool painted = unlessFileChanged(false, [&] {
+    if (underlay_)
+      underlay_(painter);
     LinePainter(layout_, paintStyle_)
         .paint(painter, firstVisibleLine(), TopMargin, event->rect(), selection(),
                text_.lineCount());

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "text/log_text.h"
 
 class QMenu;
+class QPainter;
 class QTimer;
 class TextEvents;
 
@@ -118,6 +120,11 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   /// Whether the view lost the file since the text last changed.
   bool lostFile() const { return fileLoss_.lost(); }
 
+  /// Paints under the text, after the background, at every paint (find in the log marks its
+  /// matches on screen so); none for nothing. A fetch in it that finds the file changed makes the
+  /// view lose the file, as one of the paint's own does.
+  void setUnderlay(std::function<void(QPainter&)> underlay) { underlay_ = std::move(underlay); }
+
   /// While held (find in the log holds it while its field is open), a new text, or the same read
   /// again, leaves the view where it stands and the selection as it is, as far as the text goes.
   void holdView(bool hold) { holdView_ = hold; }
@@ -200,6 +207,7 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;
   bool holdView_ = false;
+  std::function<void(QPainter&)> underlay_;
   /// The text has more display lines than can be numbered; the owner is yet to hear
   /// (refusal_) or has heard.
   bool refused_ = false;
