@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,6 +95,32 @@ TEST_F(FinderTest, TypingFindsTheNewestMatchAboveTheCaretAndTheKeysStep) {
   press(Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(selected(), std::pair(std::size_t{2}, u"Error"_qs));
   EXPECT_EQ(field_.status(), u"2 von 4"_qs);
+}
+
+// Every match on screen is marked under the text, the one shown selected besides; none once the
+// query is gone.
+TEST_F(FinderTest, MarksTheMatchesOnScreen) {
+  view_.setText(Log);
+  view_.scrollLines(-10);
+  finder_.begin();
+  type(u"error"_qs);
+  const auto markedShare = [&](TextPosition begin, TextPosition end) {
+    const QRect span =
+        view_.characterRect(begin).united(view_.characterRect(end).adjusted(-1, 0, -1, 0));
+    const QImage image = view_.viewport()->grab().toImage();
+    int marked = 0;
+    for (int y = span.top(); y <= span.bottom(); ++y)
+      for (int x = span.left(); x < span.right(); ++x)
+        marked += image.pixelColor(x, y) == Finder::MarkColour;
+    return static_cast<double>(marked) / (span.width() * span.height());
+  };
+  EXPECT_GT(markedShare({0, 2}, {0, 7}), 0.5);
+  EXPECT_GT(markedShare({2, 12}, {2, 17}), 0.5);
+  EXPECT_EQ(markedShare({1, 2}, {1, 9}), 0.0) << "a line without a match";
+  QTest::keyClick(&field_, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&field_, Qt::Key_Backspace);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(markedShare({0, 2}, {0, 7}), 0.0);
 }
 
 TEST_F(FinderTest, ACapitalMakesCaseCountAndNothingFoundIsSaid) {
