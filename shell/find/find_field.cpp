@@ -15,9 +15,9 @@ FindField::FindField(QWidget* parent) : QLineEdit(parent), status_(new QLabel(th
   placeholder.setColor(QPalette::PlaceholderText, colours::Silver);
   setPalette(placeholder);
   status_->setObjectName(QStringLiteral("FindStatus"));
-  QPalette silver = status_->palette();
-  silver.setColor(QPalette::WindowText, colours::Silver);
-  status_->setPalette(silver);
+  // Styled as the field is: its style sheet would otherwise decide the label's colours.
+  status_->setStyleSheet(
+      QStringLiteral("QLabel { color: rgb(192, 192, 192); background: transparent; }"));
   status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   // The status is read with the field: a screen reader hears "nicht gefunden" as it is shown.
   status_->setAccessibleName(QStringLiteral("Treffer"));
