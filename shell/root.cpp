@@ -131,6 +131,8 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
 }
 
 Tf_root::~Tf_root() {
+  // The search reads the text area's text on a thread of its own: it ends before the text goes.
+  delete std::exchange(find_, nullptr);
   // A read started ahead reads the watcher's snapshot, which goes before the text area does.
   Memo1->dropReadAhead();
   if (f_root == this) {
@@ -245,7 +247,7 @@ int Tf_root::lineCount() {
 
 void Tf_root::scrollLines(int lines) {
   // While the find field is shown, the view holds where it stands.
-  if (find_->shown())
+  if (find_ != nullptr && find_->shown())
     return;
   Memo1->scrollLines(lines);
 }
