@@ -1,5 +1,6 @@
 #include "shell/find/find_query.h"
 
+#include <algorithm>
 #include <string>
 
 #include "shell/find/case_folding.h"
@@ -84,17 +85,40 @@ void FindQuery::forEachIn(std::string_view bytes, const Found& found) const {
 
 void FindQuery::forEachDecoded(std::string_view line, std::size_t lineAt,
                                const Found& found) const {
-  QString text = decodeLogBytes(line);
+  // A huge line is decoded a piece at a time, never whole: each piece reaches far enough past
+  // its end (four bytes a UTF-16 unit of the query at most) for a match that starts in it.
+  const std::size_t reach = 4 * static_cast<std::size_t>(compared_.size()) + 4;
+  for (std::size_t begin = 0; begin < line.size();) {
+    const std::size_t end =
+        line.size() - begin <= DecodedPiece
+            ? line.size()
+            : std::max(characterBoundaryBefore(line, begin + DecodedPiece), begin + 1);
+    const std::size_t past =
+        end == line.size() ? end
+                           : characterBoundaryBefore(line, std::min(line.size(), end + reach));
+    forEachDecodedIn(line.substr(begin, std::max(past, end) - begin), end - begin,
+                     [&](ByteSpan span) {
+                       found({lineAt + begin + span.at, span.length});
+                     });
+    begin = end;
+  }
+}
+
+void FindQuery::forEachDecodedIn(std::string_view piece, std::size_t startsBefore,
+                                 const Found& found) const {
+  QString text = decodeLogBytes(piece);
   if (!caseSensitive_)
     text = case_folding::folded(text);
   std::size_t byte = 0;
   int column = 0;
   for (qsizetype match = text.indexOf(compared_); match >= 0;
        match = text.indexOf(compared_, match + 1)) {
-    advanceToColumn(line, static_cast<int>(match), byte, column);
+    advanceToColumn(piece, static_cast<int>(match), byte, column);
+    if (byte >= startsBefore)
+      return;
     std::size_t endByte = byte;
     int endColumn = column;
-    advanceToColumn(line, static_cast<int>(match + compared_.size()), endByte, endColumn);
-    found({lineAt + byte, endByte - byte});
+    advanceToColumn(piece, static_cast<int>(match + compared_.size()), endByte, endColumn);
+    found({byte, endByte - byte});
   }
 }

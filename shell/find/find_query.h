@@ -43,6 +43,12 @@ class FindQuery {
   /// Calls `found` for every match in `line` (one line without its break, `lineAt` bytes into
   /// what forEachIn was given), through the line decoded as the view shows it.
   void forEachDecoded(std::string_view line, std::size_t lineAt, const Found& found) const;
+  /// Calls `found` for every match in `piece` of a line that starts in its first `startsBefore`
+  /// bytes (offsets within the piece).
+  void forEachDecodedIn(std::string_view piece, std::size_t startsBefore, const Found& found) const;
+
+  /// How many bytes of a line are decoded at a time, at most (and what the query reaches past).
+  static constexpr std::size_t DecodedPiece = std::size_t{1} << 20;
 
   bool canMatch_ = false;
   bool caseSensitive_ = false;

@@ -104,6 +104,30 @@ TEST(FindQueryTest, FindsWhatAPlainScanOfTheDecodedLinesFinds) {
   }
 }
 
+// A line of MBs beyond ASCII is decoded a MiB at a time: matches across where it is cut, right
+// before or after it, are found once each.
+TEST(FindQueryTest, AHugeLineIsDecodedInPiecesWithoutLosingAMatch) {
+  // Four matches end to end around each place a piece may end, ä all around them.
+  const std::string word =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e";
+  std::string line;
+  for (const std::size_t cut : {std::size_t{1} << 20, std::size_t{2} << 20}) {
+    while (line.size() + 2 <= cut - 16)
+      line += "\xC3\xA4";
+    line.resize(cut - 16, 'x');
+    for (int i = 0; i < 4; ++i)
+      line += word;
+  }
+  while (line.size() < (std::size_t{3} << 20))
+    line += "\xC3\xA4";
+  text::LogText text;
+  text.assign(line + "\n");
+  const std::vector<ReferenceMatch> expected = referenceSearch(text, utf8("größe"));
+  EXPECT_EQ(expected.size(), 8u);
+  EXPECT_EQ(engineMatches(text, FindQuery(utf8("größe"))), expected);
+}
+
 TEST(FindQueryTest, CaseCountsOnlyForACapital) {
   EXPECT_FALSE(FindQuery(u"error 42 ß"_qs).caseSensitive());
   for (const char* capital : {"Error", "Ärger", "ΣΊΣΥΦΟΣ", "ǅ", "Ⅷ"})
