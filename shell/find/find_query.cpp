@@ -69,12 +69,14 @@ void FindQuery::forEachIn(std::string_view bytes, const Found& found) const {
   std::size_t at = 0;
   while (at < n) {
     const std::size_t exceptional = byte_scan::nextExceptional(bytes, at, false);
+    if (exceptional == n) {
+      raw(at, n);
+      return;
+    }
     std::size_t lineBegin = exceptional;
     while (lineBegin > at && !isLineBreak(bytes[lineBegin - 1]))
       --lineBegin;
     raw(at, lineBegin);
-    if (exceptional == n)
-      return;
     std::size_t lineEnd = exceptional;
     while (lineEnd < n && !isLineBreak(bytes[lineEnd]))
       ++lineEnd;

@@ -77,6 +77,7 @@ std::vector<Case> cases() {
       {"Deseret ignoring case", utf8("𐐀𐐨\n").toStdString(), utf8("𐐨"), 2},
       {"an ASCII query on lines beyond ASCII", utf8("Fehler: Größe\nfehler ✓\n").toStdString(),
        u"fehler"_qs, 2},
+      {"k and s on ASCII lines alone", "kkk\nsks", u"k"_qs, 4},
       {"KELVIN SIGN folds to k", utf8("\u212Aelvin kelvin\n").toStdString(), u"kelvin"_qs, 2},
       {"LONG S folds to s", utf8("\u017Fs ss\n").toStdString(), u"ss"_qs, 2},
       {"Windows-1252 line",
