@@ -18,40 +18,6 @@
 
 namespace {
 
-/// The match the reference gives from `from`, going `direction`: its place and number, and
-/// whether it was found by going round.
-std::optional<FoundMatch> expectedMatch(const std::vector<ReferenceMatch>& matches,
-                                        FindPosition from, FindDirection direction,
-                                        bool fromIncluded) {
-  if (matches.empty())
-    return std::nullopt;
-  const auto startsBefore = [from, fromIncluded](const ReferenceMatch& match) {
-    const FindPosition start{match.line, match.begin};
-    return start < from || (fromIncluded && start == from);
-  };
-  const auto startsAfter = [from](const ReferenceMatch& match) {
-    return from < FindPosition{match.line, match.begin};
-  };
-  std::size_t index = 0;
-  bool wrapped = false;
-  if (direction == FindDirection::Older) {
-    std::size_t before = 0;
-    while (before < matches.size() && startsBefore(matches[before]))
-      ++before;
-    wrapped = before == 0;
-    index = wrapped ? matches.size() - 1 : before - 1;
-  } else {
-    index = 0;
-    while (index < matches.size() && !startsAfter(matches[index]))
-      ++index;
-    wrapped = index == matches.size();
-    if (wrapped)
-      index = 0;
-  }
-  const ReferenceMatch& match = matches[index];
-  return FoundMatch{match.line, match.begin, match.end, index + 1, wrapped};
-}
-
 void expectFindsAsTheReference(const text::LogText& text, const QString& typed,
                                const std::vector<FindPosition>& places,
                                std::size_t linesPerChunk = 0) {
@@ -69,7 +35,7 @@ void expectFindsAsTheReference(const text::LogText& text, const QString& typed,
       EXPECT_TRUE(tally.complete);
       EXPECT_EQ(tally.count, matches.size());
       EXPECT_EQ(tally.searched, text.size());
-      EXPECT_EQ(tally.match, expectedMatch(matches, from, direction, included));
+      EXPECT_EQ(tally.match, referenceMatchFrom(matches, from, direction, included));
     }
   }
 }
