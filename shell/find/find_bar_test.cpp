@@ -57,10 +57,10 @@ class FindBarTest : public testing::Test {
 
   FindField* field() const { return window_->findChild<FindField*>(); }
   LogView& view() const { return window_->Memo1->logView(); }
+  Finder& finder() const { return *window_->findChild<Finder*>(); }
+  /// Waits for the search to end.
   bool searched() {
-    return QTest::qWaitFor(
-        [&] { return !field()->status().isEmpty() && !field()->status().endsWith(u"…"); },
-        WaitLimitMs);
+    return QTest::qWaitFor([&] { return !finder().searching(); }, WaitLimitMs);
   }
 
   core::testing::FakeFileSystem files_;
@@ -84,14 +84,17 @@ TEST_F(FindBarTest, CtrlFFindsAndTheViewHoldsUntilEsc) {
   const int top = window_->Memo1->firstVisibleLine();
   EXPECT_LT(top, 20 - Finder::ContextLines + 1) << "the match without lines above it";
 
-  for (const std::string& content : {lines(200) + "Eintrag 200\n", lines(200) + "Eintrag 200\n"}) {
-    reload(content);
+  // An append, then the same file read again as the forced re-read does: the latter needs no new
+  // search once one has gone through the text.
+  for (const bool same : {false, true}) {
+    reload(lines(200) + "Eintrag 200\n");
     EXPECT_EQ(window_->Memo1->firstVisibleLine(), top);
     EXPECT_EQ(window_->Memo1->selectedText(), "Fehler");
+    EXPECT_EQ(finder().searching(), !same);
+    ASSERT_TRUE(searched());
+    EXPECT_EQ(field()->status(), u"1 von 1"_qs);
   }
   EXPECT_EQ(window_->Memo1->lineCount(), 201);
-  ASSERT_TRUE(searched());
-  EXPECT_EQ(field()->status(), u"1 von 1"_qs);
 
   QTest::keyClick(field(), Qt::Key_Escape);
   EXPECT_FALSE(field()->isVisible());

@@ -81,6 +81,7 @@ void Finder::end() {
 
 void Finder::start(FindPosition from, FindDirection direction, bool fromIncluded) {
   stopSearch();
+  complete_ = false;
   again_ = false;
   direction_ = direction;
   try {
@@ -130,6 +131,7 @@ void Finder::look() {
     return;
   }
   stopSearch();
+  complete_ = true;
   if (!tally.match) {
     setStatus(QStringLiteral("nicht gefunden"));
     return;
@@ -213,8 +215,11 @@ void Finder::textChanging() {
   again_ = true;
 }
 
-void Finder::textShown() {
+void Finder::textShown(bool changed) {
   if (!query_)
+    return;
+  // The same text read again (the forced re-read) needs no new search once one went through it.
+  if (!changed && complete_)
     return;
   emit matchesChanged();
   // From the match shown, which is found again while it is there; else from where the field was

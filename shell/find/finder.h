@@ -84,7 +84,7 @@ class Finder : public QObject {
   void markSpan(QPainter& painter, TextPosition begin, TextPosition end);
   void setStatus(const QString& status);
   void textChanging();
-  void textShown();
+  void textShown(bool changed);
 
   LogView& view_;
   const text::LogText& text_;
@@ -98,6 +98,8 @@ class Finder : public QObject {
   FindDirection direction_ = FindDirection::Older;
   bool progressShown_ = false;
   std::optional<FoundMatch> shown_;
+  /// The last search went through the whole text, which is as it was since.
+  bool complete_ = false;
   QString status_;
   QTimer* const lookTimer_;
   QElapsedTimer searchTime_;

@@ -98,7 +98,7 @@ void LogView::textAboutToChange() {
 }
 
 void LogView::textChanged(text::TextChange change) {
-  const auto shown = qScopeGuard([this] { emit textShown(); });
+  const auto shown = qScopeGuard([this, change] { emit textShown(change.changed); });
   // Held, the view keeps its place and its selection, whatever the new text does to them.
   const auto held = qScopeGuard([this, kept = selection(), top = verticalScrollBar()->value()] {
     if (holdView_)

@@ -141,8 +141,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View {
   void fileUnreadable(const QByteArray& reason);
   /// The text is about to change: whoever reads it on another thread stops now.
   void textChanging();
-  /// The text changed (or was read again the same) and is shown: see textChanged.
-  void textShown();
+  /// The text changed (`changed`) or was read again the same, and is shown: see textChanged.
+  void textShown(bool changed);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
