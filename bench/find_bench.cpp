@@ -20,6 +20,7 @@
 
 #include "platform/file_system.h"
 #include "shell/find/text_search.h"
+#include "shell/text_area/byte_decoding.h"
 #include "text/log_text.h"
 
 extern char** environ;
@@ -81,7 +82,10 @@ class FirstMatch : public SearchListener {
     seen_ = false;
     start_ = Clock::now();
   }
-  double seconds() const { return std::chrono::duration<double>(at_ - start_).count(); }
+  /// -1 when no match was told.
+  double seconds() const {
+    return seen_ ? std::chrono::duration<double>(at_ - start_).count() : -1;
+  }
 
  private:
   bool seen_ = false;
@@ -120,6 +124,18 @@ int main(int argc, char** argv) {
   const std::string onlyFirst = first.substr(30, 24);
   const std::string nearLast(held.line(lines - 1001).substr(30, 16));
   const FindPosition last{lines - 1, 0};
+  // Two CJK characters from the middle line, on a log that has them.
+  std::string cjk;
+  {
+    const QString middle = decodeLogBytes(held.line(lines / 2));
+    for (qsizetype at = 0; at + 1 < middle.size() && cjk.empty(); ++at) {
+      const auto isHan = [](QChar unit) {
+        return unit.unicode() >= 0x4E00 && unit.unicode() <= 0x9FFF;
+      };
+      if (isHan(middle[at]) && isHan(middle[at + 1]))
+        cjk = middle.mid(at, 2).toStdString();
+    }
+  }
 
   const double grepC = secondsOf([&] { grep("-c", capitalFirst, path); });
   const double grepCi = secondsOf([&] { grep("-ci", onlyFirst, path); });
@@ -127,6 +143,9 @@ int main(int argc, char** argv) {
   std::printf("  %-58s %8.3f s\n", ("grep -c '" + capitalFirst + "'").c_str(), grepC);
   std::printf("  %-58s %8.3f s\n", ("grep -ci '" + onlyFirst + "'").c_str(), grepCi);
   std::printf("  %-58s %8.3f s\n", "grep -ci 'größe'", grepCiUmlaut);
+  const double grepCiCjk = cjk.empty() ? 0 : secondsOf([&] { grep("-ci", cjk, path); });
+  if (!cjk.empty())
+    std::printf("  %-58s %8.3f s\n", ("grep -ci '" + cjk + "'").c_str(), grepCiCjk);
 
   for (const auto& [name, text] : {std::pair{"held", &held}, std::pair{"stored", &stored}}) {
     const auto count = [&](const std::string& typed) {
@@ -143,6 +162,11 @@ int main(int argc, char** argv) {
         secondsOf([&] { count(onlyFirst); }), grepCi, "grep -ci", 3);
     row((prefix + "'größe' (beyond ASCII), full count").c_str(), secondsOf([&] { count("größe"); }),
         grepCiUmlaut, "grep -ci", 3);
+    if (!cjk.empty())
+      row((prefix + "'" + cjk + "' (CJK), full count").c_str(), secondsOf([&] {
+            searchText(*text, FindQuery(QString::fromStdString(cjk)), last, FindDirection::Older);
+          }),
+          grepCiCjk, "grep -ci", 3);
     FirstMatch firstMatch;
     const FindQuery near(QString::fromStdString(nearLast));
     const double whole = secondsOf([&] {

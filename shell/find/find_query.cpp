@@ -1,6 +1,7 @@
 #include "shell/find/find_query.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "shell/find/case_folding.h"
@@ -31,6 +32,44 @@ bool isAscii(const QString& text) {
   return true;
 }
 
+/// Whether `unit` is of a script without case that no Windows-1252 byte stands for (CJK, kana,
+/// Hangul and their punctuation): it shows in a line only where its own UTF-8 bytes are.
+bool isCaselessBeyondLatin(char16_t unit) {
+  return (unit >= 0x2E80 && unit <= 0xD7FF) || (unit >= 0xF900 && unit <= 0xFAFF);
+}
+
+/// The longest run of `text` whose characters all pass `fits`.
+QString longestRun(const QString& text, const std::function<bool(QChar)>& fits) {
+  qsizetype best = 0;
+  qsizetype bestLength = 0;
+  for (qsizetype at = 0; at < text.size();) {
+    qsizetype end = at;
+    while (end < text.size() && fits(text[end]))
+      ++end;
+    if (end - at > bestLength) {
+      best = at;
+      bestLength = end - at;
+    }
+    at = end + 1;
+  }
+  return text.mid(best, bestLength);
+}
+
+/// Bytes that every line holding a match of `compared` (a query beyond ASCII, folded unless case
+/// counts) must hold, to tell the lines worth decoding: its longest ASCII run (none when case
+/// doesn't count and the run holds a letter a character beyond ASCII folds to), else its longest
+/// run of CJK characters and the like, as UTF-8.
+std::optional<ByteNeedle> filterFor(const QString& compared, bool caseSensitive) {
+  const QString ascii = longestRun(compared, [](QChar unit) { return unit.unicode() < 0x80; });
+  if (!ascii.isEmpty() && (caseSensitive || !case_folding::foldsFromBeyondAscii(ascii)))
+    return ByteNeedle(ascii.toStdString(), !caseSensitive);
+  const QString caseless =
+      longestRun(compared, [](QChar unit) { return isCaselessBeyondLatin(unit.unicode()); });
+  if (!caseless.isEmpty())
+    return ByteNeedle(caseless.toStdString(), false);
+  return std::nullopt;
+}
+
 }  // namespace
 
 FindQuery::FindQuery(const QString& typed)
@@ -45,6 +84,7 @@ FindQuery::FindQuery(const QString& typed)
     decodesNonAsciiLines_ = !caseSensitive_ && case_folding::foldsFromBeyondAscii(compared_);
   } else {
     decodesNonAsciiLines_ = true;
+    filter_ = filterFor(compared_, caseSensitive_);
   }
 }
 
@@ -63,9 +103,23 @@ void FindQuery::forEachIn(std::string_view bytes, const Found& found) const {
     raw(0, bytes.size());
     return;
   }
+  const std::size_t n = bytes.size();
+  if (filter_) {
+    // Only the lines that hold the filter's bytes can hold a match.
+    for (std::size_t at = 0, hit; (hit = filter_->next(bytes, at)) != n;) {
+      std::size_t lineBegin = hit;
+      while (lineBegin > at && !isLineBreak(bytes[lineBegin - 1]))
+        --lineBegin;
+      std::size_t lineEnd = hit;
+      while (lineEnd < n && !isLineBreak(bytes[lineEnd]))
+        ++lineEnd;
+      forEachDecoded(bytes.substr(lineBegin, lineEnd - lineBegin), lineBegin, found);
+      at = lineEnd;
+    }
+    return;
+  }
   // Lines of ASCII bytes alone go as raw bytes (a query beyond ASCII can't be in them); each line
   // that holds a byte beyond ASCII is decoded.
-  const std::size_t n = bytes.size();
   std::size_t at = 0;
   while (at < n) {
     const std::size_t exceptional = byte_scan::nextExceptional(bytes, at, false);

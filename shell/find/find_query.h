@@ -55,6 +55,9 @@ class FindQuery {
   QString compared_;
   /// The query's bytes when it is ASCII: then it is looked for in the raw bytes.
   std::optional<ByteNeedle> needle_;
+  /// For a query beyond ASCII: bytes every line with a match holds, so that only the lines that
+  /// hold them are decoded.
+  std::optional<ByteNeedle> filter_;
   /// Whether lines holding bytes beyond ASCII must be decoded to find every match: always for a
   /// query beyond ASCII, and for an ASCII one ignoring case that a character beyond ASCII folds to.
   bool decodesNonAsciiLines_ = false;
