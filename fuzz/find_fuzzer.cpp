@@ -1,7 +1,7 @@
 // Any text and any query: the search must count what a plain scan of the decoded lines finds, and
 // from any place, either way, find the match that scan's list puts there, however the text is cut
-// into chunks. The query is taken as log bytes (so umlauts, CJK and Windows-1252 come in), or as
-// raw UTF-16 units, lone surrogates and all.
+// into chunks and its long lines into windows. The query is taken as log bytes (so umlauts, CJK and
+// Windows-1252 come in), or as raw UTF-16 units, lone surrogates and all.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       query += QChar(input.ConsumeIntegral<char16_t>());
   }
   const std::size_t linesPerChunk = input.ConsumeIntegralInRange<std::size_t>(1, 8);
+  const std::size_t windowBytes = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   const std::size_t line = input.ConsumeIntegralInRange<std::size_t>(0, 64);
   const int column = input.ConsumeIntegralInRange(0, 64);
   const FindDirection direction = input.ConsumeBool() ? FindDirection::Older : FindDirection::Newer;
@@ -36,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<ReferenceMatch> matches = referenceSearch(text, query);
   const FindPosition from{line, column};
-  const SearchTally tally =
-      searchText(text, FindQuery(query), from, direction,
-                 {.linesPerChunk = linesPerChunk, .fromIncluded = fromIncluded});
+  const SearchTally tally = searchText(
+      text, FindQuery(query), from, direction,
+      {.linesPerChunk = linesPerChunk, .windowBytes = windowBytes, .fromIncluded = fromIncluded});
   if (!tally.complete || tally.count != matches.size()) {
     std::fprintf(stderr, "counted %llu, the scan %zu\n",
                  static_cast<unsigned long long>(tally.count), matches.size());

@@ -67,6 +67,8 @@ struct SearchOptions {
   const std::atomic<bool>* stop = nullptr;
   /// Lines to a chunk; 0 for what the text reads at a time (LogText::linesPerRead).
   std::size_t linesPerChunk = 0;
+  /// Bytes of a huge line searched at a time; 0 for 4 MiB.
+  std::size_t windowBytes = 0;
   /// Going older, a match that starts right at the start is the nearest: so a search made again
   /// from the match shown finds it again while it is there.
   bool fromIncluded = false;

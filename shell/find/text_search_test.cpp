@@ -20,7 +20,7 @@ namespace {
 
 void expectFindsAsTheReference(const text::LogText& text, const QString& typed,
                                const std::vector<FindPosition>& places,
-                               std::size_t linesPerChunk = 0) {
+                               std::size_t linesPerChunk = 0, std::size_t windowBytes = 0) {
   const std::vector<ReferenceMatch> matches = referenceSearch(text, typed);
   const FindQuery query(typed);
   for (const FindPosition from : places) {
@@ -31,7 +31,8 @@ void expectFindsAsTheReference(const text::LogText& text, const QString& typed,
                                       << (direction == FindDirection::Older ? " older" : " newer")
                                       << (included ? ", the start included" : ""));
       const SearchTally tally = searchText(
-          text, query, from, direction, {.linesPerChunk = linesPerChunk, .fromIncluded = included});
+          text, query, from, direction,
+          {.linesPerChunk = linesPerChunk, .windowBytes = windowBytes, .fromIncluded = included});
       EXPECT_TRUE(tally.complete);
       EXPECT_EQ(tally.count, matches.size());
       EXPECT_EQ(tally.searched, text.size());
@@ -102,6 +103,28 @@ TEST(TextSearchTest, ManyChunksGoInTheOrderOfTheLines) {
   text.assign(manyLines(30000));
   for (const QString& query : {u"error"_qs, u"ERROR"_qs, u"größe"_qs, u"line 29"_qs})
     expectFindsAsTheReference(text, query, someLines(text.lineCount()), 1000);
+}
+
+// Lines longer than a window are read and searched a window at a time, beside short ones: matches
+// across where windows meet, of ASCII, umlauts and CJK, are found once each.
+TEST(TextSearchTest, HugeLinesAreSearchedAWindowAtATime) {
+  std::string bytes = "short Größe line\n";
+  for (int line = 0; line < 3; ++line) {
+    for (int word = 0; word < 300; ++word)
+      bytes += word % 7 == 0   ? "Gr\xC3\xB6\xC3\x9F"
+                                 "e "
+               : word % 5 == 0 ? "\xE7\xA3\x81\xE7\x9B\x98 "
+                               : "ab ";
+    bytes += "\nshort\n";
+  }
+  text::LogText text;
+  text.assign(bytes);
+  const std::vector<FindPosition> places = {{0, 0}, {1, 0}, {1, 500}, {3, 900}, {5, 0}, {7, 0}};
+  for (const std::size_t window : {std::size_t{16}, std::size_t{61}}) {
+    SCOPED_TRACE(testing::Message() << window << " bytes a window");
+    for (const QString& query : {u"größe"_qs, u"磁盘"_qs, u"ab g"_qs, u"b"_qs})
+      expectFindsAsTheReference(text, query, places, 2, window);
+  }
 }
 
 TEST(TextSearchTest, AStoredTextIsSearchedAsAHeldOne) {
