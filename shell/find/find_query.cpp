@@ -1,6 +1,7 @@
 #include "shell/find/find_query.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,16 @@ namespace {
 
 bool isLineBreak(char byte) {
   return byte == '\n' || byte == '\r';
+}
+
+/// Where the line that holds byte `from` of `bytes` ends: at its line break, or at the end.
+std::size_t lineEndFrom(std::string_view bytes, std::size_t from) {
+  const char* const begin = bytes.data() + from;
+  const std::size_t left = bytes.size() - from;
+  const auto* const lf = static_cast<const char*>(std::memchr(begin, '\n', left));
+  const std::size_t beforeLf = lf ? static_cast<std::size_t>(lf - begin) : left;
+  const auto* const cr = static_cast<const char*>(std::memchr(begin, '\r', beforeLf));
+  return from + (cr ? static_cast<std::size_t>(cr - begin) : beforeLf);
 }
 
 bool holdsLoneSurrogate(const QString& text) {
@@ -104,22 +115,8 @@ void FindQuery::forEachIn(std::string_view bytes, const Found& found) const {
     return;
   }
   const std::size_t n = bytes.size();
-  if (filter_) {
-    // Only the lines that hold the filter's bytes can hold a match.
-    for (std::size_t at = 0, hit; (hit = filter_->next(bytes, at)) != n;) {
-      std::size_t lineBegin = hit;
-      while (lineBegin > at && !isLineBreak(bytes[lineBegin - 1]))
-        --lineBegin;
-      std::size_t lineEnd = hit;
-      while (lineEnd < n && !isLineBreak(bytes[lineEnd]))
-        ++lineEnd;
-      forEachDecoded(bytes.substr(lineBegin, lineEnd - lineBegin), lineBegin, found);
-      at = lineEnd;
-    }
-    return;
-  }
   // Lines of ASCII bytes alone go as raw bytes (a query beyond ASCII can't be in them); each line
-  // that holds a byte beyond ASCII is decoded.
+  // that holds a byte beyond ASCII, and the filter's bytes if there is a filter, is decoded.
   std::size_t at = 0;
   while (at < n) {
     const std::size_t exceptional = byte_scan::nextExceptional(bytes, at, false);
@@ -131,10 +128,11 @@ void FindQuery::forEachIn(std::string_view bytes, const Found& found) const {
     while (lineBegin > at && !isLineBreak(bytes[lineBegin - 1]))
       --lineBegin;
     raw(at, lineBegin);
-    std::size_t lineEnd = exceptional;
-    while (lineEnd < n && !isLineBreak(bytes[lineEnd]))
-      ++lineEnd;
-    forEachDecoded(bytes.substr(lineBegin, lineEnd - lineBegin), lineBegin, found);
+    const std::size_t lineEnd = lineEndFrom(bytes, exceptional);
+    const std::string_view line = bytes.substr(lineBegin, lineEnd - lineBegin);
+    // Only a line that holds the filter's bytes can hold a match.
+    if (!filter_ || filter_->next(line, 0) != line.size())
+      forEachDecoded(line, lineBegin, found);
     at = lineEnd;
   }
 }
