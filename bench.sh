@@ -45,7 +45,7 @@ esac
 
 scripts/install-deps.sh --bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench store_bench drive zeilwacht
+cmake --build --preset bench -j "$(nproc)" --target make_log grow_log follow_bench log_view_bench store_bench find_bench drive zeilwacht
 
 # Writes FILE with `make_log FILE COUNT KIND` unless it is there already from the same make_log.
 make_data() {
@@ -145,6 +145,14 @@ for lines in "${sizes[@]}"; do
     "$(awk -v b="${figure[held_bytes]:-0}" 'BEGIN { printf "%.1f", b / 1048576 }')" \
     "$(awk -v b="${figure[stored_fingerprint_bytes]:-0}" 'BEGIN { printf "%.1f", b / 1024 }')"
   if [[ "${figure[same_lines]:-0}" != 1 ]]; then echo "  (stored and held lines differ)"; fi
+done
+
+# Find: the search alone, the text held and left in the file, beside grep -c and -ci on the file.
+for lines in "${sizes[@]}"; do
+  $ascii_logs && ((copies == 1)) || break
+  echo
+  echo "== Find in the log (the search alone, fastest of 3), $lines lines"
+  build-bench/bench/find_bench "$data/log-$lines.txt" || echo "  (find_bench found a fault)"
 done
 
 # ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "platform/command_line.h"
 #include "platform/time_format.h"
 #include "shell/colours.h"
+#include "shell/find/find_bar.h"
 #include "shell/text_area/accessibility/log_view_accessible.h"
 #include "shell/text_area/accessibility/screen_reader_text.h"
 #include "shell/text_area/memo.h"
@@ -123,6 +124,7 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
     ProgressBar1->show();
   });
   connect(Memo1, &Memo::readingEnded, ProgressBar1, &QProgressBar::hide);
+  find_ = new FindBar(*this, *Memo1, *ProgressBar1);
 
   // Placed by the client area for now; once shown, centreFrame puts the whole window, title bar
   // and border included, in the middle of the screen. move() places the frame, not the client.
@@ -133,6 +135,8 @@ Tf_root::Tf_root(int argc, const char* const* argv, QWidget* parent)
 }
 
 Tf_root::~Tf_root() {
+  // The search reads the text area's text on a thread of its own: it ends before the text goes.
+  delete std::exchange(find_, nullptr);
   // A read started ahead reads the watcher's snapshot, which goes before the text area does.
   Memo1->dropReadAhead();
   if (f_root == this) {
@@ -246,6 +250,9 @@ int Tf_root::lineCount() {
 }
 
 void Tf_root::scrollLines(int lines) {
+  // While the find field is shown, the view holds where it stands.
+  if (find_ != nullptr && find_->shown())
+    return;
   Memo1->scrollLines(lines);
 }
 

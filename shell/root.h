@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
+class FindBar;
 class QLabel;
 class ScreenReaderText;
 class QProgressBar;
@@ -76,6 +77,8 @@ class Tf_root : public QWidget, public core::WindowOperations {
   platform::RealFileSystem files_;
   platform::RealClock clock_;
   core::FileWatcher watcher_;
+  /// Find in the log, in the strip under the text.
+  FindBar* find_ = nullptr;
   bool frameCentred_ = false;
   bool ticking_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -79,6 +80,7 @@ LogView::LogView(const text::LogText& text, QWidget* parent, int maxDisplayLines
 LogView::~LogView() = default;
 
 void LogView::textAboutToChange() {
+  emit textChanging();
   // The text is read by the counts behind until they are stopped.
   stopCountBehind(true);
   if (hook_)
@@ -87,6 +89,12 @@ void LogView::textAboutToChange() {
 }
 
 LogView::Fate LogView::textChanged(text::TextChange change) {
+  const auto shown = qScopeGuard([this, change] { emit textShown(change.changed); });
+  // Held, the view keeps its place and its selection, whatever the new text does to them.
+  const auto held = qScopeGuard([this, kept = selection(), top = verticalScrollBar()->value()] {
+    if (holdView_)
+      keepView(kept, top);
+  });
   // The file read again: what is held now was read whole, also when it is what was held.
   if (fileLoss_.found())
     viewport()->update();
@@ -275,6 +283,8 @@ void LogView::paint(const QPaintEvent& event) {
   if (showsNothing())
     return;
   try {
+    if (underlay_)
+      underlay_(painter);
     LinePainter(layout_, paintStyle_)
         .paint(painter, firstVisibleLine(), TopMargin, event.rect(), selection(),
                text_.lineCount());
@@ -367,6 +377,8 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void LogView::showAsReloaded() {
+  if (holdView_)
+    return;
   const Selection before = selection();
   unlessFileChanged([&] {
     ensureLayout();
@@ -375,6 +387,17 @@ void LogView::showAsReloaded() {
   });
   verticalScrollBar()->setValue(0);
   tellSelectionChange(before, false);
+}
+
+void LogView::keepView(const Selection& kept, int top) {
+  if (showsNothing())
+    return;
+  const TextPosition end = endOf(text_);
+  if (selection().anchor() != kept.anchor() || selection().cursor() != kept.cursor()) {
+    unlessFileChanged(
+        [&] { control_.setSelection(std::min(kept.anchor(), end), std::min(kept.cursor(), end)); });
+  }
+  verticalScrollBar()->setValue(std::min(top, verticalScrollBar()->maximum()));
 }
 
 void LogView::selectionChanged(const Selection& before) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "text/log_text.h"
 
 class QMenu;
+class QPainter;
 class QTimer;
 
 /// A read-only view of a large text that it is given and does not own: lines wrap at the view's
@@ -144,6 +146,16 @@ class LogView : public QAbstractScrollArea, private TextControl::View, private V
   /// Nothing of the text is shown: it was refused, or the file lost its bytes.
   bool showsNothing() const { return refused_ || fileLoss_.lost(); }
 
+  /// Paints under the text, after the background, at every paint (find in the log marks its
+  /// matches on screen so); none for nothing. A fetch in it that finds the file changed makes the
+  /// view lose the file, as one of the paint's own does.
+  void setUnderlay(std::function<void(QPainter&)> underlay) { underlay_ = std::move(underlay); }
+
+  /// While held (find in the log holds it while its field is open), a new text, or the same read
+  /// again, leaves the view where it stands and the selection as it is, as far as the text goes.
+  void holdView(bool hold) { holdView_ = hold; }
+  bool viewHeld() const { return holdView_; }
+
  signals:
   /// A line of a text whose bytes stay in the file could not be read as it was: the file changed
   /// since. The view shows nothing of the text and answers as if it were empty until the text
@@ -153,6 +165,10 @@ class LogView : public QAbstractScrollArea, private TextControl::View, private V
   /// away), for `reason`, the error's message: the view shows nothing, as when the file changed,
   /// but the file needn't be read again at once. Told once per text.
   void fileUnreadable(const QByteArray& reason);
+  /// The text is about to change: whoever reads it on another thread stops now.
+  void textChanging();
+  /// The text changed (`changed`) or was read again the same, and is shown: see textChanged.
+  void textShown(bool changed);
 
  protected:
   /// The events the view handles that may fetch lines go to its own handlers below, each inside
@@ -206,6 +222,9 @@ class LogView : public QAbstractScrollArea, private TextControl::View, private V
   /// The painter's fonts and metrics, after the font changed.
   void updatePaintStyle();
 
+  /// Brings back the selection `kept` and the display line `top` at the top, for a held view.
+  void keepView(const Selection& kept, int top);
+
   const text::LogText& text_;
   LogLayout layout_;
   TextControl control_;
@@ -214,6 +233,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View, private V
   /// A new text's caret waits for its display lines to be counted (a hidden view counts late).
   bool caretWaitsForLayout_ = false;
   bool fontChanged_ = true;
+  bool holdView_ = false;
+  std::function<void(QPainter&)> underlay_;
   /// The text has more display lines than can be numbered.
   bool refused_ = false;
   /// Whether the file no longer holds bytes of the text: shown empty until the text changes.

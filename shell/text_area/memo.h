@@ -109,6 +109,9 @@ class Memo : public QWidget {
 
   /// Whether the read-only log view is the face shown now (else the editor).
   bool showsLogView() const { return face_ == Face::LogView; }
+  /// The log view and its text, for find in the log.
+  LogView& logView() const { return *logView_; }
+  const text::LogText& logText() const { return text_; }
 
  signals:
   /// The file that lines were read from no longer holds them (see LogView::fileChanged): the area

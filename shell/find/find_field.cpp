@@ -1,0 +1,65 @@
+#include "shell/find/find_field.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "shell/colours.h"
+
+FindField::FindField(QWidget* parent) : QLineEdit(parent), status_(new QLabel(this)) {
+  setPlaceholderText(QStringLiteral("Suchen"));
+  setAccessibleName(QStringLiteral("Suchen"));
+  setStyleSheet(
+      QStringLiteral("QLineEdit { color: white; background: rgb(0, 0, 128);"
+                     " border: 1px solid rgb(192, 192, 192); padding: 0 2px; }"));
+  QPalette placeholder = palette();
+  placeholder.setColor(QPalette::PlaceholderText, colours::Silver);
+  setPalette(placeholder);
+  status_->setObjectName(QStringLiteral("FindStatus"));
+  // Styled as the field is: its style sheet would otherwise decide the label's colours.
+  status_->setStyleSheet(
+      QStringLiteral("QLabel { color: rgb(192, 192, 192); background: transparent; }"));
+  status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // The status is read with the field: a screen reader hears "nicht gefunden" as it is shown.
+  status_->setAccessibleName(QStringLiteral("Treffer"));
+}
+
+void FindField::setStatus(const QString& status) {
+  status_->setText(status);
+  placeStatus();
+  setAccessibleDescription(status);
+}
+
+QString FindField::status() const {
+  return status_->text();
+}
+
+void FindField::keyPressEvent(QKeyEvent* event) {
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F3:
+      emit stepAsked(shift ? FindDirection::Newer : FindDirection::Older);
+      event->accept();
+      return;
+    case Qt::Key_Escape:
+      emit closeAsked();
+      event->accept();
+      return;
+    default:
+      QLineEdit::keyPressEvent(event);
+  }
+}
+
+void FindField::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  placeStatus();
+}
+
+void FindField::placeStatus() {
+  // Typed text stops short of the status, which keeps the right of the field.
+  const int width =
+      status_->text().isEmpty() ? 0 : status_->fontMetrics().horizontalAdvance(status_->text()) + 8;
+  status_->setGeometry(this->width() - width - 3, 1, width, height() - 2);
+  setTextMargins(0, 0, width, 0);
+}

@@ -1,0 +1,233 @@
+#include "shell/find/finder.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QLocale>
+#include <QPainter>
+#include <QTimer>
+
+#include "shell/find/find_field.h"
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "shell/text_area/log_view.h"
+
+namespace {
+
+/// How often the window looks what a search has found meanwhile.
+constexpr int LookInterval = 25;
+
+}  // namespace
+
+QString germanCount(std::uint64_t count) {
+  return QLocale(QLocale::German, QLocale::Germany).toString(static_cast<qulonglong>(count));
+}
+
+Finder::Finder(LogView& view, const text::LogText& text, QObject* parent)
+    : QObject(parent), view_(view), text_(text), lookTimer_(new QTimer(this)) {
+  lookTimer_->setInterval(LookInterval);
+  connect(lookTimer_, &QTimer::timeout, this, &Finder::look);
+  // Before the text changes the search must have stopped reading it.
+  connect(&view_, &LogView::textChanging, this, &Finder::textChanging, Qt::DirectConnection);
+  connect(&view_, &LogView::textShown, this, &Finder::textShown);
+  connect(this, &Finder::matchesChanged, view_.viewport(), qOverload<>(&QWidget::update));
+  view_.setUnderlay([this](QPainter& painter) { paintMarks(painter); });
+}
+
+Finder::~Finder() {
+  view_.setUnderlay(nullptr);
+  stopSearch();
+}
+
+void Finder::serve(FindField& field) {
+  connect(&field, &QLineEdit::textEdited, this, &Finder::setQuery);
+  connect(&field, &FindField::stepAsked, this, &Finder::step);
+  connect(this, &Finder::statusChanged, &field, &FindField::setStatus);
+}
+
+void Finder::begin() {
+  origin_ = {view_.selection().cursor().line, view_.selection().cursor().column};
+}
+
+void Finder::setQuery(const QString& typed) {
+  shown_.reset();
+  if (typed.isEmpty()) {
+    stopSearch();
+    query_.reset();
+    setStatus({});
+    emit matchesChanged();
+    return;
+  }
+  query_.emplace(typed);
+  emit matchesChanged();
+  start(origin_, FindDirection::Older, true);
+}
+
+void Finder::step(FindDirection direction) {
+  if (!query_)
+    return;
+  if (shown_)
+    start({shown_->line, shown_->begin}, direction, false);
+  else
+    start(origin_, direction, direction == FindDirection::Older);
+}
+
+void Finder::end() {
+  stopSearch();
+  query_.reset();
+  shown_.reset();
+  setStatus({});
+  emit matchesChanged();
+}
+
+void Finder::start(FindPosition from, FindDirection direction, bool fromIncluded) {
+  stopSearch();
+  complete_ = false;
+  again_ = false;
+  direction_ = direction;
+  try {
+    search_ = std::make_unique<SearchBehind>(text_, *query_, from, direction, fromIncluded, start_);
+  } catch (const std::system_error&) {
+    // No thread to be had: the search waits for the next letter or key.
+    setStatus(QStringLiteral("nicht gesucht"));
+    return;
+  }
+  searchTime_.start();
+  lookTimer_->start();
+}
+
+void Finder::stopSearch() {
+  lookTimer_->stop();
+  search_.reset();
+  if (std::exchange(progressShown_, false))
+    emit progressEnded();
+}
+
+void Finder::look() {
+  if (!search_)
+    return;
+  const bool ended = search_->ended();
+  if (ended) {
+    if (const std::exception_ptr failure = search_->failure()) {
+      stopSearch();
+      // The file no longer holds the text's bytes: the view loses them and has the file read
+      // again, and the search is made again on the new text.
+      view_.unlessFileChanged([&] { std::rethrow_exception(failure); });
+      return;
+    }
+  }
+  const SearchTally tally = search_->tally();
+  if (tally.match && (!shown_ || shown_->line != tally.match->line ||
+                      shown_->begin != tally.match->begin || shown_->end != tally.match->end))
+    show(*tally.match);
+  if (tally.match)
+    shown_ = tally.match;
+  if (!tally.complete) {
+    if (tally.count > 0)
+      setStatus(germanCount(tally.count) + QStringLiteral(" …"));
+    if (searchTime_.elapsed() >= ProgressAfter && tally.size > 0) {
+      progressShown_ = true;
+      emit progressGoesOn(static_cast<int>(tally.searched * 1000 / tally.size));
+    }
+    return;
+  }
+  stopSearch();
+  complete_ = true;
+  if (!tally.match) {
+    setStatus(QStringLiteral("nicht gefunden"));
+    return;
+  }
+  QString status =
+      germanCount(tally.match->number) + QStringLiteral(" von ") + germanCount(tally.count);
+  // Gone round to find it: said unless the search was only made again on a changed text. Going
+  // older it goes on from the end of the log, its newest line; going newer from its start.
+  if (tally.match->wrapped && !again_) {
+    status += direction_ == FindDirection::Older ? QStringLiteral(", vom Ende an weitergesucht")
+                                                 : QStringLiteral(", vom Anfang an weitergesucht");
+  }
+  setStatus(status);
+}
+
+void Finder::show(const FoundMatch& match) {
+  const TextPosition begin{match.line, match.begin};
+  const TextPosition end{match.line, match.end};
+  // The caret at the match's start, where a screen reader reads the line from.
+  view_.setSelection(end, begin);
+  const QRect top = view_.characterRect(begin);
+  const QRect bottom = view_.characterRect(end);
+  const int lineHeight = std::max(top.height(), 1);
+  const int context = ContextLines * lineHeight;
+  const int height = view_.viewport()->height();
+  if (top.top() < context)
+    view_.scrollLines(-((context - top.top() + lineHeight - 1) / lineHeight));
+  else if (bottom.bottom() > height - context && height > 2 * context + lineHeight)
+    view_.scrollLines((bottom.bottom() - (height - context) + lineHeight - 1) / lineHeight);
+}
+
+void Finder::paintMarks(QPainter& painter) {
+  if (!query_ || !query_->canMatch())
+    return;
+  const QRect area = view_.viewport()->rect();
+  const TextPosition first = view_.positionAt(area.topLeft());
+  const TextPosition last = view_.positionAt(area.bottomRight());
+  for (std::size_t line = first.line; line <= last.line && line < text_.lineCount(); ++line) {
+    const std::uint64_t end =
+        line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : text_.size();
+    if (end - text_.lineStart(line) > MarkedLineLimit)
+      continue;
+    const std::string bytes = text_.fetchLine(line);
+    const std::string_view view(bytes);
+    query_->forEachIn(view, [&](ByteSpan span) {
+      const auto column = [&](std::size_t at) {
+        return static_cast<int>(decodeLogBytes(view.substr(0, at)).size());
+      };
+      markSpan(painter, {line, column(span.at)}, {line, column(span.at + span.length)});
+    });
+  }
+}
+
+void Finder::markSpan(QPainter& painter, TextPosition begin, TextPosition end) {
+  const QRect from = view_.characterRect(begin);
+  const QRect to = view_.characterRect(end);
+  const int right = view_.viewport()->width();
+  if (from.top() == to.top()) {
+    painter.fillRect(from.left(), from.top(), to.left() - from.left(), from.height(), MarkColour);
+    return;
+  }
+  // Wrapped over display lines: to the right of the first, whole rows between, into the last.
+  painter.fillRect(from.left(), from.top(), right - from.left(), from.height(), MarkColour);
+  if (to.top() > from.bottom() + 1)
+    painter.fillRect(0, from.bottom() + 1, right, to.top() - from.bottom() - 1, MarkColour);
+  painter.fillRect(LogView::LeftMargin, to.top(), to.left() - LogView::LeftMargin, to.height(),
+                   MarkColour);
+}
+
+void Finder::setStatus(const QString& status) {
+  if (status == status_)
+    return;
+  status_ = status;
+  emit statusChanged(status_);
+}
+
+void Finder::textChanging() {
+  if (!search_)
+    return;
+  stopSearch();
+  again_ = true;
+}
+
+void Finder::textShown(bool changed) {
+  if (!query_)
+    return;
+  // The same text read again (the forced re-read) needs no new search once one went through it.
+  if (!changed && complete_)
+    return;
+  emit matchesChanged();
+  // From the match shown, which is found again while it is there; else from where the field was
+  // opened.
+  const bool wasAgain = again_ || shown_.has_value();
+  if (shown_)
+    start({shown_->line, shown_->begin}, FindDirection::Older, true);
+  else
+    start(origin_, FindDirection::Older, true);
+  again_ = wasAgain;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <exception>
+#include <mutex>
+
+#include "shell/find/text_search.h"
+#include "shell/text_area/work_behind.h"
+
+/// A search of a text on a thread of its own, while the window goes on: the window's thread looks
+/// at what it found so far whenever it likes (a timer), and ends it at once when it is no longer
+/// wanted, another letter typed, say. The text is only read meanwhile: whoever changes it stops
+/// the search first, and starts a new one on the new text.
+class SearchBehind {
+ public:
+  /// Starts searching `text`, which must outlive the search or see it stopped first. Throws
+  /// std::system_error when no thread can be started.
+  SearchBehind(const text::LogText& text, const FindQuery& query, FindPosition from,
+               FindDirection direction, bool fromIncluded = false,
+               const spread_count::StartThread& start = spread_count::startThread);
+
+  /// What the search found so far; complete once it has ended looking through the whole text.
+  SearchTally tally() const;
+  /// Whether the search has ended: complete, stopped or failed.
+  bool ended() const { return work_.ended(); }
+  /// What the search threw (text::FileChanged: the file no longer holds the bytes), once ended.
+  std::exception_ptr failure() const;
+  /// Stops the search and waits for its thread, at the latest after the chunk it is in.
+  void stop() { work_.stop(); }
+
+ private:
+  class Listener : public SearchListener {
+   public:
+    explicit Listener(SearchBehind& owner) : owner_(owner) {}
+    void tallied(const SearchTally& tally) override;
+
+   private:
+    SearchBehind& owner_;
+  };
+
+  const text::LogText& text_;
+  const FindQuery query_;
+  const FindPosition from_;
+  const FindDirection direction_;
+  const bool fromIncluded_;
+  mutable std::mutex mutex_;
+  SearchTally tally_;
+  std::exception_ptr failure_;
+  Listener listener_{*this};
+  /// Last, so that its thread ends before anything it uses goes.
+  WorkBehind work_;
+};

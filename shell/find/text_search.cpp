@@ -1,0 +1,275 @@
+#include "shell/find/text_search.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "shell/text_area/wrap/byte_decoding.h"
+#include "text/line_breaks.h"
+
+namespace {
+
+/// How many bytes of a huge line are read and searched at a time.
+constexpr std::size_t WindowBytes = std::size_t{4} << 20;
+
+/// A match as a place in the text's bytes.
+struct Hit {
+  std::uint64_t at = 0;
+  std::size_t length = 0;
+};
+
+/// What one chunk holds, against the byte where the search starts.
+struct ChunkTally {
+  std::uint64_t count = 0;
+  /// Matches that start before the search's start, and at it or before.
+  std::uint64_t before = 0;
+  std::uint64_t atOrBefore = 0;
+  std::optional<Hit> first;
+  std::optional<Hit> last;
+  std::optional<Hit> lastBefore;
+  std::optional<Hit> firstAfter;
+
+  void add(Hit hit, std::uint64_t from) {
+    ++count;
+    if (!first)
+      first = hit;
+    last = hit;
+    if (hit.at < from) {
+      ++before;
+      lastBefore = hit;
+    }
+    if (hit.at <= from)
+      ++atOrBefore;
+    else if (!firstAfter)
+      firstAfter = hit;
+  }
+};
+
+/// Searches one chunk of lines. A chunk of more than `window` bytes (its lines are huge) goes a
+/// line at a time, and each line of more than `window` bytes a window of them at a time, read as
+/// it is searched: the memory a search takes doesn't grow with the lines. A window reaches past
+/// its end as far as a match that starts in it can, and ends where a character does. Returns
+/// early, with part of the chunk, once `stop` is set.
+class ChunkSearch {
+ public:
+  ChunkSearch(const text::LogText& text, const FindQuery& query, std::uint64_t from,
+              std::size_t window, const std::atomic<bool>* stop)
+      : text_(text),
+        query_(query),
+        from_(from),
+        window_(window),
+        reach_(4 * static_cast<std::size_t>(query.compared().size()) + 4),
+        stop_(stop) {}
+
+  ChunkTally tally(std::size_t first, std::size_t end, std::uint64_t& searched) {
+    ChunkTally tally;
+    if (startOf(end) - startOf(first) <= window_) {
+      lines(first, end, tally, searched);
+      return tally;
+    }
+    std::size_t group = first;
+    for (std::size_t line = first; line < end; ++line) {
+      if (stopped())
+        return tally;
+      if (startOf(line + 1) - startOf(line) > window_) {
+        lines(group, line, tally, searched);
+        longLine(line, tally, searched);
+        group = line + 1;
+      } else if (startOf(line + 1) - startOf(group) > window_) {
+        lines(group, line + 1, tally, searched);
+        group = line + 1;
+      }
+    }
+    lines(group, end, tally, searched);
+    return tally;
+  }
+
+ private:
+  std::uint64_t startOf(std::size_t line) const {
+    return line < text_.lineCount() ? text_.lineStart(line) : text_.size();
+  }
+  bool stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+
+  void lines(std::size_t first, std::size_t end, ChunkTally& tally, std::uint64_t& searched) {
+    if (first == end)
+      return;
+    const std::string_view bytes = text_.linesBytes(first, end, buffer_);
+    const std::uint64_t base = startOf(first);
+    searched += bytes.size();
+    query_.forEachIn(bytes, [&](ByteSpan span) {
+      tally.add({base + span.at, span.length}, from_);
+    });
+  }
+
+  void longLine(std::size_t line, ChunkTally& tally, std::uint64_t& searched) {
+    const std::uint64_t stop = startOf(line + 1);
+    for (std::uint64_t at = startOf(line); at < stop && !stopped();) {
+      const auto length =
+          static_cast<std::size_t>(std::min<std::uint64_t>(stop - at, window_ + reach_));
+      buffer_.clear();
+      text_.fetchBytes(at, length, buffer_);
+      const std::size_t step = at + length == stop ? length : windowEnd();
+      query_.forEachIn(buffer_, [&](ByteSpan span) {
+        if (span.at < step)
+          tally.add({at + span.at, span.length}, from_);
+      });
+      searched += step;
+      at += step;
+    }
+  }
+
+  /// Where the window in buffer_ ends: where a character does, at or before window_, else (a
+  /// window narrower than its first character) after that character.
+  std::size_t windowEnd() const {
+    if (const std::size_t end = characterBoundaryBefore(buffer_, window_); end > 0)
+      return end;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
+    return std::max(utf8SequenceLength(bytes, bytes + buffer_.size()), 1);
+  }
+
+  const text::LogText& text_;
+  const FindQuery& query_;
+  const std::uint64_t from_;
+  const std::size_t window_;
+  const std::size_t reach_;
+  const std::atomic<bool>* const stop_;
+  std::string buffer_;
+};
+
+/// The byte where `position` is in `text`: columns past a line's end are at its end, and one
+/// inside a character (between the halves of a surrogate pair) at its start.
+std::uint64_t byteOf(const text::LogText& text, FindPosition position) {
+  if (position.line >= text.lineCount())
+    return text.size();
+  // A UTF-16 unit takes three bytes at most: only that much of a line, which may be huge, is read.
+  const std::uint64_t start = text.lineStart(position.line);
+  const std::uint64_t next =
+      position.line + 1 < text.lineCount() ? text.lineStart(position.line + 1) : text.size();
+  std::string line;
+  const std::uint64_t wanted = 3 * static_cast<std::uint64_t>(std::max(position.column, 0)) + 4;
+  text.fetchBytes(start, static_cast<std::size_t>(std::min(next - start, wanted)), line);
+  line.resize(text::withoutLineBreak(line).size());
+  const QString decoded = decodeLogBytes(line);
+  int column = std::clamp(position.column, 0, static_cast<int>(decoded.size()));
+  if (column < decoded.size() && decoded[column].isLowSurrogate())
+    --column;
+  std::size_t byte = 0;
+  int at = 0;
+  advanceToColumn(line, column, byte, at);
+  return start + byte;
+}
+
+/// The line that holds byte `at`.
+std::size_t lineOf(const text::LogText& text, std::uint64_t at) {
+  std::size_t low = 0;
+  std::size_t high = text.lineCount();  // lineStart(low) <= at < lineStart(high)
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (text.lineStart(middle) <= at)
+      low = middle;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+FoundMatch matchAt(const text::LogText& text, Hit hit, bool wrapped) {
+  const std::size_t line = lineOf(text, hit.at);
+  const std::uint64_t start = text.lineStart(line);
+  const auto within = static_cast<std::size_t>(hit.at - start);
+  // The line up to the match's end alone: a huge line isn't read whole for it.
+  std::string bytes;
+  text.fetchBytes(start, within + hit.length, bytes);
+  const std::string_view view(bytes);
+  return {line, static_cast<int>(decodeLogBytes(view.substr(0, within)).size()),
+          static_cast<int>(decodeLogBytes(view).size()), 0, wrapped};
+}
+
+/// The chunks in the order they are searched: the one holding the start, then on the way the
+/// search goes to the end of the text, then round from the other end.
+std::vector<std::size_t> chunkOrder(std::size_t chunks, std::size_t start,
+                                    FindDirection direction) {
+  std::vector<std::size_t> order;
+  order.reserve(chunks);
+  for (std::size_t step = 0; step < chunks; ++step) {
+    order.push_back(direction == FindDirection::Older ? (start + chunks - step) % chunks
+                                                      : (start + step) % chunks);
+  }
+  return order;
+}
+
+}  // namespace
+
+SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPosition from,
+                       FindDirection direction, const SearchOptions& options) {
+  SearchListener* const listener = options.listener;
+  const std::atomic<bool>* const stop = options.stop;
+  SearchTally tally;
+  tally.size = text.size();
+  const std::size_t lines = text.lineCount();
+  if (lines == 0 || !query.canMatch()) {
+    tally.searched = tally.size;
+    tally.complete = true;
+    if (listener)
+      listener->tallied(tally);
+    return tally;
+  }
+  const bool older = direction == FindDirection::Older;
+  // Matches start at bytes: one that starts at the start is before the byte after it.
+  const std::uint64_t fromByte = byteOf(text, from) + (older && options.fromIncluded ? 1 : 0);
+  const std::size_t perChunk =
+      options.linesPerChunk > 0 ? options.linesPerChunk : text.linesPerRead();
+  const std::size_t chunks = (lines + perChunk - 1) / perChunk;
+  const std::size_t startChunk = std::min(from.line, lines - 1) / perChunk;
+
+  ChunkSearch chunkSearch(text, query, fromByte,
+                          options.windowBytes > 0 ? options.windowBytes : WindowBytes, stop);
+  std::optional<ChunkTally> startTally;
+  std::optional<Hit> found;
+  bool wrapped = false;
+  std::uint64_t before = 0;
+  std::uint64_t atOrBefore = 0;
+  for (const std::size_t chunk : chunkOrder(chunks, startChunk, direction)) {
+    if (stop && stop->load(std::memory_order_relaxed))
+      return tally;
+    const std::size_t first = chunk * perChunk;
+    const ChunkTally part =
+        chunkSearch.tally(first, std::min(first + perChunk, lines), tally.searched);
+    if (stop && stop->load(std::memory_order_relaxed))
+      return tally;
+    tally.count += part.count;
+    before += part.before;
+    atOrBefore += part.atOrBefore;
+    if (chunk == startChunk)
+      startTally = part;
+    if (!found) {
+      // Chunks on the way from the start hold the nearest match; past the text's end the search
+      // has gone round.
+      const bool onTheWay = older ? chunk <= startChunk : chunk >= startChunk;
+      if (onTheWay)
+        found = older ? part.lastBefore : part.firstAfter;
+      else if ((found = older ? part.last : part.first))
+        wrapped = true;
+      if (found)
+        tally.match = matchAt(text, *found, wrapped);
+    }
+    if (listener)
+      listener->tallied(tally);
+  }
+  if (!found && startTally && startTally->count > 0) {
+    // Round the whole text and back to the chunk it began in: its matches past the start.
+    found = older ? startTally->last : startTally->first;
+    wrapped = true;
+    tally.match = matchAt(text, *found, wrapped);
+  }
+  if (tally.match) {
+    if (older)
+      tally.match->number = wrapped ? tally.count : before;
+    else
+      tally.match->number = wrapped ? 1 : atOrBefore + 1;
+  }
+  tally.complete = true;
+  if (listener)
+    listener->tallied(tally);
+  return tally;
+}

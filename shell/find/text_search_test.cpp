@@ -1,0 +1,188 @@
+#include "shell/find/text_search.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "platform/testing/temporary_directory.h"
+#include "shell/find/testing/reference_search.h"
+
+// From any place, either way, the match a search finds must be the nearest in the reference's list
+// (going round once when there is none on the way) and be numbered as it stands in that list,
+// also when the text is searched in many chunks, and on a text whose bytes are left in the file.
+
+namespace {
+
+void expectFindsAsTheReference(const text::LogText& text, const QString& typed,
+                               const std::vector<FindPosition>& places,
+                               std::size_t linesPerChunk = 0, std::size_t windowBytes = 0) {
+  const std::vector<ReferenceMatch> matches = referenceSearch(text, typed);
+  const FindQuery query(typed);
+  for (const FindPosition from : places) {
+    for (const auto& [direction, included] :
+         {std::pair{FindDirection::Older, false}, std::pair{FindDirection::Older, true},
+          std::pair{FindDirection::Newer, false}}) {
+      SCOPED_TRACE(testing::Message() << "from line " << from.line << " column " << from.column
+                                      << (direction == FindDirection::Older ? " older" : " newer")
+                                      << (included ? ", the start included" : ""));
+      const SearchTally tally = searchText(
+          text, query, from, direction,
+          {.linesPerChunk = linesPerChunk, .windowBytes = windowBytes, .fromIncluded = included});
+      EXPECT_TRUE(tally.complete);
+      EXPECT_EQ(tally.count, matches.size());
+      EXPECT_EQ(tally.searched, text.size());
+      EXPECT_EQ(tally.match, referenceMatchFrom(matches, from, direction, included));
+    }
+  }
+}
+
+/// Every place in every line of `text`, and a few past its ends.
+std::vector<FindPosition> everyPlace(const text::LogText& text) {
+  std::vector<FindPosition> places;
+  for (std::size_t line = 0; line <= text.lineCount(); ++line) {
+    const int length = static_cast<int>(decodedLine(text, line).size());
+    for (int column = 0; column <= length + 1; ++column)
+      places.push_back({line, column});
+  }
+  places.push_back({text.lineCount() + 5, 0});
+  return places;
+}
+
+TEST(TextSearchTest, FindsTheNearestMatchEitherWayFromAnyPlace) {
+  text::LogText text;
+  text.assign(
+      "abab x ab\nnothing\n\xC3\xA4"
+      "ab \xF0\x9F\x98\x80"
+      "ab\nab\nAB Ab\n");
+  expectFindsAsTheReference(text, u"ab"_qs, everyPlace(text));
+  expectFindsAsTheReference(text, u"Ab"_qs, everyPlace(text));
+  expectFindsAsTheReference(text, u"ba"_qs, everyPlace(text));
+}
+
+TEST(TextSearchTest, WithoutAMatchNothingIsFound) {
+  text::LogText text;
+  text.assign("one\ntwo\n");
+  expectFindsAsTheReference(text, u"three"_qs, everyPlace(text));
+  expectFindsAsTheReference(text, u"o\nt"_qs, {{0, 0}, {1, 1}});
+  text::LogText empty;
+  expectFindsAsTheReference(empty, u"x"_qs, {{0, 0}});
+}
+
+/// Lines enough for many chunks, the query's matches in some of them, few or many to a chunk.
+std::string manyLines(std::size_t lines) {
+  std::string bytes;
+  for (std::size_t line = 0; line < lines; ++line) {
+    bytes += "2026-12-19 line " + std::to_string(line);
+    if (line % 997 == 3 || line == lines - 1)
+      bytes += " ERROR disk full";
+    if (line % 5003 == 0)
+      bytes +=
+          " Fehler: Gr\xC3\xB6\xC3\x9F"
+          "e error";
+    bytes += '\n';
+  }
+  return bytes;
+}
+
+std::vector<FindPosition> someLines(std::size_t lines) {
+  std::vector<FindPosition> places;
+  for (std::size_t line = 0; line < lines; line += 2311)
+    places.push_back({line, 3});
+  for (const std::size_t line : {std::size_t{0}, std::size_t{3}, std::size_t{4}, lines - 1, lines})
+    places.push_back({line, 0});
+  return places;
+}
+
+TEST(TextSearchTest, ManyChunksGoInTheOrderOfTheLines) {
+  text::LogText text;
+  text.assign(manyLines(30000));
+  for (const QString& query : {u"error"_qs, u"ERROR"_qs, u"größe"_qs, u"line 29"_qs})
+    expectFindsAsTheReference(text, query, someLines(text.lineCount()), 1000);
+}
+
+// Lines longer than a window are read and searched a window at a time, beside short ones: matches
+// across where windows meet, of ASCII, umlauts and CJK, are found once each.
+TEST(TextSearchTest, HugeLinesAreSearchedAWindowAtATime) {
+  std::string bytes = "short Größe line\n";
+  for (int line = 0; line < 3; ++line) {
+    for (int word = 0; word < 300; ++word)
+      bytes += word % 7 == 0   ? "Gr\xC3\xB6\xC3\x9F"
+                                 "e "
+               : word % 5 == 0 ? "\xE7\xA3\x81\xE7\x9B\x98 "
+                               : "ab ";
+    bytes += "\nshort\n";
+  }
+  text::LogText text;
+  text.assign(bytes);
+  const std::vector<FindPosition> places = {{0, 0}, {1, 0}, {1, 500}, {3, 900}, {5, 0}, {7, 0}};
+  for (const std::size_t window : {std::size_t{16}, std::size_t{61}}) {
+    SCOPED_TRACE(testing::Message() << window << " bytes a window");
+    for (const QString& query : {u"größe"_qs, u"磁盘"_qs, u"ab g"_qs, u"b"_qs})
+      expectFindsAsTheReference(text, query, places, 2, window);
+  }
+}
+
+TEST(TextSearchTest, AStoredTextIsSearchedAsAHeldOne) {
+  const platform::testing::TemporaryDirectory directory;
+  const std::string path = directory.write("app.log", manyLines(20000));
+  const platform::RealFileSystem files;
+  const text::FilePlace place;
+  text::LogText stored;
+  stored.readLines(*files.open(path), {}, &place);
+  ASSERT_TRUE(stored.leftInFile());
+  expectFindsAsTheReference(stored, u"error"_qs, someLines(stored.lineCount()), 1000);
+
+  // Rewritten in place under the text: the search says so rather than find in new bytes.
+  const int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::pwrite(file, "#", 1, static_cast<off_t>(stored.size() / 2)), 1);
+  ::close(file);
+  EXPECT_THROW(searchText(stored, FindQuery(u"error"_qs), {0, 0}, FindDirection::Older),
+               text::FileChanged);
+}
+
+TEST(TextSearchTest, TellsAsItGoesAndStopsWhenTold) {
+  text::LogText text;
+  text.assign(manyLines(30000));
+  struct Recorder : SearchListener {
+    std::vector<SearchTally> told;
+    std::atomic<bool>* stopAfterFirst = nullptr;
+    void tallied(const SearchTally& tally) override {
+      told.push_back(tally);
+      if (stopAfterFirst)
+        stopAfterFirst->store(true);
+    }
+  };
+  const FindQuery query(u"error"_qs);
+  const FindPosition from{text.lineCount() - 1, 0};
+  Recorder recorder;
+  const SearchTally whole =
+      searchText(text, query, from, FindDirection::Older, {&recorder, nullptr, 1000});
+  ASSERT_GT(recorder.told.size(), 3u);
+  // The match nearest the start (in the last chunk) is told with the first chunk; the count grows.
+  ASSERT_TRUE(recorder.told.front().match);
+  EXPECT_EQ(recorder.told.front().match->line, whole.match->line);
+  EXPECT_EQ(recorder.told.front().match->number, 0u);
+  for (std::size_t at = 1; at + 1 < recorder.told.size(); ++at) {
+    EXPECT_GE(recorder.told[at].count, recorder.told[at - 1].count);
+    EXPECT_GT(recorder.told[at].searched, recorder.told[at - 1].searched);
+  }
+  EXPECT_EQ(recorder.told.back().count, whole.count);
+  EXPECT_TRUE(recorder.told.back().complete);
+
+  std::atomic<bool> stop = false;
+  Recorder stopping;
+  stopping.stopAfterFirst = &stop;
+  const SearchTally stopped =
+      searchText(text, query, from, FindDirection::Older, {&stopping, &stop, 1000});
+  EXPECT_FALSE(stopped.complete);
+  EXPECT_EQ(stopping.told.size(), 1u);
+  EXPECT_LT(stopped.searched, text.size());
+}
+
+}  // namespace
