@@ -28,7 +28,7 @@ TEST_F(ScaledWindowTest, ShowsTheLastLineAtTheTopAtTwiceTheSize) {
   ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}, {{"QT_SCALE_FACTOR", std::to_string(Scale)}}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
 
-  const XwdImage shown = screenshot();
+  const XwdImage shown = settledScreenshot();
   ASSERT_EQ(shown.width(), 794 * Scale);
   ASSERT_EQ(shown.height(), 506 * Scale);
   // Rectangles in the unscaled window's pixels.

@@ -15,6 +15,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,6 +160,20 @@ class ZeilwachtTest : public testing::Test {
 
   XwdImage screenshot() const {
     return XwdImage::parse(x_.run({"xwd", "-silent", "-id", window_}).output);
+  }
+
+  // The window once two looks a moment apart find the same pixels: a reload writes its caption
+  // before its last repaint, which may reach the screen a little later on a busy machine.
+  XwdImage settledScreenshot() const {
+    XwdImage last = screenshot();
+    waitUntil([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      XwdImage now = screenshot();
+      const bool same = now == last;
+      last = std::move(now);
+      return same;
+    });
+    return last;
   }
 
   // Selects all of the text area's text with the keyboard and copies it; returns the clipboard.

@@ -116,7 +116,7 @@ TEST_F(ZeilwachtTest, ShowsTheLastLineAtTheTopOnNavy) {
   ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
   waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
 
-  const XwdImage shown = screenshot();
+  const XwdImage shown = settledScreenshot();
   ASSERT_EQ(shown.width(), 794);
   ASSERT_EQ(shown.height(), 506);
   auto navyIn = [&](int left, int top, int right, int bottom) {

@@ -20,6 +20,7 @@ class XwdImage {
   int width() const { return width_; }
   int height() const { return height_; }
   Rgb pixel(int x, int y) const { return pixels_.at(static_cast<std::size_t>(y * width_ + x)); }
+  bool operator==(const XwdImage&) const = default;
 
  private:
   int width_ = 0;
