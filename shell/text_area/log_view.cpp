@@ -443,7 +443,8 @@ void LogView::relayOut() {
 
 void LogView::countRest() {
   const bool withinCapacity = count_.countRest();
-  if (count_.countingBehind())
+  // Started once per count: a start again at every later call would put the look off.
+  if (count_.countingBehind() && !countLook_->isActive())
     countLook_->start();
   if (!withinCapacity) {
     // Nothing counts or paints it again: not the repaint at the end of a reload, not the resize
