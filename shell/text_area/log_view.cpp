@@ -443,7 +443,6 @@ void LogView::relayOut() {
 
 void LogView::countRest() {
   const bool withinCapacity = count_.countRest();
-  // Started once per count: a start again at every later call would put the look off.
   if (count_.countingBehind() && !countLook_->isActive())
     countLook_->start();
   if (!withinCapacity) {

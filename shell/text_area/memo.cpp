@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPalette>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -31,6 +30,9 @@ Memo::Memo(QWidget* parent, int maxDisplayLines)
     : QWidget(parent),
       editor_(new EditorFace(this)),
       logView_(new LogView(text_, this, maxDisplayLines)),
+      reads_(
+          text_, *logView_, [this](int permille) { emit readingGoesOn(permille); },
+          [this] { emit readingEnded(); }),
       faces_(new QStackedLayout(this)) {
   connect(logView_, &LogView::fileChanged, this, &Memo::fileChanged);
   connect(logView_, &LogView::fileUnreadable, this, &Memo::fileUnreadable);
@@ -91,88 +93,15 @@ void Memo::clear() {
   setText(std::string());
 }
 
-const text::FilePlace* Memo::placeFor(platform::OpenFile& file,
-                                      const text::FilePlace* place) const {
-  // A small log is cheaper held: its lines come without reading the file. Once left in the file,
-  // a log stays there while it shrinks, so that it doesn't swap forms at every rotation.
-  return !text_.leftInFile() && file.bytesBeforeHole() < StoredFrom ? nullptr : place;
-}
-
-void Memo::readAhead(platform::OpenFile& file, const text::FilePlace* place) {
-  dropReadAhead();
-  if (place != nullptr)
-    aheadPlace_.emplace(*place);
-  place = placeFor(file, aheadPlace_ ? &*aheadPlace_ : nullptr);
-  if (file.bytesBeforeHole() < ReadAsideFrom)
-    return;
-  try {
-    ahead_ = std::make_unique<AsideReader>(
-        file, readLimitsFor(*logView_, platform::availableMemoryBytes()), place);
-    aheadFile_ = &file;
-  } catch (...) {
-    // No thread or no memory to start one: read when it is asked for, as any read.
-  }
-}
-
-void Memo::dropReadAhead() {
-  ahead_.reset();
-  aheadFile_ = nullptr;
-  aheadPlace_.reset();
-}
-
-void Memo::readAside(platform::OpenFile& file, const text::FilePlace* place, bool gentle) {
-  aside_.reset();
-  // The read started ahead is this one when it reads this file; it reads through aheadPlace_,
-  // which goes only once the reader has.
-  std::unique_ptr<AsideReader> ahead = std::move(ahead_);
-  if (aheadFile_ != &file)
-    ahead.reset();
-  aheadFile_ = nullptr;
-  if (!ahead)
-    aheadPlace_.reset();
-  // A log that only grew costs, read in place, what it grew by: read as an append when it is left
-  // in its file, compared as it is read and only its new lines counted when it is held (under
-  // StoredFrom). Read aside it would be read and counted whole.
-  const bool grown = place != nullptr && place->mayReadAppended &&
-                     (text_.leftInFile() || file.bytesBeforeHole() < StoredFrom);
-  place = placeFor(file, place);
-  if (file.bytesBeforeHole() < ReadAsideFrom || grown) {
-    ahead.reset();
-    aheadPlace_.reset();
-    return;
-  }
-  // The window still answers, but the new text comes only in seconds.
-  const BusyPointer busy(file.bytesBeforeHole() > BusyPointer::Worth);
-  QElapsedTimer reading;
-  reading.start();
-  bool told = false;
-  const auto progress = [&](double done) {
-    if (reading.elapsed() < progressAfter_)
-      return;
-    told = true;
-    emit readingGoesOn(static_cast<int>(done * 1000));
-  };
-  // Its display lines are counted once it is shown, behind the view when they are many.
-  aside_ = ahead ? ahead->finish(progress)
-                 : ::readAside(file, readLimitsFor(*logView_, platform::availableMemoryBytes()),
-                               place, gentle, progress);
-  ahead.reset();
-  aheadPlace_.reset();
-  if (told)
-    emit readingEnded();
-}
-
 void Memo::setLinesText(platform::OpenFile& file, const text::FilePlace* place) {
   paintedAsIs_ = false;
   // The first read of a log of several GB takes seconds.
-  const BusyPointer busy(!aside_ && file.bytesBeforeHole() > text_.size() + BusyPointer::Worth);
-  place = placeFor(file, place);
+  const BusyPointer busy(!reads_.waiting() &&
+                         file.bytesBeforeHole() > text_.size() + BusyPointer::Worth);
+  place = placeFor(text_, file, place);
   const auto read = [&] {
-    if (aside_) {
-      AsideRead made = std::move(*aside_);
-      aside_.reset();
-      return adoptShownLines(text_, *logView_, std::move(made)).changed;
-    }
+    if (std::optional<AsideRead> made = reads_.take())
+      return adoptShownLines(text_, *logView_, std::move(*made)).changed;
     return readShownLines(text_, *logView_, file, platform::availableMemoryBytes(), place).changed;
   };
   if (face_ == Face::LogView) {

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "platform/file_system.h"
-#include "shell/text_area/aside_read.h"
 #include "shell/text_area/log_layout.h"
+#include "shell/text_area/reads_beside.h"
 #include "text/log_text.h"
 
 class EditorFace;
@@ -41,9 +41,6 @@ class Memo : public QWidget {
   explicit Memo(QWidget* parent = nullptr, int maxDisplayLines = INT_MAX);
   ~Memo() override;
 
-  /// The read-only face, for whoever makes it readable by screen readers.
-  LogView& logView() { return *logView_; }
-
   /// The whole content; what the program set, byte for byte (a file's lines each ended by CR LF),
   /// unless the user typed since.
   std::string text() const;
@@ -58,24 +55,22 @@ class Memo : public QWidget {
   /// read would newly take isn't there. A big file's bytes are left in it when it can be opened
   /// again at `place` (see text::LogText::readLines), from StoredFrom bytes on.
   void setLinesText(platform::OpenFile& file, const text::FilePlace* place = nullptr);
-  /// A file of this many bytes or more is left in its file rather than held.
-  static constexpr std::uint64_t StoredFrom = std::uint64_t{16} << 20;
-  /// Reads the lines of `file` on a thread of its own while the event loop goes on, as
-  /// setLinesText would read them; the next setLinesText makes them the content. Only a read that
-  /// may take time goes aside: a file of ReadAsideFrom bytes or more, unless it may be read as an
-  /// append to a text left in its file. A failed read fails that setLinesText.
-  /// A `gentle` read runs at the lowest I/O and CPU priority: nobody waits for it.
+  static constexpr std::uint64_t StoredFrom = ::StoredFrom;
+  /// Reads the lines of `file` beside the window (ReadsBeside::readAside); the next setLinesText
+  /// makes them the content, and a failed read fails it.
   void readAside(platform::OpenFile& file, const text::FilePlace* place = nullptr,
-                 bool gentle = false);
-  static constexpr std::uint64_t ReadAsideFrom = std::uint64_t{1} << 20;
-  /// Starts reading the lines of `file` as readAside would, and returns at once: the next
-  /// readAside of the same file only waits for what is left of that read. Any other readAside,
-  /// or dropReadAhead, stops it. `file` must live until then; `place` is copied.
-  void readAhead(platform::OpenFile& file, const text::FilePlace* place = nullptr);
-  void dropReadAhead();
+                 bool gentle = false) {
+    reads_.readAside(file, place, gentle);
+  }
+  static constexpr std::uint64_t ReadAsideFrom = ReadsBeside::ReadAsideFrom;
+  /// Starts the read of `file` ahead of the reload that will take it (ReadsBeside::readAhead).
+  void readAhead(platform::OpenFile& file, const text::FilePlace* place = nullptr) {
+    reads_.readAhead(file, place);
+  }
+  void dropReadAhead() { reads_.dropReadAhead(); }
   /// A read aside tells how far it has come (readingGoesOn) once it has taken this long.
-  void setProgressAfter(int milliseconds) { progressAfter_ = milliseconds; }
-  static constexpr int ProgressAfter = 500;
+  void setProgressAfter(int milliseconds) { reads_.setProgressAfter(milliseconds); }
+  static constexpr int ProgressAfter = ReadsBeside::ProgressAfter;
 
   /// Nesting counter: going 0 -> 1 stops painting, going back 1 -> 0 repaints at once.
   void beginUpdate();
@@ -109,7 +104,8 @@ class Memo : public QWidget {
 
   /// Whether the read-only log view is the face shown now (else the editor).
   bool showsLogView() const { return face_ == Face::LogView; }
-  /// The log view and its text, for find in the log.
+  /// The log view and its text, for find in the log and for whoever makes it readable by screen
+  /// readers.
   LogView& logView() const { return *logView_; }
   const text::LogText& logText() const { return text_; }
 
@@ -136,9 +132,6 @@ class Memo : public QWidget {
     FillEditor,
   };
 
-  /// Where `file`'s bytes are to be read again from: none for a small log, held rather than left
-  /// in its file.
-  const text::FilePlace* placeFor(platform::OpenFile& file, const text::FilePlace* place) const;
   /// Makes `bytes` the content of the text, and tells the log view.
   text::TextChange setLogViewText(std::string_view bytes);
   /// The log view after a reload that brought the same text: from the top, nothing selected, the
@@ -159,21 +152,16 @@ class Memo : public QWidget {
   void fillEditor();
 
   text::LogText text_;
-  /// A read made aside, for the next setLinesText.
-  std::optional<AsideRead> aside_;
-  /// A read started ahead, of which file, and where its bytes are read again from.
-  std::unique_ptr<AsideReader> ahead_;
-  platform::OpenFile* aheadFile_ = nullptr;
-  std::optional<text::FilePlace> aheadPlace_;
   EditorFace* const editor_;
   LogView* const logView_;
+  /// Reads the file beside the window; declared after the view, whose limits its reads take.
+  ReadsBeside reads_;
   QStackedLayout* const faces_;
   Face face_ = Face::Editor;
   Pending pending_ = Pending::Nothing;
   bool readOnly_ = false;
   int updateDepth_ = 0;
   bool faceCheckScheduled_ = false;
-  int progressAfter_ = ProgressAfter;
   /// The shown face was just painted as it is: nothing changed since and no event ran.
   bool paintedAsIs_ = false;
 };
