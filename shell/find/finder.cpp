@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "shell/find/find_field.h"
-#include "shell/text_area/wrap/byte_decoding.h"
 #include "shell/text_area/log_view.h"
+#include "shell/text_area/wrap/byte_decoding.h"
 
 namespace {
 
@@ -80,12 +80,27 @@ void Finder::end() {
 }
 
 void Finder::start(FindPosition from, FindDirection direction, bool fromIncluded) {
+  direction_ = direction;
+  counting_ = false;
+  run([&] {
+    return std::make_unique<SearchBehind>(text_, *query_, from, direction, fromIncluded, start_);
+  });
+}
+
+void Finder::startCount(ChunkCounts kept, std::size_t firstLine) {
+  counting_ = true;
+  run([&] {
+    return std::make_unique<SearchBehind>(text_, *query_, std::move(kept), firstLine, start_);
+  });
+}
+
+void Finder::run(const std::function<std::unique_ptr<SearchBehind>()>& search) {
   stopSearch();
   complete_ = false;
+  counts_.reset();
   again_ = false;
-  direction_ = direction;
   try {
-    search_ = std::make_unique<SearchBehind>(text_, *query_, from, direction, fromIncluded, start_);
+    search_ = search();
   } catch (const std::system_error&) {
     // No thread to be had: the search waits for the next letter or key.
     setStatus(QStringLiteral("nicht gesucht"));
@@ -115,14 +130,15 @@ void Finder::look() {
       return;
     }
   }
-  const SearchTally tally = search_->tally();
+  SearchTally tally = search_->tally();
   if (tally.match && (!shown_ || shown_->line != tally.match->line ||
                       shown_->begin != tally.match->begin || shown_->end != tally.match->end))
     show(*tally.match);
   if (tally.match)
     shown_ = tally.match;
   if (!tally.complete) {
-    if (tally.count > 0)
+    // A count keeps the status it had until it is done: it takes a moment, as a rule.
+    if (tally.count > 0 && !counting_)
       setStatus(germanCount(tally.count) + QStringLiteral(" …"));
     if (searchTime_.elapsed() >= ProgressAfter && tally.size > 0) {
       progressShown_ = true;
@@ -132,6 +148,11 @@ void Finder::look() {
   }
   stopSearch();
   complete_ = true;
+  counts_ = std::move(tally.chunks);
+  if (counting_) {
+    counted(tally.count);
+    return;
+  }
   if (!tally.match) {
     setStatus(QStringLiteral("nicht gefunden"));
     return;
@@ -145,6 +166,19 @@ void Finder::look() {
                                                  : QStringLiteral(", vom Anfang an weitergesucht");
   }
   setStatus(status);
+}
+
+void Finder::counted(std::uint64_t count) {
+  if (shown_) {
+    // Every match before the one shown is where it was: its number stays.
+    setStatus(germanCount(shown_->number) + QStringLiteral(" von ") + germanCount(count));
+  } else if (count == 0) {
+    setStatus(QStringLiteral("nicht gefunden"));
+  } else {
+    // Found in the new lines: the search from where the field was opened shows which.
+    start(origin_, FindDirection::Older, true);
+    again_ = true;
+  }
 }
 
 void Finder::show(const FoundMatch& match) {
@@ -215,13 +249,20 @@ void Finder::textChanging() {
   again_ = true;
 }
 
-void Finder::textShown(bool changed) {
+void Finder::textShown(bool changed, std::size_t firstLine) {
   if (!query_)
     return;
   // The same text read again (the forced re-read) needs no new search once one went through it.
   if (!changed && complete_)
     return;
   emit matchesChanged();
+  // Only lines past the match shown changed, and the whole text was counted before: what was
+  // counted before them stands.
+  std::optional<ChunkCounts> kept = std::exchange(counts_, std::nullopt);
+  if (changed && kept && firstLine > 0 && (!shown_ || shown_->line < firstLine)) {
+    startCount(std::move(*kept), firstLine);
+    return;
+  }
   // From the match shown, which is found again while it is there; else from where the field was
   // opened.
   const bool wasAgain = again_ || shown_.has_value();

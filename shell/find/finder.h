@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,7 +21,9 @@ class QTimer;
 /// the user types (from the caret the field was opened at, towards older lines) and steps from
 /// match to match; selects the match found, with some lines of context around it, and says in a
 /// short status how many there are. Whenever the text changes it stops the search first and makes
-/// it again on the new text, from the match shown.
+/// it again on the new text, from the match shown; a text that only grew past the match shown
+/// (an append) keeps the match and what was counted before the lines that changed, and counts
+/// only those.
 class Finder : public QObject {
   Q_OBJECT
 
@@ -75,6 +78,12 @@ class Finder : public QObject {
  private:
   /// Starts searching from `from`, stopping any search under way.
   void start(FindPosition from, FindDirection direction, bool fromIncluded);
+  /// Starts counting anew from line `firstLine` on, keeping the match shown.
+  void startCount(ChunkCounts kept, std::size_t firstLine);
+  /// Puts `search` under way, or says it can't be.
+  void run(const std::function<std::unique_ptr<SearchBehind>()>& search);
+  /// The count under way has ended with `count` matches.
+  void counted(std::uint64_t count);
   void stopSearch();
   /// Looks what the search under way has found.
   void look();
@@ -84,7 +93,7 @@ class Finder : public QObject {
   void markSpan(QPainter& painter, TextPosition begin, TextPosition end);
   void setStatus(const QString& status);
   void textChanging();
-  void textShown(bool changed);
+  void textShown(bool changed, std::size_t firstLine);
 
   LogView& view_;
   const text::LogText& text_;
@@ -100,6 +109,10 @@ class Finder : public QObject {
   std::optional<FoundMatch> shown_;
   /// The last search went through the whole text, which is as it was since.
   bool complete_ = false;
+  /// What the last search that went through the whole text counted, while its text is shown.
+  std::optional<ChunkCounts> counts_;
+  /// The search under way only counts: the match shown stays.
+  bool counting_ = false;
   QString status_;
   QTimer* const lookTimer_;
   QElapsedTimer searchTime_;

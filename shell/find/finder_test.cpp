@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_system.h"
+#include "platform/testing/temporary_directory.h"
 #include "shell/find/find_field.h"
+#include "shell/find/testing/reference_search.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 
 // The field and the finder over a view, as the window has them: typing finds the newest match
@@ -159,6 +162,97 @@ TEST_F(FinderThreadsTest, ATextChangedUnderASearchIsSearchedAgain) {
   ASSERT_TRUE(settle());
   EXPECT_EQ(field_.status(), u"1 von 1"_qs);
   EXPECT_EQ(selected(), std::pair(std::size_t{300000}, u"alt"_qs));
+}
+
+// While the field is open the view holds, and the log goes on growing under it: after every
+// change the count and the number of the match shown are what a whole search of the new text
+// from that match gives, whether the change only appended (a count of the new lines), ended the
+// line that holds the match, or rewrote the text.
+class FinderFollowsThreadsTest : public FinderThreadsTest {
+ protected:
+  void read(const std::string& content) {
+    content_ = content;
+    const std::string path = directory_.write("app.log", content_);
+    view_.readLines(*files_.open(path), std::uint64_t{1} << 30);
+    ASSERT_TRUE(settle());
+  }
+  void append(const std::string& bytes) { read(content_ + bytes); }
+  /// The status and the selection a whole search from the match shown would give.
+  void expectAsAWholeSearch(const QString& typed) {
+    const std::vector<ReferenceMatch> matches = referenceSearch(view_.logText(), typed);
+    if (!finder_.shown()) {
+      EXPECT_TRUE(matches.empty());
+      EXPECT_EQ(field_.status(), u"nicht gefunden"_qs);
+      return;
+    }
+    const FoundMatch& shown = *finder_.shown();
+    const auto whole =
+        referenceMatchFrom(matches, {shown.line, shown.begin}, FindDirection::Older, true);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(std::pair(shown.line, shown.begin), std::pair(whole->line, whole->begin));
+    EXPECT_EQ(field_.status(),
+              germanCount(whole->number) + u" von "_qs + germanCount(matches.size()));
+    EXPECT_EQ(view_.selection().cursor().line, shown.line);
+    EXPECT_EQ(view_.selectedText(),
+              decodedLine(view_.logText(), shown.line).mid(shown.begin, shown.end - shown.begin));
+  }
+
+  const platform::testing::TemporaryDirectory directory_;
+  const platform::RealFileSystem files_;
+  std::string content_;
+};
+
+TEST_F(FinderFollowsThreadsTest, TheCountAndTheMatchShownFollowTheLog) {
+  // Lines enough for several chunks of a search, so that an append changes only the last.
+  read(manyLines(10000, "error"));
+  view_.holdView(true);
+  view_.scrollLines(-5000);
+  finder_.begin();
+  type(u"error"_qs);
+  press(Qt::Key_F3);
+  expectAsAWholeSearch(u"error"_qs);
+  const std::optional<FoundMatch> first = finder_.shown();
+  ASSERT_TRUE(first);
+
+  struct Step {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Step& step : std::initializer_list<Step>{{"matches appended", "a error\nb error\n"},
+                                                      {"none appended", "c\nd\n"},
+                                                      {"an open line", "e err"},
+                                                      {"which an append ends", "or error\n"},
+                                                      {"and more matches", "f error error\n"}}) {
+    SCOPED_TRACE(step.what);
+    append(step.bytes);
+    expectAsAWholeSearch(u"error"_qs);
+    EXPECT_EQ(finder_.shown(), first) << "the match shown stays, and its number";
+  }
+
+  // A match shown in the line the change begins with is looked for again: here it has gone.
+  for (int step = 0; step < 20 && finder_.shown()->line + 1 < view_.logText().lineCount(); ++step)
+    press(Qt::Key_F3, Qt::ShiftModifier);
+  ASSERT_EQ(finder_.shown()->line, view_.logText().lineCount() - 1);
+  read(content_.substr(0, content_.size() - std::string_view("ror error\n").size()) + "rand\n");
+  expectAsAWholeSearch(u"error"_qs);
+
+  // A rewrite is searched whole, from the match shown while it is there.
+  read(manyLines(20, "error"));
+  expectAsAWholeSearch(u"error"_qs);
+}
+
+TEST_F(FinderFollowsThreadsTest, AMatchInTheNewLinesIsShownWhereNoneWasFound) {
+  read(manyLines(10000, "error"));
+  view_.holdView(true);
+  finder_.begin();
+  type(u"warn"_qs);
+  EXPECT_EQ(field_.status(), u"nicht gefunden"_qs);
+  append("nothing\n");
+  expectAsAWholeSearch(u"warn"_qs);
+  append("a warning\n");
+  ASSERT_TRUE(finder_.shown());
+  EXPECT_EQ(finder_.shown()->line, 10001u);
+  expectAsAWholeSearch(u"warn"_qs);
 }
 
 }  // namespace

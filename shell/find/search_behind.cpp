@@ -8,17 +8,30 @@ SearchBehind::SearchBehind(const text::LogText& text, const FindQuery& query, Fi
       from_(from),
       direction_(direction),
       fromIncluded_(fromIncluded),
-      work_(
-          [this](const std::atomic<bool>& stop) {
-            try {
-              searchText(text_, query_, from_, direction_,
-                         {.listener = &listener_, .stop = &stop, .fromIncluded = fromIncluded_});
-            } catch (...) {
-              const std::lock_guard lock(mutex_);
-              failure_ = std::current_exception();
-            }
-          },
-          start) {}
+      work_([this](const std::atomic<bool>& stop) { search(stop); }, start) {}
+
+SearchBehind::SearchBehind(const text::LogText& text, const FindQuery& query, ChunkCounts kept,
+                           std::size_t firstLine, const spread_count::StartThread& start)
+    : text_(text),
+      query_(query),
+      direction_(FindDirection::Older),
+      fromIncluded_(false),
+      kept_(Kept{std::move(kept), firstLine}),
+      work_([this](const std::atomic<bool>& stop) { search(stop); }, start) {}
+
+void SearchBehind::search(const std::atomic<bool>& stop) {
+  try {
+    const SearchOptions options{
+        .listener = &listener_, .stop = &stop, .fromIncluded = fromIncluded_};
+    if (kept_)
+      countFrom(text_, query_, kept_->counts, kept_->firstLine, options);
+    else
+      searchText(text_, query_, from_, direction_, options);
+  } catch (...) {
+    const std::lock_guard lock(mutex_);
+    failure_ = std::current_exception();
+  }
+}
 
 SearchTally SearchBehind::tally() const {
   const std::lock_guard lock(mutex_);

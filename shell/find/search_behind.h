@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include "shell/find/text_search.h"
 #include "shell/text_area/work_behind.h"
@@ -16,6 +17,12 @@ class SearchBehind {
   /// std::system_error when no thread can be started.
   SearchBehind(const text::LogText& text, const FindQuery& query, FindPosition from,
                FindDirection direction, bool fromIncluded = false,
+               const spread_count::StartThread& start = spread_count::startThread);
+
+  /// Counts `query` in `text` beside the window as countFrom does, keeping `kept`'s counts of the
+  /// chunks before line `firstLine`. Throws std::system_error when no thread can be started.
+  SearchBehind(const text::LogText& text, const FindQuery& query, ChunkCounts kept,
+               std::size_t firstLine,
                const spread_count::StartThread& start = spread_count::startThread);
 
   /// What the search found so far; complete once it has ended looking through the whole text.
@@ -37,11 +44,21 @@ class SearchBehind {
     SearchBehind& owner_;
   };
 
+  /// What a count keeps from the count before: its chunks before line `firstLine`.
+  struct Kept {
+    ChunkCounts counts;
+    std::size_t firstLine = 0;
+  };
+
+  void search(const std::atomic<bool>& stop);
+
   const text::LogText& text_;
   const FindQuery query_;
   const FindPosition from_;
   const FindDirection direction_;
   const bool fromIncluded_;
+  /// Only counting, from the chunk that holds its first line on.
+  const std::optional<Kept> kept_;
   mutable std::mutex mutex_;
   SearchTally tally_;
   std::exception_ptr failure_;

@@ -198,6 +198,25 @@ std::vector<std::size_t> chunkOrder(std::size_t chunks, std::size_t start,
   return order;
 }
 
+std::size_t chunkLines(const text::LogText& text, const SearchOptions& options) {
+  return options.linesPerChunk > 0 ? options.linesPerChunk : text.linesPerRead();
+}
+
+SearchTally completed(SearchTally& tally, SearchListener* listener) {
+  tally.complete = true;
+  if (listener)
+    listener->tallied(tally);
+  return tally;
+}
+
+/// An empty text, or a query that can't match: every chunk counts none.
+SearchTally nothingToFind(SearchTally& tally, std::size_t perChunk, std::size_t chunks,
+                          SearchListener* listener) {
+  tally.searched = tally.size;
+  tally.chunks = {perChunk, std::vector<std::uint64_t>(chunks, 0)};
+  return completed(tally, listener);
+}
+
 }  // namespace
 
 SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPosition from,
@@ -207,19 +226,14 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
   SearchTally tally;
   tally.size = text.size();
   const std::size_t lines = text.lineCount();
-  if (lines == 0 || !query.canMatch()) {
-    tally.searched = tally.size;
-    tally.complete = true;
-    if (listener)
-      listener->tallied(tally);
-    return tally;
-  }
+  const std::size_t perChunk = chunkLines(text, options);
+  const std::size_t chunks = (lines + perChunk - 1) / perChunk;
+  if (lines == 0 || !query.canMatch())
+    return nothingToFind(tally, perChunk, chunks, listener);
   const bool older = direction == FindDirection::Older;
   // Matches start at bytes: one that starts at the start is before the byte after it.
   const std::uint64_t fromByte = byteOf(text, from) + (older && options.fromIncluded ? 1 : 0);
-  const std::size_t perChunk =
-      options.linesPerChunk > 0 ? options.linesPerChunk : text.linesPerRead();
-  const std::size_t chunks = (lines + perChunk - 1) / perChunk;
+  std::vector<std::uint64_t> counts(chunks, 0);
   const std::size_t startChunk = std::min(from.line, lines - 1) / perChunk;
 
   ChunkSearch chunkSearch(text, query, fromByte,
@@ -238,6 +252,7 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
     if (stop && stop->load(std::memory_order_relaxed))
       return tally;
     tally.count += part.count;
+    counts[chunk] = part.count;
     before += part.before;
     atOrBefore += part.atOrBefore;
     if (chunk == startChunk)
@@ -268,8 +283,43 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
     else
       tally.match->number = wrapped ? 1 : atOrBefore + 1;
   }
-  tally.complete = true;
-  if (listener)
-    listener->tallied(tally);
-  return tally;
+  tally.chunks = {perChunk, std::move(counts)};
+  return completed(tally, listener);
+}
+
+SearchTally countFrom(const text::LogText& text, const FindQuery& query, const ChunkCounts& kept,
+                      std::size_t firstLine, const SearchOptions& options) {
+  SearchListener* const listener = options.listener;
+  const std::atomic<bool>* const stop = options.stop;
+  SearchTally tally;
+  tally.size = text.size();
+  const std::size_t lines = text.lineCount();
+  const std::size_t perChunk = std::max<std::size_t>(kept.linesPerChunk, 1);
+  const std::size_t chunks = (lines + perChunk - 1) / perChunk;
+  if (lines == 0 || !query.canMatch())
+    return nothingToFind(tally, perChunk, chunks, listener);
+  // A chunk that holds line firstLine may have changed: only those wholly before it are kept.
+  const std::size_t keep = std::min({firstLine / perChunk, kept.counts.size(), chunks});
+  std::vector<std::uint64_t> counts(kept.counts.begin(),
+                                    kept.counts.begin() + static_cast<std::ptrdiff_t>(keep));
+  for (const std::uint64_t count : counts)
+    tally.count += count;
+  tally.searched = keep * perChunk < lines ? text.lineStart(keep * perChunk) : tally.size;
+  ChunkSearch chunkSearch(text, query, 0,
+                          options.windowBytes > 0 ? options.windowBytes : WindowBytes, stop);
+  for (std::size_t chunk = keep; chunk < chunks; ++chunk) {
+    if (stop && stop->load(std::memory_order_relaxed))
+      return tally;
+    const std::size_t first = chunk * perChunk;
+    const ChunkTally part =
+        chunkSearch.tally(first, std::min(first + perChunk, lines), tally.searched);
+    if (stop && stop->load(std::memory_order_relaxed))
+      return tally;
+    tally.count += part.count;
+    counts.push_back(part.count);
+    if (listener)
+      listener->tallied(tally);
+  }
+  tally.chunks = {perChunk, std::move(counts)};
+  return completed(tally, listener);
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "shell/find/find_query.h"
 #include "text/log_text.h"
@@ -38,6 +39,16 @@ struct FoundMatch {
   bool operator==(const FoundMatch&) const = default;
 };
 
+/// What a complete search counted, chunk by chunk in the order of the lines: a text that then
+/// changes only from some line on keeps the counts of the chunks wholly before it.
+struct ChunkCounts {
+  /// Lines to a chunk: chunk `i` is lines [i * linesPerChunk, (i + 1) * linesPerChunk).
+  std::size_t linesPerChunk = 0;
+  /// The matches in each chunk, from the first.
+  std::vector<std::uint64_t> counts;
+  bool operator==(const ChunkCounts&) const = default;
+};
+
 /// What a search found so far.
 struct SearchTally {
   /// The match wanted, once it is known; none when the text holds none.
@@ -49,6 +60,8 @@ struct SearchTally {
   std::uint64_t size = 0;
   /// Every chunk has been looked through: `match` and `count` are final.
   bool complete = false;
+  /// Once complete: the count of each chunk.
+  ChunkCounts chunks;
 };
 
 /// Told what a search finds as it goes, on the search's thread.
@@ -81,3 +94,10 @@ struct SearchOptions {
 /// longer in the file; nothing told before is then to be trusted.
 SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPosition from,
                        FindDirection direction, const SearchOptions& options = {});
+
+/// Counts the matches of `query` in `text`, which differs from the text `kept` was counted in (by
+/// a complete search) only from line `firstLine` on: keeps the counts of the chunks wholly before
+/// that line and searches the rest, chunked as `kept` was. Finds no match; tells, stops and
+/// throws as searchText does.
+SearchTally countFrom(const text::LogText& text, const FindQuery& query, const ChunkCounts& kept,
+                      std::size_t firstLine, const SearchOptions& options = {});

@@ -185,4 +185,59 @@ TEST(TextSearchTest, TellsAsItGoesAndStopsWhenTold) {
   EXPECT_LT(stopped.searched, text.size());
 }
 
+// A text read again after its file changed, as the view has it: the lines before the change's
+// first line are as they were. A count that keeps what a complete search counted in the chunks
+// wholly before that line must give a whole search's count, chunk by chunk, at every step.
+TEST(TextSearchTest, ACountAfterAChangeKeepsOnlyTheChunksBeforeItsFirstLine) {
+  struct Case {
+    const char* what;
+    std::string start;
+    /// The file's contents after each change, and the first line each change gives: the line
+    /// that holds the last byte the old and the new content share.
+    std::vector<std::pair<std::string, std::size_t>> steps;
+  };
+  const std::string seven = "a error\nb\nc error error\nd\ne\nf error\ng\n";
+  const std::vector<Case> cases = {
+      {"appends that bring matches or none",
+       seven,
+       {{seven + "h error\ni\n", 6}, {seven + "h error\ni\nj\n", 8}}},
+      {"an append that ends the open last line",
+       seven + "h err",
+       {{seven + "h error\n", 7}, {seven + "h error\nerror", 7}, {seven + "h error\nerror!\n", 8}}},
+      {"CR, then the LF that ends the line break",
+       seven + "h error\r",
+       {{seven + "h error\r\n", 7}, {seven + "h error\r\nerror\r\n", 7}}},
+      {"a rewrite from the first line", seven, {{"error\n" + seven, 0}, {"x\n", 0}}},
+      {"a text emptied and filled again", seven, {{"", 0}, {seven, 0}}},
+  };
+  const platform::testing::TemporaryDirectory directory;
+  const platform::RealFileSystem files;
+  const FindQuery query(u"error"_qs);
+  constexpr std::size_t PerChunk = 3;
+  for (const Case& change : cases) {
+    SCOPED_TRACE(change.what);
+    const std::string path = directory.write("app.log", change.start);
+    text::LogText text;
+    text.readLines(*files.open(path), {});
+    ChunkCounts kept =
+        searchText(text, query, {0, 0}, FindDirection::Older, {.linesPerChunk = PerChunk}).chunks;
+    for (const auto& [content, firstLine] : change.steps) {
+      SCOPED_TRACE(testing::Message() << "to " << content.size() << " bytes");
+      directory.write("app.log", content);
+      const text::TextChange read = text.readLines(*files.open(path), {});
+      ASSERT_TRUE(read.changed);
+      ASSERT_EQ(read.firstLine, firstLine);
+      const SearchTally counted = countFrom(text, query, kept, read.firstLine);
+      const SearchTally whole =
+          searchText(text, query, {0, 0}, FindDirection::Older, {.linesPerChunk = PerChunk});
+      EXPECT_TRUE(counted.complete);
+      EXPECT_EQ(counted.count, referenceSearch(text, u"error"_qs).size());
+      EXPECT_EQ(counted.chunks, whole.chunks);
+      EXPECT_EQ(counted.searched, text.size());
+      EXPECT_FALSE(counted.match);
+      kept = counted.chunks;
+    }
+  }
+}
+
 }  // namespace

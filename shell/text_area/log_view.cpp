@@ -89,7 +89,7 @@ void LogView::textAboutToChange() {
 }
 
 LogView::Fate LogView::textChanged(text::TextChange change) {
-  const auto shown = qScopeGuard([this, change] { emit textShown(change.changed); });
+  const auto shown = qScopeGuard([this, c = change] { emit textShown(c.changed, c.firstLine); });
   // Held, the view keeps its place and its selection, whatever the new text does to them.
   const auto held = qScopeGuard([this, kept = selection(), top = verticalScrollBar()->value()] {
     if (holdView_)

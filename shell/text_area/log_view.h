@@ -167,8 +167,8 @@ class LogView : public QAbstractScrollArea, private TextControl::View, private V
   void fileUnreadable(const QByteArray& reason);
   /// The text is about to change: whoever reads it on another thread stops now.
   void textChanging();
-  /// The text changed (`changed`) or was read again the same, and is shown: see textChanged.
-  void textShown(bool changed);
+  /// The text changed (`changed`, from `firstLine` on) or was read the same, and is shown.
+  void textShown(bool changed, std::size_t firstLine);
 
  protected:
   /// The events the view handles that may fetch lines go to its own handlers below, each inside
