@@ -702,7 +702,6 @@ for lines in "${sizes[@]}"; do
   stored_memory_row "$file_bytes" "$glogg_peak_kb"
   rss_kb=$("$drive" resident-memory "$program_pid")
   printf "  %-52s %8s MB\n" "  resident now" "$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
-  if ((copies == 1 && lines == 16500000)); then find_rows "$copy"; fi
 
   # Following: a 60-byte line every 100 ms for 20 s, with the program's CPU; then 20 s more with
   # the window pinged every 50 ms (answering costs CPU of its own, which no window manager asks for
@@ -747,6 +746,19 @@ for lines in "${sizes[@]}"; do
       share=$(awk -v d=$((after - before)) 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
       printf "  %-52s %8s %%                  %s\n" "growing at 20 MB/s for 20 s: CPU" "$share" \
         "$(verdict "$share" 10 "<= 10 % of a core")"
+    fi
+    stop_program
+  fi
+  # Find, in a program of its own on the log itself, which nothing was appended to: the first
+  # line's words are in that line only.
+  if ((copies == 1 && lines == 16500000)); then
+    start_program "$data/log-$lines.txt"
+    if [[ -n "$shown" ]]; then
+      wait_idle "$shown" >/dev/null
+      window=$("$drive" window "$program_pid" 5 ' -> ')
+      "$drive" activate "$window" >/dev/null 2>&1 || true
+      wait_idle "$(now)" >/dev/null
+      find_rows "$data/log-$lines.txt"
     fi
     stop_program
   fi
