@@ -483,21 +483,40 @@ find_pass() {
   if [[ -n "${2:-}" ]]; then
     wait "$probe_pid" || true
     find_ms=$(cut -d ' ' -f 1 "$data/ping-find")
+  else
+    idle_at=$(wait_idle "$typed")
+    if [[ -n "$idle_at" ]]; then find_ns=$((idle_at - typed)); fi
   fi
-  idle_at=$(wait_idle "$typed")
-  if [[ -n "$idle_at" ]]; then find_ns=$((idle_at - typed)); fi
   "$drive" key ctrl+a BackSpace Escape >/dev/null || true
   wait_idle "$(now)" >/dev/null
+}
+
+# Waits, for at most 40 s, until the program has made its forced re-read (every 30 s: the file read
+# again, with memory of its own for it) and is idle again, so that none falls into the next 30 s.
+await_forced_reread() {
+  local last current
+  last=$(process_ns "$program_pid")
+  for ((poll = 0; poll < 400; poll++)); do
+    pause 0.1
+    current=$(process_ns "$program_pid")
+    if ((current - last >= 30000000)); then
+      wait_idle "$(now)" >/dev/null
+      return 0
+    fi
+    last=$current
+  done
+  return 1
 }
 
 # The rows of find in the log on FILE, which the program has open in $window: find_bench's queries,
 # found only in the first line, once with its capitals (case counts) and once in small letters (case
 # folded), each the fastest of $passes from the last key to idle beside grep -c or grep -ci of it on
 # the same file; both once more with the window pinged; and the peak resident memory of it all
-# against the resident memory before. Usage: find_rows FILE
+# against the resident memory before. All of it in the 30 s after a forced re-read: one falling
+# into a search would restart it, and the re-read's memory isn't the search's. Usage: find_rows FILE
 find_rows() {
   local first case_query fold_query grep_case grep_fold count_case count_fold best_case="" best_fold=""
-  local longest=0 rss_kb peak_kb reset=true query
+  local longest=0 rss_kb peak_kb reset=true query started took
   first=$(head -n 1 "$1")
   case_query=${first:24:24} fold_query=${first:30:24}
   if ! keys_of "$case_query$fold_query" >/dev/null; then
@@ -506,6 +525,8 @@ find_rows() {
   fi
   read -r grep_case count_case < <(time_grep -c "$case_query" "$1")
   read -r grep_fold count_fold < <(time_grep -ci "$fold_query" "$1")
+  await_forced_reread || true
+  started=$(now)
   echo 5 >"/proc/$program_pid/clear_refs" 2>/dev/null || reset=false
   rss_kb=$("$drive" resident-memory "$program_pid")
   for ((pass = 0; pass < passes; pass++)); do
@@ -525,6 +546,7 @@ find_rows() {
     if [[ -n "$find_ms" ]] && ((find_ms > longest)); then longest=$find_ms; fi
   done
   peak_kb=$("$drive" peak-memory "$program_pid")
+  took=$(($(now) - started))
 
   echo "  find: '$case_query', then '$fold_query' (the first line only)"
   printf "  %-52s %8s s   %s times\n" "grep -c, wall (fastest of $passes)" "$(seconds "$grep_case")" \
@@ -552,6 +574,9 @@ find_rows() {
       "$(verdict $((peak_kb - rss_kb)) 16384 "<= + 16 MB")"
   fi
   if ! $reset; then echo "    (the peak could not be reset: it is the peak since the start)"; fi
+  if ((took > 29000000000)); then
+    echo "    (the searches took $(seconds "$took") s: a forced re-read may have fallen into them)"
+  fi
 }
 
 echo
