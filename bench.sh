@@ -462,9 +462,9 @@ time_grep() {
 # typed (xdotool's keys, 12 ms apart, each letter starting a search in place of the one before),
 # and then until the program is idle again, the count complete and the match shown. The time is
 # taken before the last key is sent, so it holds the few ms xdotool takes to start. Then the field
-# is emptied, which stops any search, and closed. With a WINDOW to ping, the window is pinged every
-# 50 ms for SECONDS from just before the last key instead, and find_ms is the longest wait.
-# Sets find_ns, or leaves it empty when the program was not idle again within $patience s.
+# is emptied, which stops any search, and closed. Sets find_ns, or leaves it empty when the program
+# was not idle again within $patience s. With a WINDOW, that window is pinged every 50 ms for
+# SECONDS from just before the last key instead, and find_ms is the longest wait.
 # Usage: find_pass QUERY [WINDOW SECONDS]
 find_pass() {
   local keys=() typed idle_at probe_pid
