@@ -431,6 +431,154 @@ append_reload_median() {
   if ((${#samples[@]} > 0)); then median_of "${samples[@]}"; fi
 }
 
+# TEXT as xdotool's key names, one a line; fails on a character other than a letter, a digit or a
+# space.
+keys_of() {
+  local at character
+  for ((at = 0; at < ${#1}; at++)); do
+    character=${1:at:1}
+    case "$character" in
+      " ") echo space ;;
+      [A-Za-z0-9]) echo "$character" ;;
+      *) return 1 ;;
+    esac
+  done
+}
+
+# GNU grep OPTION QUERY FILE, fastest of $passes: prints the wall time (ns) and the count. Its
+# output goes through a pipe: writing to /dev/null, GNU grep stops at the first match, as -q does.
+time_grep() {
+  local best=0 start elapsed count=""
+  for ((pass = 0; pass < passes; pass++)); do
+    start=$(now)
+    count=$(grep "$1" -e "$2" "$3" || true)
+    elapsed=$(($(now) - start))
+    if ((best == 0 || elapsed < best)); then best=$elapsed; fi
+  done
+  echo "$best $count"
+}
+
+# Find in the log as its user does it, in the program's window: the caret to the end, Ctrl+F, QUERY
+# typed (xdotool's keys, 12 ms apart, each letter starting a search in place of the one before),
+# and then until the program is idle again, the count complete and the match shown. The time is
+# taken before the last key is sent, so it holds the few ms xdotool takes to start. Then the field
+# is emptied, which stops any search, and closed. Sets find_ns, or leaves it empty when the program
+# was not idle again within $patience s. With a WINDOW, that window is pinged every 50 ms for
+# SECONDS from just before the last key instead, and find_ms is the longest wait.
+# Usage: find_pass QUERY [WINDOW SECONDS]
+find_pass() {
+  local keys=() typed idle_at probe_pid
+  mapfile -t keys < <(keys_of "$1")
+  find_ns="" find_ms=""
+  "$drive" key ctrl+End >/dev/null || true
+  wait_idle "$(now)" >/dev/null
+  "$drive" key ctrl+f "${keys[@]:0:${#keys[@]}-1}" >/dev/null || true
+  if [[ -n "${2:-}" ]]; then
+    "$drive" ping "$2" "$3" >"$data/ping-find" &
+    probe_pid=$!
+    pause 0.1
+  fi
+  typed=$(now)
+  "$drive" key "${keys[-1]}" >/dev/null || true
+  if [[ -n "${2:-}" ]]; then
+    wait "$probe_pid" || true
+    find_ms=$(cut -d ' ' -f 1 "$data/ping-find")
+  else
+    idle_at=$(wait_idle "$typed")
+    if [[ -n "$idle_at" ]]; then find_ns=$((idle_at - typed)); fi
+  fi
+  "$drive" key ctrl+a BackSpace Escape >/dev/null || true
+  wait_idle "$(now)" >/dev/null
+}
+
+# Waits, for at most 40 s, until the program has made its forced re-read (every 30 s: the file read
+# again, with memory of its own for it) and is idle again, so that none falls into the next 30 s.
+await_forced_reread() {
+  local last current
+  last=$(process_ns "$program_pid")
+  for ((poll = 0; poll < 400; poll++)); do
+    pause 0.1
+    current=$(process_ns "$program_pid")
+    if ((current - last >= 30000000)); then
+      wait_idle "$(now)" >/dev/null
+      return 0
+    fi
+    last=$current
+  done
+  return 1
+}
+
+# The rows of find in the log on FILE, which the program has open in $window: find_bench's queries,
+# found only in the first line, once with its capitals (case counts) and once in small letters (case
+# folded), each the fastest of $passes from the last key to idle beside grep -c or grep -ci of it on
+# the same file; both once more with the window pinged; and the peak resident memory of it all
+# against the resident memory before. All of it in the 30 s after a forced re-read: one falling
+# into a search would restart it, and the re-read's memory isn't the search's. Usage: find_rows FILE
+find_rows() {
+  local first case_query fold_query grep_case grep_fold count_case count_fold best_case="" best_fold=""
+  local longest=0 rss_kb peak_kb reset=true query started took
+  first=$(head -n 1 "$1")
+  case_query=${first:24:24} fold_query=${first:30:24}
+  if ! keys_of "$case_query$fold_query" >/dev/null; then
+    echo "  find: the first line's words hold a character these keys don't type"
+    return
+  fi
+  read -r grep_case count_case < <(time_grep -c "$case_query" "$1")
+  read -r grep_fold count_fold < <(time_grep -ci "$fold_query" "$1")
+  await_forced_reread || true
+  started=$(now)
+  echo 5 >"/proc/$program_pid/clear_refs" 2>/dev/null || reset=false
+  rss_kb=$("$drive" resident-memory "$program_pid")
+  for ((pass = 0; pass < passes; pass++)); do
+    for query in "$case_query" "$fold_query"; do
+      find_pass "$query"
+      [[ -n "$find_ns" ]] || continue
+      if [[ "$query" == "$case_query" ]]; then
+        if [[ -z "$best_case" ]] || ((find_ns < best_case)); then best_case=$find_ns; fi
+      elif [[ -z "$best_fold" ]] || ((find_ns < best_fold)); then
+        best_fold=$find_ns
+      fi
+    done
+  done
+  for query in "$case_query" "$fold_query"; do
+    find_pass "$query" "$window" \
+      "$(awk -v a="${best_case:-0}" -v b="${best_fold:-0}" 'BEGIN { printf "%.1f", (a > b ? a : b) / 1e9 + 0.5 }')"
+    if [[ -n "$find_ms" ]] && ((find_ms > longest)); then longest=$find_ms; fi
+  done
+  peak_kb=$("$drive" peak-memory "$program_pid")
+  took=$(($(now) - started))
+
+  echo "  find: '$case_query', then '$fold_query' (the first line only)"
+  printf "  %-52s %8s s   %s times\n" "grep -c, wall (fastest of $passes)" "$(seconds "$grep_case")" \
+    "$count_case"
+  if [[ -n "$best_case" ]]; then
+    printf "  %-52s %8s s %s\n" "find, case counts: last key to idle (fastest of $passes)" \
+      "$(seconds "$best_case")" "$(against "$best_case" "$grep_case" "grep -c" 1.5)"
+  else
+    printf "  %-52s %s\n" "find, case counts" "not idle again within $patience s"
+  fi
+  printf "  %-52s %8s s   %s times\n" "grep -ci, wall (fastest of $passes)" "$(seconds "$grep_fold")" \
+    "$count_fold"
+  if [[ -n "$best_fold" ]]; then
+    printf "  %-52s %8s s %s\n" "find, case folded: last key to idle (fastest of $passes)" \
+      "$(seconds "$best_fold")" "$(against "$best_fold" "$grep_fold" "grep -ci" 3)"
+  else
+    printf "  %-52s %s\n" "find, case folded" "not idle again within $patience s"
+  fi
+  printf "  %-52s %8s ms                 %s\n" "  event loop: longest wait during both searches" \
+    "$longest" "$(verdict "$longest" 50 "<= 50 ms")"
+  if [[ -n "$peak_kb" && -n "$rss_kb" ]]; then
+    printf "  %-52s %8s MB                  %s\n" \
+      "  peak resident memory meanwhile, over resident before" \
+      "$(awk -v p="$peak_kb" -v r="$rss_kb" 'BEGIN { printf "%+.1f", (p - r) / 1024 }')" \
+      "$(verdict $((peak_kb - rss_kb)) 16384 "<= + 16 MB")"
+  fi
+  if ! $reset; then echo "    (the peak could not be reset: it is the peak since the start)"; fi
+  if ((took > 29000000000)); then
+    echo "    (the searches took $(seconds "$took") s: a forced re-read may have fallen into them)"
+  fi
+}
+
 echo
 echo "== The whole program ($program under Xvfb)"
 if [[ ! -x "$program" ]]; then
@@ -623,6 +771,19 @@ for lines in "${sizes[@]}"; do
       share=$(awk -v d=$((after - before)) 'BEGIN { printf "%.1f", d / 1e9 / 20 * 100 }')
       printf "  %-52s %8s %%                  %s\n" "growing at 20 MB/s for 20 s: CPU" "$share" \
         "$(verdict "$share" 10 "<= 10 % of a core")"
+    fi
+    stop_program
+  fi
+  # Find, in a program of its own on the log itself, which nothing was appended to: the first
+  # line's words are in that line only.
+  if ((copies == 1 && lines == 16500000)); then
+    start_program "$data/log-$lines.txt"
+    if [[ -n "$shown" ]]; then
+      wait_idle "$shown" >/dev/null
+      window=$("$drive" window "$program_pid" 5 ' -> ')
+      "$drive" activate "$window" >/dev/null 2>&1 || true
+      wait_idle "$(now)" >/dev/null
+      find_rows "$data/log-$lines.txt"
     fi
     stop_program
   fi
