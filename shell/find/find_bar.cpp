@@ -21,6 +21,7 @@ FindBar::FindBar(QWidget& window, Memo& memo, QProgressBar& progress)
   field_->hide();
   finder_->serve(*field_);
   connect(field_, &FindField::closeAsked, this, &FindBar::close);
+  connect(field_, &FindField::copyAsked, this, [this] { memo_.logView().copy(); });
   auto* const shortcut = new QShortcut(QKeySequence::Find, &window);
   connect(shortcut, &QShortcut::activated, this, &FindBar::open);
   connect(finder_, &Finder::progressGoesOn, this, [this](int permille) {

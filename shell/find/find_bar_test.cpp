@@ -83,6 +83,14 @@ TEST_F(FindBarThreadsTest, CtrlFFindsAndTheViewHoldsUntilEsc) {
   EXPECT_EQ(view().selection().cursor().line, 20u);
   const int top = window_->Memo1->firstVisibleLine();
   EXPECT_LT(top, 20 - Finder::ContextLines + 1) << "the match without lines above it";
+  // Ctrl+C in the field copies the match shown, as long as nothing of the query is selected.
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(field(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Fehler"_qs);
+  field()->selectAll();
+  QTest::keyClick(field(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"fehler"_qs) << "the query's selection";
+  field()->deselect();
 
   // An append, then the same file read again as the forced re-read does: the latter needs no new
   // search once one has gone through the text.

@@ -34,6 +34,11 @@ QString FindField::status() const {
 }
 
 void FindField::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy) && !hasSelectedText()) {
+    emit copyAsked();
+    event->accept();
+    return;
+  }
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   switch (event->key()) {
     case Qt::Key_Return:

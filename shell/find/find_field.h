@@ -8,7 +8,8 @@ class QLabel;
 
 /// The one-line find field in the strip under the text: white on navy in a thin silver frame,
 /// "Suchen" while empty, and right of what is typed the finder's status. Enter and F3 ask for the
-/// next older match, Shift+Enter and Shift+F3 for the next newer one, Esc closes it.
+/// next older match, Shift+Enter and Shift+F3 for the next newer one, Esc closes it; Ctrl+C copies
+/// the match shown unless part of the query is selected.
 class FindField : public QLineEdit {
   Q_OBJECT
 
@@ -23,6 +24,8 @@ class FindField : public QLineEdit {
   void stepAsked(FindDirection direction);
   /// Esc was pressed.
   void closeAsked();
+  /// Ctrl+C with nothing of the query selected: the match shown is what there is to copy.
+  void copyAsked();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
