@@ -8,34 +8,12 @@ showing, what is typed in it and the status it tells (its description); the text
 the line the caret stands in. A part not found is printed as null.
 """
 
-import json
 import sys
-import warnings
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
-
-warnings.simplefilter("ignore", DeprecationWarning)
+# The probe beside it connects to AT-SPI and finds the program's application the same way.
+from atspi_probe import Atspi, application, report
 
 FIELD_NAME = "Suchen"
-
-
-def report(name, value):
-    print(f"{name}={json.dumps(value, ensure_ascii=False)}", flush=True)
-
-
-def application(pid):
-    desktop = Atspi.get_desktop(0)
-    for index in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(index)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except GLib.Error:
-            pass
-    return None
 
 
 def text_objects(node, depth=0):
