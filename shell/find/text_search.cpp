@@ -1,6 +1,7 @@
 #include "shell/find/text_search.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,45 @@ namespace {
 
 /// How many bytes of a huge line are read and searched at a time.
 constexpr std::size_t WindowBytes = std::size_t{4} << 20;
+
+/// The bytes of a huge line are read a window at a time, and so many more that a character the
+/// window's end falls in is read whole.
+constexpr std::size_t CharacterReach = 3;
+
+bool stopped(const std::atomic<bool>* stop) {
+  return stop && stop->load(std::memory_order_relaxed);
+}
+
+/// Where a window of `window` bytes at the start of `buffer` ends: where a character does, at or
+/// before `window`, else (a window narrower than its first character) after that character.
+std::size_t windowEnd(std::string_view buffer, std::size_t window) {
+  if (const std::size_t end = characterBoundaryBefore(buffer, window); end > 0)
+    return end;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+  return std::max(utf8SequenceLength(bytes, bytes + buffer.size()), 1);
+}
+
+/// Goes through the bytes from `at` to `end` of `text` a window at a time, each ending where a
+/// character does, and hands each to `take`(bytes, offset), which says whether to go on. Returns
+/// false when told to stop before the end.
+template <typename Take>
+bool forEachWindow(const text::LogText& text, std::uint64_t at, std::uint64_t end,
+                   std::size_t window, const std::atomic<bool>* stop, Take take) {
+  std::string buffer;
+  while (at < end) {
+    if (stopped(stop))
+      return false;
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end - at, window + CharacterReach));
+    buffer.clear();
+    text.fetchBytes(at, length, buffer);
+    const std::size_t step = at + length == end ? length : windowEnd(buffer, window);
+    if (!take(std::string_view(buffer).substr(0, step), at))
+      return true;
+    at += step;
+  }
+  return true;
+}
 
 /// A match as a place in the text's bytes.
 struct Hit {
@@ -88,7 +128,7 @@ class ChunkSearch {
   std::uint64_t startOf(std::size_t line) const {
     return line < text_.lineCount() ? text_.lineStart(line) : text_.size();
   }
-  bool stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+  bool stopped() const { return ::stopped(stop_); }
 
   void lines(std::size_t first, std::size_t end, ChunkTally& tally, std::uint64_t& searched) {
     if (first == end)
@@ -108,7 +148,7 @@ class ChunkSearch {
           static_cast<std::size_t>(std::min<std::uint64_t>(stop - at, window_ + reach_));
       buffer_.clear();
       text_.fetchBytes(at, length, buffer_);
-      const std::size_t step = at + length == stop ? length : windowEnd();
+      const std::size_t step = at + length == stop ? length : windowEnd(buffer_, window_);
       query_.forEachIn(buffer_, [&](ByteSpan span) {
         if (span.at < step)
           tally.add({at + span.at, span.length}, from_);
@@ -116,15 +156,6 @@ class ChunkSearch {
       searched += step;
       at += step;
     }
-  }
-
-  /// Where the window in buffer_ ends: where a character does, at or before window_, else (a
-  /// window narrower than its first character) after that character.
-  std::size_t windowEnd() const {
-    if (const std::size_t end = characterBoundaryBefore(buffer_, window_); end > 0)
-      return end;
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
-    return std::max(utf8SequenceLength(bytes, bytes + buffer_.size()), 1);
   }
 
   const text::LogText& text_;
@@ -136,27 +167,52 @@ class ChunkSearch {
   std::string buffer_;
 };
 
+/// Where the line that starts at `start` and ends (with its line break) at `next` ends without it.
+std::uint64_t contentEnd(const text::LogText& text, std::uint64_t start, std::uint64_t next) {
+  std::string tail;
+  text.fetchBytes(next - std::min<std::uint64_t>(next - start, 2), 2, tail);
+  tail.resize(std::min<std::size_t>(tail.size(), next - start));
+  return next - (tail.size() - text::withoutLineBreak(tail).size());
+}
+
 /// The byte where `position` is in `text`: columns past a line's end are at its end, and one
-/// inside a character (between the halves of a surrogate pair) at its start.
-std::uint64_t byteOf(const text::LogText& text, FindPosition position) {
+/// inside a character (between the halves of a surrogate pair) at its start. The line is counted
+/// through a window at a time, as far as the column: none once told to stop.
+std::optional<std::uint64_t> byteOf(const text::LogText& text, FindPosition position,
+                                    std::size_t window, const std::atomic<bool>* stop) {
   if (position.line >= text.lineCount())
     return text.size();
-  // A UTF-16 unit takes three bytes at most: only that much of a line, which may be huge, is read.
   const std::uint64_t start = text.lineStart(position.line);
-  const std::uint64_t next =
-      position.line + 1 < text.lineCount() ? text.lineStart(position.line + 1) : text.size();
-  std::string line;
-  const std::uint64_t wanted = 3 * static_cast<std::uint64_t>(std::max(position.column, 0)) + 4;
-  text.fetchBytes(start, static_cast<std::size_t>(std::min(next - start, wanted)), line);
-  line.resize(text::withoutLineBreak(line).size());
-  const QString decoded = decodeLogBytes(line);
-  int column = std::clamp(position.column, 0, static_cast<int>(decoded.size()));
-  if (column < decoded.size() && decoded[column].isLowSurrogate())
-    --column;
-  std::size_t byte = 0;
-  int at = 0;
-  advanceToColumn(line, column, byte, at);
-  return start + byte;
+  const std::uint64_t end = contentEnd(
+      text, start,
+      position.line + 1 < text.lineCount() ? text.lineStart(position.line + 1) : text.size());
+  const int target = std::max(position.column, 0);
+  int column = 0;
+  std::optional<std::uint64_t> byte = end;
+  if (!forEachWindow(text, start, end, window, stop, [&](std::string_view bytes, std::uint64_t at) {
+        std::size_t within = 0;
+        advanceToColumn(bytes, target, within, column);
+        if (within == bytes.size() && column < target)
+          return true;
+        byte = at + within;
+        return false;
+      }))
+    return std::nullopt;
+  return byte;
+}
+
+/// The UTF-16 units the bytes from `at` to `end` of `text` decode to, counted a window at a time:
+/// none once told to stop.
+std::optional<int> columnsOf(const text::LogText& text, std::uint64_t at, std::uint64_t end,
+                             std::size_t window, const std::atomic<bool>* stop) {
+  int columns = 0;
+  if (!forEachWindow(text, at, end, window, stop, [&](std::string_view bytes, std::uint64_t) {
+        std::size_t within = 0;
+        advanceToColumn(bytes, std::numeric_limits<int>::max(), within, columns);
+        return true;
+      }))
+    return std::nullopt;
+  return columns;
 }
 
 /// The line that holds byte `at`.
@@ -173,16 +229,18 @@ std::size_t lineOf(const text::LogText& text, std::uint64_t at) {
   return low;
 }
 
-FoundMatch matchAt(const text::LogText& text, Hit hit, bool wrapped) {
+/// The match at `hit` in columns, or none once told to stop: a match far into a huge line takes
+/// the line up to it counted through.
+std::optional<FoundMatch> matchAt(const text::LogText& text, Hit hit, bool wrapped,
+                                  std::size_t window, const std::atomic<bool>* stop) {
   const std::size_t line = lineOf(text, hit.at);
-  const std::uint64_t start = text.lineStart(line);
-  const auto within = static_cast<std::size_t>(hit.at - start);
-  // The line up to the match's end alone: a huge line isn't read whole for it.
-  std::string bytes;
-  text.fetchBytes(start, within + hit.length, bytes);
-  const std::string_view view(bytes);
-  return {line, static_cast<int>(decodeLogBytes(view.substr(0, within)).size()),
-          static_cast<int>(decodeLogBytes(view).size()), 0, wrapped};
+  const std::optional<int> begin = columnsOf(text, text.lineStart(line), hit.at, window, stop);
+  if (!begin)
+    return std::nullopt;
+  const std::optional<int> length = columnsOf(text, hit.at, hit.at + hit.length, window, stop);
+  if (!length)
+    return std::nullopt;
+  return FoundMatch{line, *begin, *begin + *length, 0, wrapped};
 }
 
 /// The chunks in the order they are searched: the one holding the start, then on the way the
@@ -231,25 +289,28 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
   if (lines == 0 || !query.canMatch())
     return nothingToFind(tally, perChunk, chunks, listener);
   const bool older = direction == FindDirection::Older;
+  const std::size_t window = options.windowBytes > 0 ? options.windowBytes : WindowBytes;
+  const std::optional<std::uint64_t> startByte = byteOf(text, from, window, stop);
+  if (!startByte)
+    return tally;
   // Matches start at bytes: one that starts at the start is before the byte after it.
-  const std::uint64_t fromByte = byteOf(text, from) + (older && options.fromIncluded ? 1 : 0);
+  const std::uint64_t fromByte = *startByte + (older && options.fromIncluded ? 1 : 0);
   std::vector<std::uint64_t> counts(chunks, 0);
   const std::size_t startChunk = std::min(from.line, lines - 1) / perChunk;
 
-  ChunkSearch chunkSearch(text, query, fromByte,
-                          options.windowBytes > 0 ? options.windowBytes : WindowBytes, stop);
+  ChunkSearch chunkSearch(text, query, fromByte, window, stop);
   std::optional<ChunkTally> startTally;
   std::optional<Hit> found;
   bool wrapped = false;
   std::uint64_t before = 0;
   std::uint64_t atOrBefore = 0;
   for (const std::size_t chunk : chunkOrder(chunks, startChunk, direction)) {
-    if (stop && stop->load(std::memory_order_relaxed))
+    if (stopped(stop))
       return tally;
     const std::size_t first = chunk * perChunk;
     const ChunkTally part =
         chunkSearch.tally(first, std::min(first + perChunk, lines), tally.searched);
-    if (stop && stop->load(std::memory_order_relaxed))
+    if (stopped(stop))
       return tally;
     tally.count += part.count;
     counts[chunk] = part.count;
@@ -265,8 +326,8 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
         found = older ? part.lastBefore : part.firstAfter;
       else if ((found = older ? part.last : part.first))
         wrapped = true;
-      if (found)
-        tally.match = matchAt(text, *found, wrapped);
+      if (found && !(tally.match = matchAt(text, *found, wrapped, window, stop)))
+        return tally;
     }
     if (listener)
       listener->tallied(tally);
@@ -275,7 +336,8 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
     // Round the whole text and back to the chunk it began in: its matches past the start.
     found = older ? startTally->last : startTally->first;
     wrapped = true;
-    tally.match = matchAt(text, *found, wrapped);
+    if (!(tally.match = matchAt(text, *found, wrapped, window, stop)))
+      return tally;
   }
   if (tally.match) {
     if (older)
@@ -308,12 +370,12 @@ SearchTally countFrom(const text::LogText& text, const FindQuery& query, const C
   ChunkSearch chunkSearch(text, query, 0,
                           options.windowBytes > 0 ? options.windowBytes : WindowBytes, stop);
   for (std::size_t chunk = keep; chunk < chunks; ++chunk) {
-    if (stop && stop->load(std::memory_order_relaxed))
+    if (stopped(stop))
       return tally;
     const std::size_t first = chunk * perChunk;
     const ChunkTally part =
         chunkSearch.tally(first, std::min(first + perChunk, lines), tally.searched);
-    if (stop && stop->load(std::memory_order_relaxed))
+    if (stopped(stop))
       return tally;
     tally.count += part.count;
     counts.push_back(part.count);

@@ -106,21 +106,27 @@ TEST(TextSearchTest, ManyChunksGoInTheOrderOfTheLines) {
 }
 
 // Lines longer than a window are read and searched a window at a time, beside short ones: matches
-// across where windows meet, of ASCII, umlauts and CJK, are found once each.
+// across where windows meet, of ASCII, umlauts and CJK, are found once each; a place in a huge line
+// (between a surrogate pair's halves too) and a match far into one are counted out in columns a
+// window at a time, also with windows narrower than a character.
 TEST(TextSearchTest, HugeLinesAreSearchedAWindowAtATime) {
   std::string bytes = "short Größe line\n";
   for (int line = 0; line < 3; ++line) {
     for (int word = 0; word < 300; ++word)
-      bytes += word % 7 == 0   ? "Gr\xC3\xB6\xC3\x9F"
-                                 "e "
-               : word % 5 == 0 ? "\xE7\xA3\x81\xE7\x9B\x98 "
-                               : "ab ";
+      bytes += word % 7 == 0    ? "Gr\xC3\xB6\xC3\x9F"
+                                  "e "
+               : word % 5 == 0  ? "\xE7\xA3\x81\xE7\x9B\x98 "
+               : word % 11 == 0 ? "\xF0\x9F\x98\x80ab "
+                                : "ab ";
     bytes += "\nshort\n";
   }
   text::LogText text;
   text.assign(bytes);
-  const std::vector<FindPosition> places = {{0, 0}, {1, 0}, {1, 500}, {3, 900}, {5, 0}, {7, 0}};
-  for (const std::size_t window : {std::size_t{16}, std::size_t{61}}) {
+  std::vector<FindPosition> places = {{0, 0}, {1, 0}, {3, 900}, {5, 0}, {7, 0}};
+  const int length = static_cast<int>(decodedLine(text, 1).size());
+  for (int column = 0; column <= length + 1; column += 7)
+    places.push_back({1, column});
+  for (const std::size_t window : {std::size_t{3}, std::size_t{16}, std::size_t{61}}) {
     SCOPED_TRACE(testing::Message() << window << " bytes a window");
     for (const QString& query : {u"größe"_qs, u"磁盘"_qs, u"ab g"_qs, u"b"_qs})
       expectFindsAsTheReference(text, query, places, 2, window);

@@ -160,7 +160,7 @@ std::size_t characterBoundaryBefore(std::string_view bytes, std::size_t at) {
 void advanceToColumn(std::string_view bytes, int target, std::size_t& byte, int& column) {
   const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  while (column < target) {
+  while (column < target && byte < n) {
     std::uint64_t eight;
     if (target - column >= 8 && n - byte >= 8 &&
         (std::memcpy(&eight, p + byte, 8), (eight & 0x8080808080808080ULL) == 0)) {
@@ -169,7 +169,10 @@ void advanceToColumn(std::string_view bytes, int target, std::size_t& byte, int&
       continue;
     }
     const int sequence = p[byte] < 0x80 ? 1 : utf8SequenceLength(p + byte, p + n);
-    column += sequence == 4 ? 2 : 1;  // a malformed byte stands for one character
+    const int units = sequence == 4 ? 2 : 1;  // a malformed byte stands for one character
+    if (target - column < units)
+      return;
+    column += units;
     byte += sequence > 0 ? static_cast<std::size_t>(sequence) : 1;
   }
 }

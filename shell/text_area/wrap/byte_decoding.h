@@ -33,7 +33,8 @@ inline char32_t codePointAt(const unsigned char* p, std::size_t at, std::size_t 
 std::size_t characterBoundaryBefore(std::string_view bytes, std::size_t at);
 
 /// Moves `byte` on through `bytes` until `column` (UTF-16 units decoded from them) reaches
-/// `target`, which must be where a character begins.
+/// `target`; it stops short at the end of `bytes`, and before a character that would take it past
+/// `target` (a surrogate pair whose halves `target` falls between).
 void advanceToColumn(std::string_view bytes, int target, std::size_t& byte, int& column);
 
 /// Appends what decodeLogBytes gives for `bytes` to `text`, growing it at most once.
