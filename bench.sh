@@ -154,6 +154,14 @@ for lines in "${sizes[@]}"; do
   echo "== Find in the log (the search alone, fastest of 3), $lines lines"
   build-bench/bench/find_bench "$data/log-$lines.txt" || echo "  (find_bench found a fault)"
 done
+# A search on one huge line: the window waits for it to stop when another letter replaces it.
+if $huge_logs; then
+  echo
+  echo "== Find on one huge line: stopping a search (the search alone)"
+  huge_files=()
+  for log in "${huge_lines[@]}"; do huge_files+=("$data/$log.txt"); done
+  build-bench/bench/find_bench --huge "${huge_files[@]}" || true
+fi
 
 # ---------------------------------------------------------------------------------------------
 # The whole program: started on a copy of a log under Xvfb; the caption and /proc tell when it has

@@ -3,17 +3,21 @@
 // beyond ASCII; and how soon the newest match is known when it stands 1,000 lines above the last.
 // Each is set beside GNU grep -c (or -ci) on the same file in the same run, with the text's bytes
 // held and left in the file. Wall time, fastest of three.
-// Usage: find_bench FILE
+// With --huge, for logs of one huge line each: how long a search on that line takes to stop once
+// told to, the wait the window has when another letter replaces the search.
+// Usage: find_bench FILE | find_bench --huge FILE...
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QString>
@@ -98,11 +102,57 @@ void row(const char* what, double seconds, double against, const char* whom, dou
               seconds / against <= target ? "ok  " : "MISS", target);
 }
 
+/// The longest wait, over a few stops at different places in the line, from telling a search of
+/// `text` for `query` to stop to its end.
+double longestStop(const text::LogText& text, const FindQuery& query, double whole) {
+  double longest = 0;
+  for (int pass = 1; pass <= 6; ++pass) {
+    std::atomic<bool> stop{false};
+    std::thread search([&] {
+      searchText(text, query, {text.lineCount() - 1, 0}, FindDirection::Older, {nullptr, &stop});
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(whole * pass / 8));
+    const auto told = Clock::now();
+    stop = true;
+    search.join();
+    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - told).count());
+  }
+  return longest;
+}
+
+int hugeLines(int count, char** paths) {
+  const platform::RealFileSystem files;
+  const text::FilePlace place;
+  for (int at = 0; at < count; ++at) {
+    text::LogText held;
+    held.readLines(*files.open(paths[at]), {});
+    text::LogText stored;
+    stored.readLines(*files.open(paths[at]), {}, &place);
+    std::printf("  -- %s\n", paths[at]);
+    for (const char* typed : {"zqxj", "größe"}) {
+      for (const auto& [name, text] : {std::pair{"held", &held}, std::pair{"stored", &stored}}) {
+        const FindQuery query(QString::fromUtf8(typed));
+        const double whole = secondsOf([&] {
+          searchText(*text, query, {text->lineCount() - 1, 0}, FindDirection::Older);
+        });
+        const double longest = longestStop(*text, query, whole);
+        std::printf(
+            "  %-58s %8.1f ms %s <= 50 ms (whole search %.3f s)\n",
+            (std::string(name) + ": stopping a search for '" + typed + "', longest").c_str(),
+            longest * 1000, longest <= 0.05 ? "ok  " : "MISS", whole);
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--huge")
+    return hugeLines(argc - 2, argv + 2);
   if (argc != 2) {
-    std::fprintf(stderr, "Usage: find_bench FILE\n");
+    std::fprintf(stderr, "Usage: find_bench FILE | find_bench --huge FILE...\n");
     return 2;
   }
   const std::string path = argv[1];
