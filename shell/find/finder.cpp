@@ -45,7 +45,17 @@ void Finder::serve(FindField& field) {
 }
 
 void Finder::begin() {
-  origin_ = {view_.selection().cursor().line, view_.selection().cursor().column};
+  const Selection& selection = view_.selection();
+  const TextPosition caret = selection.cursor();
+  // Where a reload leaves the caret, at the start of the last line, nothing of the log is newer
+  // than it but that line: the search goes from the log's end, so that a match in the last line
+  // is the first found, not one found only by going round.
+  if (selection.empty() && caret.column == 0 && text_.lineCount() > 0 &&
+      caret.line + 1 == text_.lineCount()) {
+    origin_ = {text_.lineCount(), 0};
+    return;
+  }
+  origin_ = {caret.line, caret.column};
 }
 
 void Finder::setQuery(const QString& typed) {

@@ -100,6 +100,19 @@ TEST_F(FinderThreadsTest, TypingFindsTheNewestMatchAboveTheCaretAndTheKeysStep) 
   EXPECT_EQ(field_.status(), u"2 von 4"_qs);
 }
 
+// A match in the last line itself, right of where a new text puts the caret, is the newest: found
+// first, not by going round.
+TEST_F(FinderThreadsTest, FromTheCaretANewTextPutsTheLastLineIsSearchedFirst) {
+  view_.setText("0 error\n1 nothing\n2 last error\n");
+  finder_.begin();
+  type(u"error"_qs);
+  EXPECT_EQ(selected(), std::pair(std::size_t{2}, u"error"_qs));
+  EXPECT_EQ(field_.status(), u"2 von 2"_qs);
+  press(Qt::Key_F3);
+  EXPECT_EQ(selected(), std::pair(std::size_t{0}, u"error"_qs));
+  EXPECT_EQ(field_.status(), u"1 von 2"_qs);
+}
+
 // Every match on screen is marked under the text, the one shown selected besides; none once the
 // query is gone.
 TEST_F(FinderThreadsTest, MarksTheMatchesOnScreen) {
