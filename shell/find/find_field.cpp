@@ -4,8 +4,10 @@
 #include <QLabel>
 
 #include "shell/colours.h"
+#include "shell/find/announcement.h"
 
-FindField::FindField(QWidget* parent) : QLineEdit(parent), status_(new QLabel(this)) {
+FindField::FindField(QWidget* parent)
+    : QLineEdit(parent), status_(new QLabel(this)), announcement_(new Announcement(this)) {
   setPlaceholderText(QStringLiteral("Suchen"));
   setAccessibleName(QStringLiteral("Suchen"));
   setStyleSheet(
@@ -19,14 +21,17 @@ FindField::FindField(QWidget* parent) : QLineEdit(parent), status_(new QLabel(th
   status_->setStyleSheet(
       QStringLiteral("QLabel { color: rgb(192, 192, 192); background: transparent; }"));
   status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  // The status is read with the field: a screen reader hears "nicht gefunden" as it is shown.
-  status_->setAccessibleName(QStringLiteral("Treffer"));
 }
 
 void FindField::setStatus(const QString& status) {
   status_->setText(status);
   placeStatus();
+  // Also to be read with the field, where a screen reader asks for it.
   setAccessibleDescription(status);
+}
+
+void FindField::announce(const QString& words) {
+  announcement_->say(words);
 }
 
 QString FindField::status() const {
@@ -59,6 +64,12 @@ void FindField::keyPressEvent(QKeyEvent* event) {
 void FindField::resizeEvent(QResizeEvent* event) {
   QLineEdit::resizeEvent(event);
   placeStatus();
+}
+
+void FindField::hideEvent(QHideEvent* event) {
+  QLineEdit::hideEvent(event);
+  // Left shown, the last thing said would be said again when the field comes back.
+  announcement_->hide();
 }
 
 void FindField::placeStatus() {

@@ -4,6 +4,7 @@
 
 #include "shell/find/text_search.h"
 
+class Announcement;
 class QLabel;
 
 /// The one-line find field in the strip under the text: white on navy in a thin silver frame,
@@ -19,6 +20,8 @@ class FindField : public QLineEdit {
   /// Shows `status` right of what is typed ("3 von 1.234", "nicht gefunden").
   void setStatus(const QString& status);
   QString status() const;
+  /// Has a screen reader say `words`: what a search the user asked for ended with.
+  void announce(const QString& words);
 
  signals:
   void stepAsked(FindDirection direction);
@@ -30,9 +33,11 @@ class FindField : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void placeStatus();
 
   QLabel* const status_;
+  Announcement* const announcement_;
 };

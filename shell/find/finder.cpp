@@ -10,6 +10,7 @@
 #include "shell/find/find_field.h"
 #include "shell/text_area/log_view.h"
 #include "shell/text_area/wrap/byte_decoding.h"
+#include "text/line_breaks.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void Finder::serve(FindField& field) {
   connect(&field, &QLineEdit::textEdited, this, &Finder::setQuery);
   connect(&field, &FindField::stepAsked, this, &Finder::step);
   connect(this, &Finder::statusChanged, &field, &FindField::setStatus);
+  connect(this, &Finder::concluded, &field, &FindField::announce);
 }
 
 void Finder::begin() {
@@ -165,6 +167,8 @@ void Finder::look() {
   }
   if (!tally.match) {
     setStatus(QStringLiteral("nicht gefunden"));
+    if (!again_)
+      conclude(status_);
     return;
   }
   QString status =
@@ -176,6 +180,10 @@ void Finder::look() {
                                                  : QStringLiteral(", vom Anfang an weitergesucht");
   }
   setStatus(status);
+  // A search made again on a changed text finds what was shown: only what the user asked for is
+  // said, not every append.
+  if (!again_)
+    conclude(status);
 }
 
 void Finder::counted(std::uint64_t count) {
@@ -250,6 +258,21 @@ void Finder::setStatus(const QString& status) {
     return;
   status_ = status;
   emit statusChanged(status_);
+}
+
+void Finder::conclude(const QString& status) {
+  if (!shown_) {
+    emit concluded(status);
+    return;
+  }
+  const std::uint64_t end =
+      shown_->line + 1 < text_.lineCount() ? text_.lineStart(shown_->line + 1) : text_.size();
+  if (end - text_.lineStart(shown_->line) > SaidLineLimit) {
+    emit concluded(status + QStringLiteral(": ") + view_.selectedText());
+    return;
+  }
+  emit concluded(status + QStringLiteral(": ") +
+                 decodeLogBytes(text::withoutLineBreak(text_.fetchLine(shown_->line))));
 }
 
 void Finder::textChanging() {

@@ -37,6 +37,8 @@ class Finder : public QObject {
   static inline const QColor MarkColour{128, 96, 0};
   /// Lines longer than this aren't marked: a paint must not search a line of many MB.
   static constexpr std::size_t MarkedLineLimit = std::size_t{1} << 20;
+  /// Lines longer than this aren't read out with the match found, only the match.
+  static constexpr std::size_t SaidLineLimit = 500;
 
   /// Finds in `view`'s text; the view must tell it of changes (textChanging, textShown).
   Finder(LogView& view, const text::LogText& text, QObject* parent = nullptr);
@@ -74,6 +76,9 @@ class Finder : public QObject {
   void progressEnded();
   /// The matches on screen may be others now: the query or the text changed.
   void matchesChanged();
+  /// A search the user asked for (a letter typed, a step) has ended: `words` say what it found,
+  /// the status and the line of the match, for a screen reader to say.
+  void concluded(const QString& words);
 
  private:
   /// Starts searching from `from`, stopping any search under way.
@@ -92,6 +97,8 @@ class Finder : public QObject {
   void paintMarks(QPainter& painter);
   void markSpan(QPainter& painter, TextPosition begin, TextPosition end);
   void setStatus(const QString& status);
+  /// Says `status` to a screen reader, with the line of the match shown if there is one.
+  void conclude(const QString& status);
   void textChanging();
   void textShown(bool changed, std::size_t firstLine);
 

@@ -268,4 +268,31 @@ TEST_F(FinderFollowsThreadsTest, AMatchInTheNewLinesIsShownWhereNoneWasFound) {
   expectAsAWholeSearch(u"warn"_qs);
 }
 
+// A screen reader is told what each search the user asked for ended with, the status and the
+// match's line (only the match, from a long line), and not what a search made again after an
+// append finds.
+TEST_F(FinderFollowsThreadsTest, SaysWhatASearchAskedForFoundAndNotWhatFollowing) {
+  read("0 error one\n1 " + std::string(Finder::SaidLineLimit, 'x') + " needle\n2 error two\n");
+  view_.holdView(true);
+  finder_.begin();
+  QSignalSpy said(&finder_, &Finder::concluded);
+  type(u"error"_qs);
+  ASSERT_FALSE(said.isEmpty());
+  EXPECT_EQ(said.last().at(0).toString(), u"2 von 2: 2 error two"_qs);
+  press(Qt::Key_F3);
+  EXPECT_EQ(said.last().at(0).toString(), u"1 von 2: 0 error one"_qs);
+
+  const qsizetype before = said.count();
+  append("3 error three\n");
+  EXPECT_EQ(field_.status(), u"1 von 3"_qs);
+  append("4 nothing\n");
+  EXPECT_EQ(said.count(), before);
+
+  QTest::keyClick(&field_, Qt::Key_A, Qt::ControlModifier);
+  type(u"needle"_qs);
+  EXPECT_EQ(said.last().at(0).toString(), u"1 von 1: needle"_qs);
+  type(u"s"_qs);
+  EXPECT_EQ(said.last().at(0).toString(), u"nicht gefunden"_qs);
+}
+
 }  // namespace

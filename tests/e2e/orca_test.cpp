@@ -123,5 +123,47 @@ TEST_F(OrcaTest, ReadsTheNewestLineScreenLinesAndAppendsButNotAnUnchangedReload)
                                 << listed(onReload);
 }
 
+// The keys stay in the find field while the matches are shown in the text: what a search ends with
+// is said as a notification, the status and the line of the match, once the count is done.
+TEST_F(OrcaTest, FindSaysTheMatchWithItsLineAndWhenThereIsNone) {
+  buses_ = std::make_unique<AccessibilityBuses>(x_);
+  orca_ = std::make_unique<ScreenReader>(buses_->environment(), x_.directory());
+  writeFile("app.log",
+            "erste Zeile\nFehler: Platte voll\nzweite Zeile\nFehler: Netz weg\nletzte Zeile\n");
+  speechAfter([&] { ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}, buses_->environment())); });
+  ASSERT_FALSE(window_.empty());
+
+  const Speech onOpen = speechAfter([&] { key("ctrl+f"); });
+  EXPECT_TRUE(anySays(onOpen, "Suchen") && !anySays(onOpen, "notification"))
+      << "Ctrl+F is to bring the field, and nothing else; Orca said:\n"
+      << listed(onOpen);
+  const Speech onFound = speechAfter(
+      [&] {
+        x_.run({"xdotool", "type", "--delay", "50", "fehler"});
+      },
+      SilenceTime);
+  EXPECT_TRUE(anySays(onFound, "2 von 2: Fehler: Netz weg"))
+      << "the newest match and its line are to be said; Orca said:\n"
+      << listed(onFound);
+  const Speech onStep = speechAfter([&] { key("Return"); }, SilenceTime);
+  EXPECT_TRUE(anySays(onStep, "1 von 2: Fehler: Platte voll"))
+      << "Enter is to say the next older match; Orca said:\n"
+      << listed(onStep);
+  const Speech onNone = speechAfter([&] { key("x"); }, SilenceTime);
+  EXPECT_TRUE(anySays(onNone, "nicht gefunden")) << "Orca said:\n" << listed(onNone);
+
+  // Back with its query, the field searches again and says so once: what was said last time is
+  // not said over again.
+  speechAfter([&] { key("Escape"); }, SilenceTime);
+  const Speech onReopen = speechAfter([&] { key("ctrl+f"); }, SilenceTime);
+  EXPECT_EQ(std::ranges::count_if(onReopen,
+                                  [](const std::string& utterance) {
+                                    return utterance.find("notification") != std::string::npos;
+                                  }),
+            1)
+      << "Orca said:\n"
+      << listed(onReopen);
+}
+
 }  // namespace
 }  // namespace e2e
