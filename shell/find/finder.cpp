@@ -70,6 +70,7 @@ void Finder::setQuery(const QString& typed) {
     return;
   }
   query_.emplace(typed);
+  typed_ = typed;
   emit matchesChanged();
   start(origin_, FindDirection::Older, true);
 }
@@ -267,8 +268,10 @@ void Finder::conclude(const QString& status) {
   }
   const std::uint64_t end =
       shown_->line + 1 < text_.lineCount() ? text_.lineStart(shown_->line + 1) : text_.size();
+  // From a long line, what was typed: the match itself, but for case, would take the line up to it
+  // decoded on the window's thread.
   if (end - text_.lineStart(shown_->line) > SaidLineLimit) {
-    emit concluded(status + QStringLiteral(": ") + view_.selectedText());
+    emit concluded(status + QStringLiteral(": ") + typed_);
     return;
   }
   emit concluded(status + QStringLiteral(": ") +

@@ -37,7 +37,7 @@ class Finder : public QObject {
   static inline const QColor MarkColour{128, 96, 0};
   /// Lines longer than this aren't marked: a paint must not search a line of many MB.
   static constexpr std::size_t MarkedLineLimit = std::size_t{1} << 20;
-  /// Lines longer than this aren't read out with the match found, only the match.
+  /// Lines longer than this aren't read out with the match found, only the query.
   static constexpr std::size_t SaidLineLimit = 500;
 
   /// Finds in `view`'s text; the view must tell it of changes (textChanging, textShown).
@@ -106,6 +106,8 @@ class Finder : public QObject {
   const text::LogText& text_;
   spread_count::StartThread start_ = spread_count::startThread;
   std::optional<FindQuery> query_;
+  /// The query as it was typed.
+  QString typed_;
   /// Where the caret stood when the field opened.
   FindPosition origin_;
   std::unique_ptr<SearchBehind> search_;
