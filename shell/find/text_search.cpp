@@ -1,56 +1,16 @@
 #include "shell/find/text_search.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "shell/find/line_windows.h"
 #include "shell/text_area/wrap/byte_decoding.h"
-#include "text/line_breaks.h"
 
 namespace {
 
 /// How many bytes of a huge line are read and searched at a time.
 constexpr std::size_t WindowBytes = std::size_t{4} << 20;
-
-/// The bytes of a huge line are read a window at a time, and so many more that a character the
-/// window's end falls in is read whole.
-constexpr std::size_t CharacterReach = 3;
-
-bool stopped(const std::atomic<bool>* stop) {
-  return stop && stop->load(std::memory_order_relaxed);
-}
-
-/// Where a window of `window` bytes at the start of `buffer` ends: where a character does, at or
-/// before `window`, else (a window narrower than its first character) after that character.
-std::size_t windowEnd(std::string_view buffer, std::size_t window) {
-  if (const std::size_t end = characterBoundaryBefore(buffer, window); end > 0)
-    return end;
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(buffer.data());
-  return std::max(utf8SequenceLength(bytes, bytes + buffer.size()), 1);
-}
-
-/// Goes through the bytes from `at` to `end` of `text` a window at a time, each ending where a
-/// character does, and hands each to `take`(bytes, offset), which says whether to go on. Returns
-/// false when told to stop before the end.
-template <typename Take>
-bool forEachWindow(const text::LogText& text, std::uint64_t at, std::uint64_t end,
-                   std::size_t window, const std::atomic<bool>* stop, Take take) {
-  std::string buffer;
-  while (at < end) {
-    if (stopped(stop))
-      return false;
-    const auto length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(end - at, window + CharacterReach));
-    buffer.clear();
-    text.fetchBytes(at, length, buffer);
-    const std::size_t step = at + length == end ? length : windowEnd(buffer, window);
-    if (!take(std::string_view(buffer).substr(0, step), at))
-      return true;
-    at += step;
-  }
-  return true;
-}
 
 /// A match as a place in the text's bytes.
 struct Hit {
@@ -167,54 +127,6 @@ class ChunkSearch {
   std::string buffer_;
 };
 
-/// Where the line that starts at `start` and ends (with its line break) at `next` ends without it.
-std::uint64_t contentEnd(const text::LogText& text, std::uint64_t start, std::uint64_t next) {
-  std::string tail;
-  text.fetchBytes(next - std::min<std::uint64_t>(next - start, 2), 2, tail);
-  tail.resize(std::min<std::size_t>(tail.size(), next - start));
-  return next - (tail.size() - text::withoutLineBreak(tail).size());
-}
-
-/// The byte where `position` is in `text`: columns past a line's end are at its end, and one
-/// inside a character (between the halves of a surrogate pair) at its start. The line is counted
-/// through a window at a time, as far as the column: none once told to stop.
-std::optional<std::uint64_t> byteOf(const text::LogText& text, FindPosition position,
-                                    std::size_t window, const std::atomic<bool>* stop) {
-  if (position.line >= text.lineCount())
-    return text.size();
-  const std::uint64_t start = text.lineStart(position.line);
-  const std::uint64_t end = contentEnd(
-      text, start,
-      position.line + 1 < text.lineCount() ? text.lineStart(position.line + 1) : text.size());
-  const int target = std::max(position.column, 0);
-  int column = 0;
-  std::optional<std::uint64_t> byte = end;
-  if (!forEachWindow(text, start, end, window, stop, [&](std::string_view bytes, std::uint64_t at) {
-        std::size_t within = 0;
-        advanceToColumn(bytes, target, within, column);
-        if (within == bytes.size() && column < target)
-          return true;
-        byte = at + within;
-        return false;
-      }))
-    return std::nullopt;
-  return byte;
-}
-
-/// The UTF-16 units the bytes from `at` to `end` of `text` decode to, counted a window at a time:
-/// none once told to stop.
-std::optional<int> columnsOf(const text::LogText& text, std::uint64_t at, std::uint64_t end,
-                             std::size_t window, const std::atomic<bool>* stop) {
-  int columns = 0;
-  if (!forEachWindow(text, at, end, window, stop, [&](std::string_view bytes, std::uint64_t) {
-        std::size_t within = 0;
-        advanceToColumn(bytes, std::numeric_limits<int>::max(), within, columns);
-        return true;
-      }))
-    return std::nullopt;
-  return columns;
-}
-
 /// The line that holds byte `at`.
 std::size_t lineOf(const text::LogText& text, std::uint64_t at) {
   std::size_t low = 0;
@@ -234,10 +146,10 @@ std::size_t lineOf(const text::LogText& text, std::uint64_t at) {
 std::optional<FoundMatch> matchAt(const text::LogText& text, Hit hit, bool wrapped,
                                   std::size_t window, const std::atomic<bool>* stop) {
   const std::size_t line = lineOf(text, hit.at);
-  const std::optional<int> begin = columnsOf(text, text.lineStart(line), hit.at, window, stop);
+  const std::optional<int> begin = columnsBetween(text, text.lineStart(line), hit.at, window, stop);
   if (!begin)
     return std::nullopt;
-  const std::optional<int> length = columnsOf(text, hit.at, hit.at + hit.length, window, stop);
+  const std::optional<int> length = columnsBetween(text, hit.at, hit.at + hit.length, window, stop);
   if (!length)
     return std::nullopt;
   return FoundMatch{line, *begin, *begin + *length, 0, wrapped};
@@ -290,7 +202,8 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
     return nothingToFind(tally, perChunk, chunks, listener);
   const bool older = direction == FindDirection::Older;
   const std::size_t window = options.windowBytes > 0 ? options.windowBytes : WindowBytes;
-  const std::optional<std::uint64_t> startByte = byteOf(text, from, window, stop);
+  const std::optional<std::uint64_t> startByte =
+      byteOfColumn(text, from.line, from.column, window, stop);
   if (!startByte)
     return tally;
   // Matches start at bytes: one that starts at the start is before the byte after it.
