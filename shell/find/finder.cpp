@@ -4,10 +4,10 @@
 #include <exception>
 
 #include <QLocale>
-#include <QPainter>
 #include <QTimer>
 
 #include "shell/find/find_field.h"
+#include "shell/find/match_marks.h"
 #include "shell/text_area/log_view.h"
 #include "shell/text_area/wrap/byte_decoding.h"
 #include "text/line_breaks.h"
@@ -31,7 +31,10 @@ Finder::Finder(LogView& view, const text::LogText& text, QObject* parent)
   connect(&view_, &LogView::textChanging, this, &Finder::textChanging, Qt::DirectConnection);
   connect(&view_, &LogView::textShown, this, &Finder::textShown);
   connect(this, &Finder::matchesChanged, view_.viewport(), qOverload<>(&QWidget::update));
-  view_.setUnderlay([this](QPainter& painter) { paintMarks(painter); });
+  view_.setUnderlay([this](QPainter& painter) {
+    if (query_)
+      paintMatchMarks(painter, view_, text_, *query_);
+  });
 }
 
 Finder::~Finder() {
@@ -214,44 +217,6 @@ void Finder::show(const FoundMatch& match) {
     view_.scrollLines(-((context - top.top() + lineHeight - 1) / lineHeight));
   else if (bottom.bottom() > height - context && height > 2 * context + lineHeight)
     view_.scrollLines((bottom.bottom() - (height - context) + lineHeight - 1) / lineHeight);
-}
-
-void Finder::paintMarks(QPainter& painter) {
-  if (!query_ || !query_->canMatch())
-    return;
-  const QRect area = view_.viewport()->rect();
-  const TextPosition first = view_.positionAt(area.topLeft());
-  const TextPosition last = view_.positionAt(area.bottomRight());
-  for (std::size_t line = first.line; line <= last.line && line < text_.lineCount(); ++line) {
-    const std::uint64_t end =
-        line + 1 < text_.lineCount() ? text_.lineStart(line + 1) : text_.size();
-    if (end - text_.lineStart(line) > MarkedLineLimit)
-      continue;
-    const std::string bytes = text_.fetchLine(line);
-    const std::string_view view(bytes);
-    query_->forEachIn(view, [&](ByteSpan span) {
-      const auto column = [&](std::size_t at) {
-        return static_cast<int>(decodeLogBytes(view.substr(0, at)).size());
-      };
-      markSpan(painter, {line, column(span.at)}, {line, column(span.at + span.length)});
-    });
-  }
-}
-
-void Finder::markSpan(QPainter& painter, TextPosition begin, TextPosition end) {
-  const QRect from = view_.characterRect(begin);
-  const QRect to = view_.characterRect(end);
-  const int right = view_.viewport()->width();
-  if (from.top() == to.top()) {
-    painter.fillRect(from.left(), from.top(), to.left() - from.left(), from.height(), MarkColour);
-    return;
-  }
-  // Wrapped over display lines: to the right of the first, whole rows between, into the last.
-  painter.fillRect(from.left(), from.top(), right - from.left(), from.height(), MarkColour);
-  if (to.top() > from.bottom() + 1)
-    painter.fillRect(0, from.bottom() + 1, right, to.top() - from.bottom() - 1, MarkColour);
-  painter.fillRect(LogView::LeftMargin, to.top(), to.left() - LogView::LeftMargin, to.height(),
-                   MarkColour);
 }
 
 void Finder::setStatus(const QString& status) {

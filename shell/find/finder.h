@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -14,7 +13,6 @@
 
 class FindField;
 class LogView;
-class QPainter;
 class QTimer;
 
 /// Find in the log, between the field and the view: searches the view's text beside the window as
@@ -32,11 +30,6 @@ class Finder : public QObject {
   static constexpr int ProgressAfter = 500;
   /// Lines kept in view above and below the match shown, where the view has them.
   static constexpr int ContextLines = 3;
-  /// The colour matches on screen are marked in, under the text: amber, dark enough for the white
-  /// text to read on it, and plain beside the navy and the selection's highlight.
-  static inline const QColor MarkColour{128, 96, 0};
-  /// Lines longer than this aren't marked: a paint must not search a line of many MB.
-  static constexpr std::size_t MarkedLineLimit = std::size_t{1} << 20;
   /// Lines longer than this aren't read out with the match found, only the query.
   static constexpr std::size_t SaidLineLimit = 500;
 
@@ -93,9 +86,6 @@ class Finder : public QObject {
   /// Looks what the search under way has found.
   void look();
   void show(const FoundMatch& match);
-  /// Marks every match in the lines on screen.
-  void paintMarks(QPainter& painter);
-  void markSpan(QPainter& painter, TextPosition begin, TextPosition end);
   void setStatus(const QString& status);
   /// Says `status` to a screen reader, with the line of the match shown if there is one.
   void conclude(const QString& status);

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/testing/temporary_directory.h"
 #include "shell/find/find_field.h"
+#include "shell/find/match_marks.h"
 #include "shell/find/testing/reference_search.h"
 #include "shell/text_area/testing/standalone_log_view.h"
 
@@ -127,7 +128,7 @@ TEST_F(FinderThreadsTest, MarksTheMatchesOnScreen) {
     int marked = 0;
     for (int y = span.top(); y <= span.bottom(); ++y)
       for (int x = span.left(); x < span.right(); ++x)
-        marked += image.pixelColor(x, y) == Finder::MarkColour;
+        marked += image.pixelColor(x, y) == MarkColour;
     return static_cast<double>(marked) / (span.width() * span.height());
   };
   EXPECT_GT(markedShare({0, 2}, {0, 7}), 0.5);
