@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTimer>
 
@@ -14,7 +15,8 @@
 
 namespace {
 
-/// How often the window looks what a search has found meanwhile.
+/// How often the window looks how far a search has come meanwhile: the match it finds and its end
+/// the search tells at once (wakeWindow).
 constexpr int LookInterval = 25;
 
 }  // namespace
@@ -99,15 +101,28 @@ void Finder::start(FindPosition from, FindDirection direction, bool fromIncluded
   direction_ = direction;
   counting_ = false;
   run([&] {
-    return std::make_unique<SearchBehind>(text_, *query_, from, direction, fromIncluded, start_);
+    return std::make_unique<SearchBehind>(text_, *query_, from, direction, fromIncluded,
+                                          wakeWindow(), start_);
   });
 }
 
 void Finder::startCount(ChunkCounts kept, std::size_t firstLine) {
   counting_ = true;
   run([&] {
-    return std::make_unique<SearchBehind>(text_, *query_, std::move(kept), firstLine, start_);
+    return std::make_unique<SearchBehind>(text_, *query_, std::move(kept), firstLine, wakeWindow(),
+                                          start_);
   });
+}
+
+SearchBehind::Wake Finder::wakeWindow() {
+  // The match is shown as soon as it is known, not at the next look. The event holds nothing and is
+  // never read but by Qt, so nothing else crosses the threads; Qt drops it if the finder is gone.
+  // A wake from a search since replaced looks at the new one: no harm.
+  return [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); };
+}
+
+void Finder::customEvent(QEvent*) {
+  look();
 }
 
 void Finder::run(const std::function<std::unique_ptr<SearchBehind>()>& search) {

@@ -78,6 +78,10 @@ class Finder : public QObject {
   void start(FindPosition from, FindDirection direction, bool fromIncluded);
   /// Starts counting anew from line `firstLine` on, keeping the match shown.
   void startCount(ChunkCounts kept, std::size_t firstLine);
+  /// What a search calls, on its thread, to have the window look at once.
+  SearchBehind::Wake wakeWindow();
+  /// The window woken: looks.
+  void customEvent(QEvent* event) override;
   /// Puts `search` under way, or says it can't be.
   void run(const std::function<std::unique_ptr<SearchBehind>()>& search);
   /// The count under way has ended with `count` matches.

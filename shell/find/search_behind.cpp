@@ -1,22 +1,24 @@
 #include "shell/find/search_behind.h"
 
 SearchBehind::SearchBehind(const text::LogText& text, const FindQuery& query, FindPosition from,
-                           FindDirection direction, bool fromIncluded,
+                           FindDirection direction, bool fromIncluded, Wake wake,
                            const spread_count::StartThread& start)
     : text_(text),
       query_(query),
       from_(from),
       direction_(direction),
       fromIncluded_(fromIncluded),
+      wake_(std::move(wake)),
       work_([this](const std::atomic<bool>& stop) { search(stop); }, start) {}
 
 SearchBehind::SearchBehind(const text::LogText& text, const FindQuery& query, ChunkCounts kept,
-                           std::size_t firstLine, const spread_count::StartThread& start)
+                           std::size_t firstLine, Wake wake, const spread_count::StartThread& start)
     : text_(text),
       query_(query),
       direction_(FindDirection::Older),
       fromIncluded_(false),
       kept_(Kept{std::move(kept), firstLine}),
+      wake_(std::move(wake)),
       work_([this](const std::atomic<bool>& stop) { search(stop); }, start) {}
 
 void SearchBehind::search(const std::atomic<bool>& stop) {
@@ -28,8 +30,11 @@ void SearchBehind::search(const std::atomic<bool>& stop) {
     else
       searchText(text_, query_, from_, direction_, options);
   } catch (...) {
-    const std::lock_guard lock(mutex_);
-    failure_ = std::current_exception();
+    {
+      const std::lock_guard lock(mutex_);
+      failure_ = std::current_exception();
+    }
+    wakeUp();
   }
 }
 
@@ -44,6 +49,12 @@ std::exception_ptr SearchBehind::failure() const {
 }
 
 void SearchBehind::Listener::tallied(const SearchTally& tally) {
-  const std::lock_guard lock(owner_.mutex_);
-  owner_.tally_ = tally;
+  bool news = false;
+  {
+    const std::lock_guard lock(owner_.mutex_);
+    news = tally.complete || (tally.match && !owner_.tally_.match);
+    owner_.tally_ = tally;
+  }
+  if (news)
+    owner_.wakeUp();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -13,16 +14,21 @@
 /// the search first, and starts a new one on the new text.
 class SearchBehind {
  public:
+  /// Called on the search's thread when there is news the window wants at once: the match is
+  /// known, or the search has ended on its own (complete or failed). It must only hand the news
+  /// over (post an event, say): the window looks at the tally itself.
+  using Wake = std::function<void()>;
+
   /// Starts searching `text`, which must outlive the search or see it stopped first. Throws
   /// std::system_error when no thread can be started.
   SearchBehind(const text::LogText& text, const FindQuery& query, FindPosition from,
-               FindDirection direction, bool fromIncluded = false,
+               FindDirection direction, bool fromIncluded = false, Wake wake = {},
                const spread_count::StartThread& start = spread_count::startThread);
 
   /// Counts `query` in `text` beside the window as countFrom does, keeping `kept`'s counts of the
   /// chunks before line `firstLine`. Throws std::system_error when no thread can be started.
   SearchBehind(const text::LogText& text, const FindQuery& query, ChunkCounts kept,
-               std::size_t firstLine,
+               std::size_t firstLine, Wake wake = {},
                const spread_count::StartThread& start = spread_count::startThread);
 
   /// What the search found so far; complete once it has ended looking through the whole text.
@@ -51,6 +57,10 @@ class SearchBehind {
   };
 
   void search(const std::atomic<bool>& stop);
+  void wakeUp() const {
+    if (wake_)
+      wake_();
+  }
 
   const text::LogText& text_;
   const FindQuery query_;
@@ -62,6 +72,7 @@ class SearchBehind {
   mutable std::mutex mutex_;
   SearchTally tally_;
   std::exception_ptr failure_;
+  const Wake wake_;
   Listener listener_{*this};
   /// Last, so that its thread ends before anything it uses goes.
   WorkBehind work_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -44,6 +45,22 @@ TEST(SearchBehindThreadsTest, GivesWhatASearchInPlaceGives) {
   EXPECT_EQ(tally.count, inPlace.count);
   EXPECT_EQ(tally.match, inPlace.match);
   EXPECT_EQ(tally.count, (200000 + 6) / 7);
+}
+
+// The window is woken for the match and for the end, not for every chunk between: a text of many
+// chunks, a match in the first chunk searched, or none.
+TEST(SearchBehindThreadsTest, WakesTheWindowWhenTheMatchIsKnownAndAtTheEnd) {
+  text::LogText text;
+  text.assign(logLines(200000, "Warnung"));
+  ASSERT_GE(text.lineCount() / text.linesPerRead(), 2u);
+  for (const auto& [typed, wakes] : {std::pair{u"warnung"_qs, 2}, std::pair{u"fehler"_qs, 1}}) {
+    std::atomic<int> woken{0};
+    const SearchBehind search(text, FindQuery(typed), {150000, 0}, FindDirection::Older, false,
+                              [&] { ++woken; });
+    const SearchTally tally = waitFor(search);
+    EXPECT_TRUE(tally.complete);
+    EXPECT_EQ(woken, wakes) << typed.toStdString();
+  }
 }
 
 TEST(SearchBehindThreadsTest, AFileChangedUnderItEndsItAndTheNewTextIsSearchedAlone) {
