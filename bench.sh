@@ -579,6 +579,81 @@ find_rows() {
   fi
 }
 
+# A query whose newest match stands 1,000 lines above the last line of FILE, as find_bench's does,
+# but found as typed: the query without its last letter has its newest match at least 200 lines
+# nearer the last line, so that the last key is what brings the line 1,000 above into view. Four
+# letters at least, small ones (case folded), digits and spaces, from the line's words after its
+# time and level. Prints the query and how many lines above the last its prefix is found, or
+# nothing. Usage: near_query FILE
+near_query() {
+  tail -n 1001 "$1" | awk '
+    { line[NR] = tolower($0) }
+    END {
+      target = line[1]
+      for (size = 4; size <= 16; size++) {
+        for (at = 31; at + size - 1 <= length(target); at++) {
+          query = substr(target, at, size)
+          if (query !~ /^[a-z0-9][a-z0-9 ]*[a-z0-9]$/) continue
+          for (n = NR; n > 1; n--) if (index(line[n], query)) break
+          if (n > 1) continue
+          prefix = substr(query, 1, size - 1)
+          for (n = NR; n > 1; n--) if (index(line[n], prefix)) break
+          if (n > 1 && n >= 201) { print query; print NR - n; exit }
+        }
+      }
+    }'
+}
+
+# The match 1,000 lines above the caret shown, as its user sees it, in the program's window on FILE
+# ($window): the caret to the last line, Ctrl+F and the query but its last letter typed, then until
+# the program is idle (that prefix's match is shown elsewhere and its count is complete), then the
+# last key, from drive key-paints, which watches the text area (left of its scroll bar and above
+# the horizontal one) with the X server's DAMAGE extension: the time from sending the key to the
+# first paint after which the text area shows what it shows 2 s later, the match selected in view.
+# The paint of the new query's marks on screen comes before it, at once; the match is looked for
+# on a timer of 25 ms. $passes passes, each printed, the slowest held to 50 ms, with the window
+# pinged meanwhile. In the 30 s after a forced re-read, which would restart a count that has not
+# gone through the text. Usage: find_shown_rows FILE
+find_shown_rows() {
+  local found query prefix_above keys=() pass shown times=() slowest longest=0 ping_ms probe_pid
+  mapfile -t found < <(near_query "$1")
+  if ((${#found[@]} < 2)); then
+    echo "  find: no query found as typed 1,000 lines above the last"
+    return
+  fi
+  query=${found[0]} prefix_above=${found[1]}
+  mapfile -t keys < <(keys_of "$query")
+  await_forced_reread || true
+  for ((pass = 0; pass < passes; pass++)); do
+    "$drive" key ctrl+End >/dev/null || true
+    wait_idle "$(now)" >/dev/null
+    "$drive" key ctrl+f "${keys[@]:0:${#keys[@]}-1}" >/dev/null || true
+    wait_idle "$(now)" >/dev/null
+    "$drive" ping "$window" 2 >"$data/ping-find" &
+    probe_pid=$!
+    read -r shown _ < <("$drive" key-paints "$window" 0 0 770 460 2 "${keys[-1]}" || true)
+    wait "$probe_pid" || true
+    ping_ms=$(cut -d ' ' -f 1 "$data/ping-find")
+    if [[ -n "$ping_ms" ]] && ((ping_ms > longest)); then longest=$ping_ms; fi
+    times+=("${shown:--}")
+    "$drive" key ctrl+a BackSpace Escape >/dev/null || true
+    wait_idle "$(now)" >/dev/null
+  done
+  # The slowest pass, or "-" when one never showed the match.
+  slowest=$(printf '%s\n' "${times[@]}" | awk '$1 == "-" { none = 1 } $1 > most { most = $1 }
+    END { print (none ? "-" : most) }')
+  echo "  find: '$query', its newest match 1,000 lines above the caret; '${query%?}' $prefix_above lines above"
+  if [[ "$slowest" == "-" ]]; then
+    printf "  %-52s %s\n" "find, 1,000 lines above: last key to the match shown" \
+      "not shown within 2 s (each pass: ${times[*]} ms)"
+  else
+    printf "  %-52s %8s ms  each %-18s %s\n" "find, 1,000 lines above: last key to the match shown" \
+      "$slowest" "${times[*]}" "$(verdict "$slowest" 50 "<= 50 ms")"
+  fi
+  printf "  %-52s %8s ms                 %s\n" "  event loop: longest wait meanwhile" "$longest" \
+    "$(verdict "$longest" 50 "<= 50 ms")"
+}
+
 echo
 echo "== The whole program ($program under Xvfb)"
 if [[ ! -x "$program" ]]; then
@@ -784,6 +859,7 @@ for lines in "${sizes[@]}"; do
       "$drive" activate "$window" >/dev/null 2>&1 || true
       wait_idle "$(now)" >/dev/null
       find_rows "$data/log-$lines.txt"
+      find_shown_rows "$data/log-$lines.txt"
     fi
     stop_program
   fi
