@@ -520,11 +520,12 @@ drop_page_cache() { sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; }
 # against the resident memory before. All of it in the 30 s after a forced re-read: one falling
 # into a search would restart it, and the re-read's memory isn't the search's.
 # A log bigger than memory is read from the disk by grep and by the program alike: the page cache
-# is emptied before each grep and each search (the earlier letters' searches, each replaced
-# within 12 ms and each from the caret again, read some tens of MB of its end before the last key). Grep left to itself would
-# leave the file's newest part cached, which a search from the caret reads first. Every search
-# reads the whole file from the disk there, so each is taken once, without pinged passes, and it
-# outlasts the 30 s to the next forced re-read, which reads the file beside it.
+# is emptied before each grep and each search (the earlier letters' searches, each replaced within
+# 12 ms and each from the caret again, read some tens of MB of its end before the last key). Grep
+# left to itself would leave the file's newest part cached, which a search from the caret reads
+# first. Every search reads the whole file from the disk there, so each is taken once, without
+# pinged passes; it outlasts the 30 s to the next forced re-read, which reads the file beside it
+# and, ending before the count, has the search made again: that is in the figure, as a user meets it.
 # Usage: find_rows FILE
 find_rows() {
   local first case_query fold_query grep_case grep_fold count_case count_fold best_case="" best_fold=""
@@ -628,7 +629,7 @@ near_query() {
           if (n > 1) continue
           prefix = substr(query, 1, size - 1)
           for (n = NR; n > 1; n--) if (index(line[n], prefix)) break
-          if (n > 1 && n >= 201) { print query; print NR - n; exit }
+          if (n >= 201) { print query; print NR - n; exit }
         }
       }
     }'
