@@ -525,7 +525,7 @@ drop_page_cache() { sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; }
 # left to itself would leave the file's newest part cached, which a search from the caret reads
 # first. Every search reads the whole file from the disk there, so each is taken once, without
 # pinged passes; it outlasts the 30 s to the next forced re-read, which reads the file beside it
-# and, ending before the count, has the search made again: that is in the figure, as a user meets it.
+# and, ending before the count, has the search made again: the figure holds that, as users meet it.
 # Usage: find_rows FILE
 find_rows() {
   local first case_query fold_query grep_case grep_fold count_case count_fold best_case="" best_fold=""
@@ -535,7 +535,7 @@ find_rows() {
     # Five minutes, ten times the disk's time for it, is plenty for a search.
     local patience=300
     if ! drop_page_cache; then
-      echo "    (the page cache can't be emptied here, as root can: the program reads what grep left)"
+      echo "    (the page cache can't be emptied here: the program reads what grep left cached)"
       cold_reads=false
     fi
   fi
@@ -673,7 +673,7 @@ find_shown_rows() {
   # The slowest pass, or "-" when one never showed the match.
   slowest=$(printf '%s\n' "${times[@]}" | awk '$1 == "-" { none = 1 } $1 > most { most = $1 }
     END { print (none ? "-" : most) }')
-  echo "  find: '$query', its newest match 1,000 lines above the caret; '${query%?}' $prefix_above lines above"
+  echo "  find: '$query', newest match 1,000 lines above the caret; '${query%?}' $prefix_above above"
   if [[ "$slowest" == "-" ]]; then
     printf "  %-52s %s\n" "find, 1,000 lines above: last key to the match shown" \
       "not shown within 2 s (each pass: ${times[*]} ms)"
