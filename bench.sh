@@ -472,7 +472,8 @@ time_grep() {
 # taken before the last key is sent, so it holds the few ms xdotool takes to start. Then the field
 # is emptied, which stops any search, and closed. Sets find_ns, or leaves it empty when the program
 # was not idle again within $patience s. With a WINDOW, that window is pinged every 50 ms for
-# SECONDS from just before the last key instead, and find_ms is the longest wait.
+# SECONDS from just before the last key instead, and find_ms is the longest wait. With cold_reads
+# true (find_rows sets it on a log bigger than memory), the page cache is emptied before the typing.
 # Usage: find_pass QUERY [WINDOW SECONDS]
 find_pass() {
   local keys=() typed idle_at probe_pid
@@ -480,6 +481,7 @@ find_pass() {
   find_ns="" find_ms=""
   "$drive" key ctrl+End >/dev/null || true
   wait_idle "$(now)" >/dev/null
+  if ${cold_reads:-false}; then drop_page_cache; fi
   "$drive" key ctrl+f "${keys[@]:0:${#keys[@]}-1}" >/dev/null || true
   if [[ -n "${2:-}" ]]; then
     "$drive" ping "$2" "$3" >"$data/ping-find" &
@@ -516,22 +518,44 @@ await_forced_reread() {
   return 1
 }
 
+# Empties the page cache, which only root may: the next read of a file comes from the disk.
+drop_page_cache() { sync && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; }
+
 # The rows of find in the log on FILE, which the program has open in $window: find_bench's queries,
 # found only in the first line, once with its capitals (case counts) and once in small letters (case
 # folded), each the fastest of $passes from the last key to idle beside grep -c or grep -ci of it on
 # the same file; both once more with the window pinged; and the peak resident memory of it all
 # against the resident memory before. All of it in the 30 s after a forced re-read: one falling
-# into a search would restart it, and the re-read's memory isn't the search's. Usage: find_rows FILE
+# into a search would restart it, and the re-read's memory isn't the search's.
+# A log bigger than memory is read from the disk by grep and by the program alike: the page cache
+# is emptied before each grep and each search (the earlier letters' searches, each replaced within
+# 12 ms and each from the caret again, read some tens of MB of its end before the last key). Grep
+# left to itself would leave the file's newest part cached, which a search from the caret reads
+# first. Every search reads the whole file from the disk there, so each is taken once, without
+# pinged passes; it outlasts the 30 s to the next forced re-read, which reads the file beside it
+# and, ending before the count, has the search made again: the figure holds that, as users meet it.
+# Usage: find_rows FILE
 find_rows() {
   local first case_query fold_query grep_case grep_fold count_case count_fold best_case="" best_fold=""
-  local longest=0 rss_kb peak_kb reset=true query started took
+  local longest=0 rss_kb peak_kb reset=true query started took cold_reads=false
+  if ((copies > 1)); then
+    cold_reads=true
+    # Five minutes, ten times the disk's time for it, is plenty for a search.
+    local patience=300
+    if ! drop_page_cache; then
+      echo "    (the page cache can't be emptied here: the program reads what grep left cached)"
+      cold_reads=false
+    fi
+  fi
   first=$(head -n 1 "$1")
   case_query=${first:24:24} fold_query=${first:30:24}
   if ! keys_of "$case_query$fold_query" >/dev/null; then
     echo "  find: the first line's words hold a character these keys don't type"
     return
   fi
+  if $cold_reads; then drop_page_cache; fi
   read -r grep_case count_case < <(time_grep -c "$case_query" "$1")
+  if $cold_reads; then drop_page_cache; fi
   read -r grep_fold count_fold < <(time_grep -ci "$fold_query" "$1")
   await_forced_reread || true
   started=$(now)
@@ -549,6 +573,7 @@ find_rows() {
     done
   done
   for query in "$case_query" "$fold_query"; do
+    ((copies == 1)) || break
     find_pass "$query" "$window" \
       "$(awk -v a="${best_case:-0}" -v b="${best_fold:-0}" 'BEGIN { printf "%.1f", (a > b ? a : b) / 1e9 + 0.5 }')"
     if [[ -n "$find_ms" ]] && ((find_ms > longest)); then longest=$find_ms; fi
@@ -556,25 +581,31 @@ find_rows() {
   peak_kb=$("$drive" peak-memory "$program_pid")
   took=$(($(now) - started))
 
-  echo "  find: '$case_query', then '$fold_query' (the first line only)"
-  printf "  %-52s %8s s   %s times\n" "grep -c, wall (fastest of $passes)" "$(seconds "$grep_case")" \
+  # From the disk, the count is held to the disk's speed: what grep takes for the same reads.
+  local where="the first line only" how="fastest of $passes" case_limit=1.5
+  if ((copies > 1)); then where="each copy's first line" case_limit=1.3; fi
+  if $cold_reads; then how="cold, once"; fi
+  echo "  find: '$case_query', then '$fold_query' ($where)"
+  printf "  %-52s %8s s   %s times\n" "grep -c, wall ($how)" "$(seconds "$grep_case")" \
     "$count_case"
   if [[ -n "$best_case" ]]; then
-    printf "  %-52s %8s s %s\n" "find, case counts: last key to idle (fastest of $passes)" \
-      "$(seconds "$best_case")" "$(against "$best_case" "$grep_case" "grep -c" 1.5)"
+    printf "  %-52s %8s s %s\n" "find, case counts: last key to idle ($how)" \
+      "$(seconds "$best_case")" "$(against "$best_case" "$grep_case" "grep -c" "$case_limit")"
   else
     printf "  %-52s %s\n" "find, case counts" "not idle again within $patience s"
   fi
-  printf "  %-52s %8s s   %s times\n" "grep -ci, wall (fastest of $passes)" "$(seconds "$grep_fold")" \
+  printf "  %-52s %8s s   %s times\n" "grep -ci, wall ($how)" "$(seconds "$grep_fold")" \
     "$count_fold"
   if [[ -n "$best_fold" ]]; then
-    printf "  %-52s %8s s %s\n" "find, case folded: last key to idle (fastest of $passes)" \
+    printf "  %-52s %8s s %s\n" "find, case folded: last key to idle ($how)" \
       "$(seconds "$best_fold")" "$(against "$best_fold" "$grep_fold" "grep -ci" 3)"
   else
     printf "  %-52s %s\n" "find, case folded" "not idle again within $patience s"
   fi
-  printf "  %-52s %8s ms                 %s\n" "  event loop: longest wait during both searches" \
-    "$longest" "$(verdict "$longest" 50 "<= 50 ms")"
+  if ((copies == 1)); then
+    printf "  %-52s %8s ms                 %s\n" "  event loop: longest wait during both searches" \
+      "$longest" "$(verdict "$longest" 50 "<= 50 ms")"
+  fi
   if [[ -n "$peak_kb" && -n "$rss_kb" ]]; then
     printf "  %-52s %8s MB                  %s\n" \
       "  peak resident memory meanwhile, over resident before" \
@@ -585,6 +616,81 @@ find_rows() {
   if ((took > 29000000000)); then
     echo "    (the searches took $(seconds "$took") s: a forced re-read may have fallen into them)"
   fi
+}
+
+# A query whose newest match stands 1,000 lines above the last line of FILE, as find_bench's does,
+# but found as typed: the query without its last letter has its newest match at least 200 lines
+# nearer the last line, so that the last key is what brings the line 1,000 above into view. Four
+# letters at least, small ones (case folded), digits and spaces, from the line's words after its
+# time and level. Prints the query and how many lines above the last its prefix is found, or
+# nothing. Usage: near_query FILE
+near_query() {
+  tail -n 1001 "$1" | awk '
+    { line[NR] = tolower($0) }
+    END {
+      target = line[1]
+      for (size = 4; size <= 16; size++) {
+        for (at = 31; at + size - 1 <= length(target); at++) {
+          query = substr(target, at, size)
+          if (query !~ /^[a-z0-9][a-z0-9 ]*[a-z0-9]$/) continue
+          for (n = NR; n > 1; n--) if (index(line[n], query)) break
+          if (n > 1) continue
+          prefix = substr(query, 1, size - 1)
+          for (n = NR; n > 1; n--) if (index(line[n], prefix)) break
+          if (n >= 201) { print query; print NR - n; exit }
+        }
+      }
+    }'
+}
+
+# The match 1,000 lines above the caret shown, as its user sees it, in the program's window on FILE
+# ($window): the caret to the last line, Ctrl+F and the query but its last letter typed, then until
+# the program is idle (that prefix's match is shown elsewhere and its count is complete), then the
+# last key, from drive key-paints, which watches the text area (left of its scroll bar and above
+# the horizontal one) with the X server's DAMAGE extension: the time from sending the key to the
+# first paint after which the text area shows what it shows 2 s later, the match selected in view.
+# The paint of the new query's marks on screen comes before it, at once; the match is looked for
+# on a timer of 25 ms. $passes passes, each printed, the slowest held to 50 ms, with the window
+# pinged meanwhile. In the 30 s after a forced re-read, which would restart a count that has not
+# gone through the text. Usage: find_shown_rows FILE
+find_shown_rows() {
+  local found query prefix_above keys=() pass shown times=() slowest longest=0 ping_ms probe_pid
+  mapfile -t found < <(near_query "$1")
+  if ((${#found[@]} < 2)); then
+    echo "  find: no query found as typed 1,000 lines above the last"
+    return
+  fi
+  query=${found[0]} prefix_above=${found[1]}
+  mapfile -t keys < <(keys_of "$query")
+  await_forced_reread || true
+  for ((pass = 0; pass < passes; pass++)); do
+    "$drive" key ctrl+End >/dev/null || true
+    wait_idle "$(now)" >/dev/null
+    "$drive" key ctrl+f "${keys[@]:0:${#keys[@]}-1}" >/dev/null || true
+    wait_idle "$(now)" >/dev/null
+    "$drive" ping "$window" 2 >"$data/ping-find" &
+    probe_pid=$!
+    read -r shown _ < <("$drive" key-paints "$window" 0 0 770 460 2 "${keys[-1]}" || true)
+    wait "$probe_pid" || true
+    ping_ms=$(cut -d ' ' -f 1 "$data/ping-find")
+    if [[ -n "$ping_ms" ]] && ((ping_ms > longest)); then longest=$ping_ms; fi
+    times+=("${shown:--}")
+    "$drive" key ctrl+a BackSpace Escape >/dev/null || true
+    wait_idle "$(now)" >/dev/null
+  done
+  # The slowest pass, or "-" when one never showed the match.
+  slowest=$(printf '%s\n' "${times[@]}" | awk '$1 == "-" { none = 1 } $1 > most { most = $1 }
+    END { print (none ? "-" : most) }')
+  echo "  find: '$query', newest match 1,000 lines above the caret; '${query%?}' $prefix_above above"
+  if [[ "$slowest" == "-" ]]; then
+    printf "  %-52s %s\n" "find, 1,000 lines above: last key to the match shown" \
+      "not shown within 2 s (each pass: ${times[*]} ms)"
+  else
+    printf "  %-52s %8s ms  each %-18s %s\n" "find, 1,000 lines above: last key to the match shown" \
+      "$slowest" "${times[*]}" "$(verdict "$slowest" 50 "<= 50 ms")"
+  fi
+  printf "  %-52s %8s ms                 %s\n" "  event loop: longest wait meanwhile" "$longest" \
+    "$(verdict "$longest" 50 "<= 50 ms")"
 }
 
 echo
@@ -783,15 +889,19 @@ for lines in "${sizes[@]}"; do
     stop_program
   fi
   # Find, in a program of its own on the log itself, which nothing was appended to: the first
-  # line's words are in that line only.
-  if ((copies == 1 && lines == 16500000)); then
-    start_program "$data/log-$lines.txt"
+  # line's words are in that line only. Bigger than memory, on the followed log of twelve copies:
+  # the words are in each copy's first line and in the first line appended above.
+  if ((lines == 16500000)); then
+    find_log="$data/log-$lines.txt"
+    if ((copies > 1)); then find_log=$copy; fi
+    start_program "$find_log"
     if [[ -n "$shown" ]]; then
       wait_idle "$shown" >/dev/null
       window=$("$drive" window "$program_pid" 5 ' -> ')
       "$drive" activate "$window" >/dev/null 2>&1 || true
       wait_idle "$(now)" >/dev/null
-      find_rows "$data/log-$lines.txt"
+      find_rows "$find_log"
+      if ((copies == 1)); then find_shown_rows "$find_log"; fi
     fi
     stop_program
   fi

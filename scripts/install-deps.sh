@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libxxhash-dev
-  qt6-base-dev qt6-qpa-plugins libxcb1-dev qt6-translations-l10n
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-damage0-dev libxcb-xtest0-dev qt6-translations-l10n
   xvfb xauth xdotool xclip x11-utils x11-apps openbox wmctrl
   fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva fonts-tlwg-loma-ttf fonts-noto-color-emoji locales
   weston qt6-wayland

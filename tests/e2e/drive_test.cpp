@@ -86,5 +86,34 @@ TEST_F(DriveTest, AKeyReachesTheWindowAndChangesWhatItShows) {
   EXPECT_EQ(drive({"screenshot", window_}).output, atTheTop);
 }
 
+TEST_F(DriveTest, TellsWhenAKeyIsPaintedWhereItShows) {
+  std::string content;
+  for (int i = 1; i <= 200; ++i) {
+    content += "12:00:00 INFO Zeile " + std::to_string(i) + "\n";
+  }
+  writeFile("app.log", content);
+  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+  ASSERT_EQ(drive({"activate", window_}).exitCode, 0);
+  ASSERT_EQ(drive({"key", "ctrl+f"}).exitCode, 0);
+
+  // "Z" in the field: the text area marks every "Zeile" on screen, and the newest is selected.
+  const CommandResult marked = drive({"key-paints", window_, "0", "0", "770", "460", "1", "Z"});
+  ASSERT_EQ(marked.exitCode, 0) << marked.output;
+  double shownMs = -1;
+  int paints = 0;
+  ASSERT_EQ(std::sscanf(marked.output.c_str(), "%lf %d", &shownMs, &paints), 2) << marked.output;
+  EXPECT_GT(shownMs, 0);
+  EXPECT_LT(shownMs, 1000);
+  EXPECT_GE(paints, 1);
+  EXPECT_NE(marked.output.find(" end\n"), std::string::npos) << marked.output;
+
+  // The label in the strip is the same whatever is typed: nothing painted there shows otherwise.
+  const CommandResult label = drive({"key-paints", window_, "659", "487", "113", "16", "0.5", "e"});
+  ASSERT_EQ(label.exitCode, 0) << label.output;
+  EXPECT_EQ(label.output.substr(0, 2), "- ") << label.output;
+  EXPECT_EQ(drive({"key-paints", window_, "0", "0", "770", "460", "0.1", "ctrl+a"}).exitCode, 2);
+}
+
 }  // namespace
 }  // namespace e2e

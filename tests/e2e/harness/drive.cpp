@@ -25,15 +25,29 @@
 //   screenshot WINDOW             a hash of what WINDOW shows, to tell whether it changed
 //   ping WINDOW SECONDS [MS]      pings WINDOW every MS (50) for SECONDS as a window manager
 //                                 does; prints the longest wait (ms), pings sent, unanswered
+//   key-paints WINDOW X Y WIDTH HEIGHT SECONDS KEY
+//                                 sends KEY (a letter, a digit or "space") to the window with the
+//                                 focus and watches what WINDOW shows in the rectangle X Y WIDTH
+//                                 HEIGHT for SECONDS; prints when (ms after the key) the rectangle
+//                                 first showed what it shows at the end, or "-" when that is what
+//                                 it showed before, and how many paints reached it; then a line
+//                                 per paint: its ms, and "end" when it showed the end's picture
 
+#include <poll.h>
 #include <signal.h>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +213,141 @@ int ping(const std::vector<std::string>& words) {
   return 0;
 }
 
+// The keycode that types `keysym` without a modifier, or 0.
+xcb_keycode_t keycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+      xcb_get_keyboard_mapping_reply(
+          connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr),
+      &std::free);
+  if (!mapping)
+    return 0;
+  const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+  for (int at = 0; at < count; ++at)
+    if (keysyms[at * mapping->keysyms_per_keycode] == keysym)
+      return static_cast<xcb_keycode_t>(setup->min_keycode + at);
+  return 0;
+}
+
+// What a window shows in a rectangle: the X server paints nothing between the requests of one
+// client, so the paints that damage told of before are all in it.
+std::string pictureOf(xcb_connection_t* connection, xcb_window_t window,
+                      const xcb_rectangle_t& area) {
+  const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+      xcb_get_image_reply(connection,
+                          xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, area.x,
+                                        area.y, area.width, area.height, ~0u),
+                          nullptr),
+      &std::free);
+  if (!image)
+    throw std::runtime_error("the window's picture can't be had");
+  return {reinterpret_cast<const char*>(xcb_get_image_data(image.get())),
+          static_cast<std::size_t>(xcb_get_image_data_length(image.get()))};
+}
+
+// The key is sent through XTEST, as xdotool sends it, but from the process that watches: the time
+// is taken right before it, without a process started in between. Each paint into the rectangle
+// is told by the DAMAGE extension; once the events that came are read, the rectangle's picture is
+// taken, and a paint counts from the last of them. So a paint is timed when the X server has
+// drawn it, which is at the latest when the screen shows it.
+int keyPaints(const std::vector<std::string>& words) {
+  const auto window = static_cast<xcb_window_t>(std::stoul(words.at(0)));
+  const xcb_rectangle_t area{static_cast<std::int16_t>(std::stoi(words.at(1))),
+                             static_cast<std::int16_t>(std::stoi(words.at(2))),
+                             static_cast<std::uint16_t>(std::stoi(words.at(3))),
+                             static_cast<std::uint16_t>(std::stoi(words.at(4)))};
+  const auto watched = secondsOf(words.at(5));
+  const std::string key = words.at(6);
+  if (key != "space" && (key.size() != 1 || !std::isalnum(static_cast<unsigned char>(key[0]))))
+    throw std::runtime_error("a key of one letter or digit, or space, not " + key);
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owned(
+      xcb_connect(nullptr, nullptr), &xcb_disconnect);
+  xcb_connection_t* const connection = owned.get();
+  if (xcb_connection_has_error(connection))
+    throw std::runtime_error("no X display");
+  const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
+  const xcb_query_extension_reply_t* test = xcb_get_extension_data(connection, &xcb_test_id);
+  if (!damage || !damage->present || !test || !test->present)
+    throw std::runtime_error("the X server has no DAMAGE or no XTEST");
+  // The extension serves a client only once it has told its version.
+  std::free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1),
+                                           nullptr));
+
+  const bool capital = std::isupper(static_cast<unsigned char>(key[0])) != 0;
+  const xcb_keycode_t keycode = keycodeOf(
+      connection,
+      key == "space" ? 0x20
+                     : static_cast<xcb_keysym_t>(std::tolower(static_cast<unsigned char>(key[0]))));
+  const xcb_keycode_t shift = capital ? keycodeOf(connection, 0xffe1) : 0;  // Shift_L
+  if (keycode == 0 || (capital && shift == 0))
+    throw std::runtime_error("no keycode types " + key);
+
+  const xcb_damage_damage_t watch = xcb_generate_id(connection);
+  xcb_damage_create(connection, watch, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+  const std::string before = pictureOf(connection, window, area);
+  while (xcb_generic_event_t* stale = xcb_poll_for_event(connection))
+    std::free(stale);
+
+  using Clock = std::chrono::steady_clock;
+  const auto fake = [&](std::uint8_t type, xcb_keycode_t code) {
+    xcb_test_fake_input(connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  };
+  const Clock::time_point sent = Clock::now();
+  if (capital)
+    fake(XCB_KEY_PRESS, shift);
+  fake(XCB_KEY_PRESS, keycode);
+  fake(XCB_KEY_RELEASE, keycode);
+  if (capital)
+    fake(XCB_KEY_RELEASE, shift);
+  xcb_flush(connection);
+
+  struct Paint {
+    double ms;
+    std::string picture;
+  };
+  std::vector<Paint> paints;
+  const Clock::time_point end = sent + watched;
+  for (Clock::time_point now = sent; now < end; now = Clock::now()) {
+    pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+    poll(&readable, 1,
+         static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count()));
+    bool painted = false;
+    Clock::time_point last;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      if ((event->response_type & 0x7f) == damage->first_event + XCB_DAMAGE_NOTIFY) {
+        const auto* told = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+        const xcb_rectangle_t& hit = told->area;
+        if (hit.x < area.x + area.width && hit.x + hit.width > area.x &&
+            hit.y < area.y + area.height && hit.y + hit.height > area.y) {
+          painted = true;
+          last = Clock::now();
+        }
+      }
+      std::free(event);
+    }
+    if (xcb_connection_has_error(connection))
+      throw std::runtime_error("the X display went away");
+    if (painted)
+      paints.push_back({std::chrono::duration<double, std::milli>(last - sent).count(),
+                        pictureOf(connection, window, area)});
+  }
+  const std::string shown = pictureOf(connection, window, area);
+  xcb_damage_destroy(connection, watch);
+  xcb_flush(connection);
+
+  const auto first = std::find_if(paints.begin(), paints.end(), [&](const Paint& paint) {
+    return paint.picture == shown && shown != before;
+  });
+  if (first == paints.end())
+    std::printf("- %zu\n", paints.size());
+  else
+    std::printf("%.1f %zu\n", first->ms, paints.size());
+  for (const Paint& paint : paints)
+    std::printf("%.1f%s\n", paint.ms, paint.picture == shown ? " end" : "");
+  return 0;
+}
+
 int run(const std::string& command, const std::vector<std::string>& words) {
   if (command == "session")
     return session();
@@ -242,6 +391,8 @@ int run(const std::string& command, const std::vector<std::string>& words) {
     return screenshot(words);
   if (command == "ping")
     return ping(words);
+  if (command == "key-paints")
+    return keyPaints(words);
   std::cerr << "drive: no command " << command << '\n';
   return 2;
 }
