@@ -104,6 +104,12 @@ class RealOpenFile : public OpenFile {
     }
   }
 
+  void willRead(std::uint64_t offset, std::uint64_t length) const override {
+    // A hint: what it can't do, the read does later.
+    static_cast<void>(::posix_fadvise(file_.get(), static_cast<off_t>(offset),
+                                      static_cast<off_t>(length), POSIX_FADV_WILLNEED));
+  }
+
   void read(ContentSink& sink) override { readFrom(0, sink); }
 
   std::unique_ptr<OpenFile> duplicate() const override {

@@ -32,6 +32,9 @@ class OpenFile {
   /// Up to `length` bytes from `offset`, never past size(), without changing what read() gives;
   /// fewer when the file shrank. Throws as read() does.
   virtual std::string readAt(std::uint64_t offset, std::size_t length) = 0;
+  /// The bytes from `offset` to `offset + length` are to be read soon: the system may fetch them
+  /// from the disk meanwhile. Only a hint, which may do nothing; safe from any thread.
+  virtual void willRead(std::uint64_t /*offset*/, std::uint64_t /*length*/) const {}
   /// Reads the bytes up to size() into `sink`, or fewer when the file shrank meanwhile. Throws
   /// Exception("Datei <absolute path> kann nicht gelesen werden. <OS text>"); passes on what
   /// `sink` throws.

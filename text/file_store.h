@@ -74,6 +74,12 @@ class FileStore {
   /// from several threads at once, as it changes nothing of the store.
   void readThrough(std::uint64_t offset, std::size_t length, std::string& out) const;
 
+  /// The bytes from `offset` to `offset + length` are to be read soon (OpenFile::willRead); safe
+  /// from several threads at once, as readThrough() is.
+  void willRead(std::uint64_t offset, std::uint64_t length) const {
+    file_->willRead(offset, length);
+  }
+
   /// The memory the store takes: its fingerprints and the blocks it keeps.
   std::uint64_t memoryUsed() const;
 

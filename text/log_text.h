@@ -82,6 +82,8 @@ class LogText {
   /// Appends the text's bytes from `offset` to `offset + length` (within size()), held or read
   /// again from the file, to `out`. Throws FileChanged as fetchLine does, leaving `out` as it was.
   void fetchBytes(std::uint64_t offset, std::size_t length, std::string& out) const;
+  /// Bytes soon to be fetched: a text left in its file may have them read from the disk meanwhile.
+  void willFetch(std::uint64_t at, std::uint64_t length) const { bytes_.willRead(at, length); }
   /// Where line `line` starts in the text's bytes.
   std::uint64_t lineStart(std::size_t line) const { return starts_[line]; }
   /// The bytes held; only for a text that holds its bytes.

@@ -34,6 +34,12 @@ class TextBytes {
   /// into `buffer`, every block read again and none kept, so that many bytes at once, and from
   /// several threads at once, leave the blocks kept for the view alone. Throws as fetch() does.
   std::string_view view(std::uint64_t offset, std::size_t length, std::string& buffer) const;
+  /// The bytes from `offset` to `offset + length` are to be fetched or viewed soon: for bytes left
+  /// in the file, the system may read them from the disk meanwhile.
+  void willRead(std::uint64_t offset, std::uint64_t length) const {
+    if (file_)
+      file_->willRead(offset, length);
+  }
   /// The bytes held; only while they are not left in the file.
   std::string_view held() const;
 

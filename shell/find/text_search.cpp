@@ -168,6 +168,16 @@ std::vector<std::size_t> chunkOrder(std::size_t chunks, std::size_t start,
   return order;
 }
 
+/// Asks for chunk `chunk` to be read meanwhile, if there is one.
+void willSearch(const text::LogText& text, std::size_t chunk, std::size_t perChunk) {
+  const std::size_t first = chunk * perChunk;
+  if (first >= text.lineCount())
+    return;
+  const std::size_t end = first + perChunk;
+  const std::uint64_t start = text.lineStart(first);
+  text.willFetch(start, (end < text.lineCount() ? text.lineStart(end) : text.size()) - start);
+}
+
 std::size_t chunkLines(const text::LogText& text, const SearchOptions& options) {
   return options.linesPerChunk > 0 ? options.linesPerChunk : text.linesPerRead();
 }
@@ -217,9 +227,13 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
   bool wrapped = false;
   std::uint64_t before = 0;
   std::uint64_t atOrBefore = 0;
-  for (const std::size_t chunk : chunkOrder(chunks, startChunk, direction)) {
+  const std::vector<std::size_t> order = chunkOrder(chunks, startChunk, direction);
+  for (std::size_t step = 0; step < order.size(); ++step) {
+    const std::size_t chunk = order[step];
     if (stopped(stop))
       return tally;
+    if (step + ChunksReadAhead < order.size())
+      willSearch(text, order[step + ChunksReadAhead], perChunk);
     const std::size_t first = chunk * perChunk;
     const ChunkTally part =
         chunkSearch.tally(first, std::min(first + perChunk, lines), tally.searched);
@@ -285,6 +299,7 @@ SearchTally countFrom(const text::LogText& text, const FindQuery& query, const C
   for (std::size_t chunk = keep; chunk < chunks; ++chunk) {
     if (stopped(stop))
       return tally;
+    willSearch(text, chunk + ChunksReadAhead, perChunk);
     const std::size_t first = chunk * perChunk;
     const ChunkTally part =
         chunkSearch.tally(first, std::min(first + perChunk, lines), tally.searched);

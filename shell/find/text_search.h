@@ -72,6 +72,11 @@ class SearchListener {
   virtual void tallied(const SearchTally& tally) = 0;
 };
 
+/// How many chunks ahead of the one it searches a search asks the file to read: a text left in the
+/// file is searched from the disk at the disk's speed, going older too, which the system's own
+/// read ahead doesn't follow.
+constexpr std::size_t ChunksReadAhead = 4;
+
 /// How a search goes about it.
 struct SearchOptions {
   /// Told as the search goes; none for nobody.

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
+#include "platform/testing/string_file.h"
 #include "platform/testing/temporary_directory.h"
 #include "shell/find/testing/reference_search.h"
 
@@ -131,6 +134,75 @@ TEST(TextSearchTest, HugeLinesAreSearchedAWindowAtATime) {
     for (const QString& query : {u"größe"_qs, u"磁盘"_qs, u"ab g"_qs, u"b"_qs})
       expectFindsAsTheReference(text, query, places, 2, window);
   }
+}
+
+/// A file in memory that logs, in one list its duplicates share, what is asked of it ahead and
+/// what is read.
+class ReadAheadFile : public platform::testing::StringFile {
+ public:
+  struct Ask {
+    bool ahead = false;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+  };
+  ReadAheadFile(std::string content, std::shared_ptr<std::vector<Ask>> asked)
+      : StringFile(std::move(content), 4096, platform::FileIdentity{1, 2}),
+        asked_(std::move(asked)) {}
+  std::string readAt(std::uint64_t offset, std::size_t length) override {
+    asked_->push_back({false, offset, length});
+    return StringFile::readAt(offset, length);
+  }
+  void willRead(std::uint64_t offset, std::uint64_t length) const override {
+    asked_->push_back({true, offset, length});
+  }
+  std::unique_ptr<OpenFile> duplicate() const override {
+    return std::make_unique<ReadAheadFile>(*this);
+  }
+
+ private:
+  std::shared_ptr<std::vector<Ask>> asked_;
+};
+
+// A text left in its file is searched from the disk: the file is asked for each chunk a few
+// chunks before the search reads it, in the order the search goes (here older, from the middle,
+// round from the end), and so is a count from a changed line on.
+TEST(TextSearchTest, TheFileIsAskedForEachChunkBeforeItIsRead) {
+  const auto asked = std::make_shared<std::vector<ReadAheadFile::Ask>>();
+  ReadAheadFile file(manyLines(400000), asked);
+  const text::FilePlace place;
+  text::LogText stored;
+  stored.readLines(file, {}, &place);
+  ASSERT_TRUE(stored.leftInFile());
+  // About 500 KB, some four blocks: the block that holds a chunk's middle is read for it alone.
+  constexpr std::size_t PerChunk = 20000;
+  const std::size_t chunks = (stored.lineCount() + PerChunk - 1) / PerChunk;
+  const auto expectAskedAhead = [&](const std::vector<std::size_t>& order) {
+    for (std::size_t step = 0; step < order.size(); ++step) {
+      const std::uint64_t middle = stored.lineStart(order[step] * PerChunk + PerChunk / 2);
+      const auto covers = [&](const ReadAheadFile::Ask& ask) {
+        return ask.offset <= middle && middle < ask.offset + ask.length;
+      };
+      const auto firstRead = std::ranges::find_if(
+          *asked, [&](const ReadAheadFile::Ask& ask) { return !ask.ahead && covers(ask); });
+      ASSERT_NE(firstRead, asked->end()) << "chunk " << order[step] << " was never read";
+      const bool askedBefore = std::any_of(
+          asked->begin(), firstRead, [&](const auto& ask) { return ask.ahead && covers(ask); });
+      EXPECT_EQ(askedBefore, step >= ChunksReadAhead) << "chunk " << order[step];
+    }
+  };
+
+  asked->clear();
+  const FindQuery query(u"error"_qs);
+  searchText(stored, query, {210000, 0}, FindDirection::Older, {.linesPerChunk = PerChunk});
+  std::vector<std::size_t> older;
+  for (std::size_t step = 0; step < chunks; ++step)
+    older.push_back((10 + chunks - step) % chunks);
+  expectAskedAhead(older);
+
+  const ChunkCounts kept{PerChunk, std::vector<std::uint64_t>(chunks, 0)};
+  asked->clear();
+  countFrom(stored, query, kept, 12 * PerChunk);
+  expectAskedAhead({12, 13, 14, 15, 16, 17, 18, 19});
 }
 
 TEST(TextSearchTest, AStoredTextIsSearchedAsAHeldOne) {
