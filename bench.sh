@@ -153,6 +153,10 @@ for lines in "${sizes[@]}"; do
   echo
   echo "== Find in the log (the search alone, fastest of 3), $lines lines"
   build-bench/bench/find_bench "$data/log-$lines.txt" || echo "  (find_bench found a fault)"
+  # The same from the disk, the page cache emptied (as root only) before the search and grep.
+  if ((lines == 16500000)); then
+    build-bench/bench/find_bench --cold "$data/log-$lines.txt" || true
+  fi
 done
 # A search on one huge line: the window waits for it to stop when another letter replaces it.
 if $huge_logs; then

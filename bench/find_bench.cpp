@@ -146,13 +146,53 @@ int hugeLines(int count, char** paths) {
   return 0;
 }
 
+/// Empties the page cache, as only root may: false when it can't.
+bool dropPageCache() {
+  sync();
+  FILE* const caches = std::fopen("/proc/sys/vm/drop_caches", "w");
+  if (!caches)
+    return false;
+  const bool dropped = std::fputs("3", caches) >= 0;
+  return std::fclose(caches) == 0 && dropped;
+}
+
+/// The first line's query counted from the disk: the text left in the file, the page cache
+/// emptied before the search and before grep -c, each once.
+int fromTheDisk(const std::string& path) {
+  const platform::RealFileSystem files;
+  const text::FilePlace place;
+  text::LogText stored;
+  stored.readLines(*files.open(path), {}, &place);
+  const std::string first(stored.fetchLine(0));
+  const std::string capitalFirst = first.substr(24, 24);
+  if (!dropPageCache()) {
+    std::fprintf(stderr, "find_bench: the page cache can't be emptied here\n");
+    return 1;
+  }
+  auto start = Clock::now();
+  const SearchTally tally = searchText(stored, FindQuery(QString::fromStdString(capitalFirst)),
+                                       {stored.lineCount() - 1, 0}, FindDirection::Older);
+  const double search = std::chrono::duration<double>(Clock::now() - start).count();
+  dropPageCache();
+  start = Clock::now();
+  grep("-c", capitalFirst, path);
+  const double grepC = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("  %-58s %8.3f s   %llu times\n", ("grep -c '" + capitalFirst + "', cold").c_str(),
+              grepC, static_cast<unsigned long long>(tally.count));
+  row("stored: first line only, case counts, cold", search, grepC, "grep -c", 1.3);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--huge")
     return hugeLines(argc - 2, argv + 2);
+  if (argc == 3 && std::string(argv[1]) == "--cold")
+    return fromTheDisk(argv[2]);
   if (argc != 2) {
-    std::fprintf(stderr, "Usage: find_bench FILE | find_bench --huge FILE...\n");
+    std::fprintf(stderr,
+                 "Usage: find_bench FILE | find_bench --huge FILE... | find_bench --cold FILE\n");
     return 2;
   }
   const std::string path = argv[1];
