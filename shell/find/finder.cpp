@@ -91,18 +91,22 @@ void Finder::step(FindDirection direction) {
 
 void Finder::end() {
   stopSearch();
+  paused_.reset();
   query_.reset();
   shown_.reset();
   setStatus({});
   emit matchesChanged();
 }
 
-void Finder::start(FindPosition from, FindDirection direction, bool fromIncluded) {
+void Finder::start(FindPosition from, FindDirection direction, bool fromIncluded,
+                   SearchProgress progress) {
   direction_ = direction;
   counting_ = false;
+  from_ = from;
+  fromIncluded_ = fromIncluded;
   run([&] {
     return std::make_unique<SearchBehind>(text_, *query_, from, direction, fromIncluded,
-                                          wakeWindow(), start_);
+                                          std::move(progress), wakeWindow(), start_);
   });
 }
 
@@ -127,6 +131,7 @@ void Finder::customEvent(QEvent*) {
 
 void Finder::run(const std::function<std::unique_ptr<SearchBehind>()>& search) {
   stopSearch();
+  paused_.reset();
   complete_ = false;
   counts_.reset();
   again_ = false;
@@ -261,6 +266,10 @@ void Finder::conclude(const QString& status) {
 void Finder::textChanging() {
   if (!search_)
     return;
+  // A search stopped before a forced re-read of a big log, which mostly reads the same, goes on
+  // where it stopped; begun again each time, one longer than the re-reads are apart never ended.
+  if (!counting_)
+    paused_ = Paused{from_, direction_, fromIncluded_, again_, search_->progress()};
   stopSearch();
   again_ = true;
 }
@@ -268,6 +277,11 @@ void Finder::textChanging() {
 void Finder::textShown(bool changed, std::size_t firstLine) {
   if (!query_)
     return;
+  if (std::optional<Paused> paused = std::exchange(paused_, std::nullopt); paused && !changed) {
+    start(paused->from, paused->direction, paused->fromIncluded, std::move(paused->progress));
+    again_ = paused->again;
+    return;
+  }
   // The same text read again (the forced re-read) needs no new search once one went through it.
   if (!changed && complete_)
     return;

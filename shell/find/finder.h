@@ -74,8 +74,10 @@ class Finder : public QObject {
   void concluded(const QString& words);
 
  private:
-  /// Starts searching from `from`, stopping any search under way.
-  void start(FindPosition from, FindDirection direction, bool fromIncluded);
+  /// Starts searching from `from`, stopping any search under way; goes on from `progress` when a
+  /// search from there the same way made it on the same bytes.
+  void start(FindPosition from, FindDirection direction, bool fromIncluded,
+             SearchProgress progress = {});
   /// Starts counting anew from line `firstLine` on, keeping the match shown.
   void startCount(ChunkCounts kept, std::size_t firstLine);
   /// What a search calls, on its thread, to have the window look at once.
@@ -116,6 +118,18 @@ class Finder : public QObject {
   std::optional<ChunkCounts> counts_;
   /// The search under way only counts: the match shown stays.
   bool counting_ = false;
+  /// Where the search under way started from, if it isn't a count.
+  FindPosition from_;
+  bool fromIncluded_ = false;
+  /// A search stopped because the text was about to change, to go on with if it reads the same.
+  struct Paused {
+    FindPosition from;
+    FindDirection direction;
+    bool fromIncluded;
+    bool again;
+    SearchProgress progress;
+  };
+  std::optional<Paused> paused_;
   QString status_;
   QTimer* const lookTimer_;
   QElapsedTimer searchTime_;

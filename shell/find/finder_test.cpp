@@ -269,6 +269,24 @@ TEST_F(FinderFollowsThreadsTest, AMatchInTheNewLinesIsShownWhereNoneWasFound) {
   expectAsAWholeSearch(u"warn"_qs);
 }
 
+// The same text read again under a search (the forced re-read) lets it go on, and it ends as a
+// whole search does, said once; a text changed under it is searched anew.
+TEST_F(FinderFollowsThreadsTest, ASearchGoesOnOverARereadOfTheSameText) {
+  read(manyLines(300000, "error"));
+  view_.holdView(true);
+  finder_.begin();
+  QSignalSpy said(&finder_, &Finder::concluded);
+  QTest::keyClicks(&field_, u"error"_qs);
+  const std::string content = content_;
+  // Most likely while the search still runs; whenever it is, the end is the whole search's.
+  const std::string path = directory_.write("app.log", content);
+  view_.readLines(*files_.open(path), std::uint64_t{1} << 30);
+  ASSERT_TRUE(settle());
+  expectAsAWholeSearch(u"error"_qs);
+  EXPECT_EQ(said.count(), 1);
+  EXPECT_EQ(said.last().at(0).toString().left(16), u"30.000 von 30.00"_qs);
+}
+
 // A screen reader is told what each search the user asked for ended with, the status and the
 // match's line (only the match, from a long line), and not what a search made again after an
 // append finds.

@@ -1,13 +1,14 @@
 #include "shell/find/search_behind.h"
 
 SearchBehind::SearchBehind(const text::LogText& text, const FindQuery& query, FindPosition from,
-                           FindDirection direction, bool fromIncluded, Wake wake,
-                           const spread_count::StartThread& start)
+                           FindDirection direction, bool fromIncluded, SearchProgress progress,
+                           Wake wake, const spread_count::StartThread& start)
     : text_(text),
       query_(query),
       from_(from),
       direction_(direction),
       fromIncluded_(fromIncluded),
+      progress_(std::move(progress)),
       wake_(std::move(wake)),
       work_([this](const std::atomic<bool>& stop) { search(stop); }, start) {}
 
@@ -23,8 +24,10 @@ SearchBehind::SearchBehind(const text::LogText& text, const FindQuery& query, Ch
 
 void SearchBehind::search(const std::atomic<bool>& stop) {
   try {
-    const SearchOptions options{
-        .listener = &listener_, .stop = &stop, .fromIncluded = fromIncluded_};
+    const SearchOptions options{.listener = &listener_,
+                                .stop = &stop,
+                                .fromIncluded = fromIncluded_,
+                                .progress = kept_ ? nullptr : &progress_};
     if (kept_)
       countFrom(text_, query_, kept_->counts, kept_->firstLine, options);
     else

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "shell/find/search_progress.h"
 #include "shell/find/text_search.h"
 #include "shell/text_area/work_behind.h"
 
@@ -21,9 +22,10 @@ class SearchBehind {
 
   /// Starts searching `text`, which must outlive the search or see it stopped first. Throws
   /// std::system_error when no thread can be started.
+  /// Goes on from `progress` when a search of the same bytes, query, place and way made it.
   SearchBehind(const text::LogText& text, const FindQuery& query, FindPosition from,
-               FindDirection direction, bool fromIncluded = false, Wake wake = {},
-               const spread_count::StartThread& start = spread_count::startThread);
+               FindDirection direction, bool fromIncluded = false, SearchProgress progress = {},
+               Wake wake = {}, const spread_count::StartThread& start = spread_count::startThread);
 
   /// Counts `query` in `text` beside the window as countFrom does, keeping `kept`'s counts of the
   /// chunks before line `firstLine`. Throws std::system_error when no thread can be started.
@@ -39,6 +41,11 @@ class SearchBehind {
   std::exception_ptr failure() const;
   /// Stops the search and waits for its thread, at the latest after the chunk it is in.
   void stop() { work_.stop(); }
+  /// How far the search went, once stopped (a count from a line on keeps none).
+  const SearchProgress& progress() {
+    stop();
+    return progress_;
+  }
 
  private:
   class Listener : public SearchListener {
@@ -69,6 +76,8 @@ class SearchBehind {
   const bool fromIncluded_;
   /// Only counting, from the chunk that holds its first line on.
   const std::optional<Kept> kept_;
+  /// Written by the search's thread alone, read once it has ended.
+  SearchProgress progress_;
   mutable std::mutex mutex_;
   SearchTally tally_;
   std::exception_ptr failure_;

@@ -55,7 +55,7 @@ TEST(SearchBehindThreadsTest, WakesTheWindowWhenTheMatchIsKnownAndAtTheEnd) {
   ASSERT_GE(text.lineCount() / text.linesPerRead(), 2u);
   for (const auto& [typed, wakes] : {std::pair{u"warnung"_qs, 2}, std::pair{u"fehler"_qs, 1}}) {
     std::atomic<int> woken{0};
-    const SearchBehind search(text, FindQuery(typed), {150000, 0}, FindDirection::Older, false,
+    const SearchBehind search(text, FindQuery(typed), {150000, 0}, FindDirection::Older, false, {},
                               [&] { ++woken; });
     const SearchTally tally = waitFor(search);
     EXPECT_TRUE(tally.complete);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/find/line_windows.h"
+#include "shell/find/search_progress.h"
 #include "shell/text_area/wrap/byte_decoding.h"
 
 namespace {
@@ -12,24 +13,18 @@ namespace {
 /// How many bytes of a huge line are read and searched at a time.
 constexpr std::size_t WindowBytes = std::size_t{4} << 20;
 
-/// A match as a place in the text's bytes.
-struct Hit {
-  std::uint64_t at = 0;
-  std::size_t length = 0;
-};
-
 /// What one chunk holds, against the byte where the search starts.
 struct ChunkTally {
   std::uint64_t count = 0;
   /// Matches that start before the search's start, and at it or before.
   std::uint64_t before = 0;
   std::uint64_t atOrBefore = 0;
-  std::optional<Hit> first;
-  std::optional<Hit> last;
-  std::optional<Hit> lastBefore;
-  std::optional<Hit> firstAfter;
+  std::optional<ByteMatch> first;
+  std::optional<ByteMatch> last;
+  std::optional<ByteMatch> lastBefore;
+  std::optional<ByteMatch> firstAfter;
 
-  void add(Hit hit, std::uint64_t from) {
+  void add(ByteMatch hit, std::uint64_t from) {
     ++count;
     if (!first)
       first = hit;
@@ -143,7 +138,7 @@ std::size_t lineOf(const text::LogText& text, std::uint64_t at) {
 
 /// The match at `hit` in columns, or none once told to stop: a match far into a huge line takes
 /// the line up to it counted through.
-std::optional<FoundMatch> matchAt(const text::LogText& text, Hit hit, bool wrapped,
+std::optional<FoundMatch> matchAt(const text::LogText& text, ByteMatch hit, bool wrapped,
                                   std::size_t window, const std::atomic<bool>* stop) {
   const std::size_t line = lineOf(text, hit.at);
   const std::optional<int> begin = columnsBetween(text, text.lineStart(line), hit.at, window, stop);
@@ -218,33 +213,43 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
     return tally;
   // Matches start at bytes: one that starts at the start is before the byte after it.
   const std::uint64_t fromByte = *startByte + (older && options.fromIncluded ? 1 : 0);
-  std::vector<std::uint64_t> counts(chunks, 0);
   const std::size_t startChunk = std::min(from.line, lines - 1) / perChunk;
 
+  // Where an earlier search stopped, else from the first chunk. Each chunk's finds are added to
+  // the progress only once it is searched whole and its match, if it holds the one wanted, known.
+  SearchProgress own;
+  SearchProgress& progress = options.progress ? *options.progress : own;
+  if (progress.counts.size() != chunks || progress.steps > chunks)
+    progress = {.counts = std::vector<std::uint64_t>(chunks, 0)};
+  std::vector<std::uint64_t>& counts = progress.counts;
+  tally.count = progress.count;
+  tally.searched = progress.searched;
+  tally.match = progress.match;
+  std::optional<ByteMatch> found = progress.found;
+  bool wrapped = progress.wrapped;
+  std::uint64_t before = progress.before;
+  std::uint64_t atOrBefore = progress.atOrBefore;
+  std::optional<StartChunk> startTally = progress.start;
+
   ChunkSearch chunkSearch(text, query, fromByte, window, stop);
-  std::optional<ChunkTally> startTally;
-  std::optional<Hit> found;
-  bool wrapped = false;
-  std::uint64_t before = 0;
-  std::uint64_t atOrBefore = 0;
   const std::vector<std::size_t> order = chunkOrder(chunks, startChunk, direction);
-  for (std::size_t step = 0; step < order.size(); ++step) {
+  for (std::size_t step = progress.steps; step < order.size(); ++step) {
     const std::size_t chunk = order[step];
     if (stopped(stop))
       return tally;
     if (step + ChunksReadAhead < order.size())
       willSearch(text, order[step + ChunksReadAhead], perChunk);
     const std::size_t first = chunk * perChunk;
-    const ChunkTally part =
-        chunkSearch.tally(first, std::min(first + perChunk, lines), tally.searched);
+    std::uint64_t searched = tally.searched;
+    const ChunkTally part = chunkSearch.tally(first, std::min(first + perChunk, lines), searched);
     if (stopped(stop))
       return tally;
     tally.count += part.count;
-    counts[chunk] = part.count;
+    tally.searched = searched;
     before += part.before;
     atOrBefore += part.atOrBefore;
     if (chunk == startChunk)
-      startTally = part;
+      startTally = StartChunk{part.count, part.first, part.last};
     if (!found) {
       // Chunks on the way from the start hold the nearest match; past the text's end the search
       // has gone round.
@@ -256,6 +261,16 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
       if (found && !(tally.match = matchAt(text, *found, wrapped, window, stop)))
         return tally;
     }
+    counts[chunk] = part.count;
+    progress.steps = step + 1;
+    progress.count = tally.count;
+    progress.searched = tally.searched;
+    progress.match = tally.match;
+    progress.found = found;
+    progress.wrapped = wrapped;
+    progress.before = before;
+    progress.atOrBefore = atOrBefore;
+    progress.start = startTally;
     if (listener)
       listener->tallied(tally);
   }
@@ -272,7 +287,7 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
     else
       tally.match->number = wrapped ? 1 : atOrBefore + 1;
   }
-  tally.chunks = {perChunk, std::move(counts)};
+  tally.chunks = {perChunk, counts};
   return completed(tally, listener);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/find/find_query.h"
+#include "shell/find/search_progress.h"
 #include "text/log_text.h"
 
 // A search goes through a log's lines in chunks of about a MiB, as linesBytes gives them: first
@@ -25,19 +26,6 @@ struct FindPosition {
 /// Which way a search goes from where it starts. The newest line is the last: older lines are
 /// above it, towards line 0, and within a line the match to the left is the older.
 enum class FindDirection { Older, Newer };
-
-/// A match found: line `line` from column `begin` to column `end`.
-struct FoundMatch {
-  std::size_t line = 0;
-  int begin = 0;
-  int end = 0;
-  /// Which match it is of all, 1 for the first in the text (the oldest), once all are counted;
-  /// 0 before.
-  std::uint64_t number = 0;
-  /// It was found only by going round from the other end of the text.
-  bool wrapped = false;
-  bool operator==(const FoundMatch&) const = default;
-};
 
 /// What a complete search counted, chunk by chunk in the order of the lines: a text that then
 /// changes only from some line on keeps the counts of the chunks wholly before it.
@@ -90,6 +78,9 @@ struct SearchOptions {
   /// Going older, a match that starts right at the start is the nearest: so a search made again
   /// from the match shown finds it again while it is there.
   bool fromIncluded = false;
+  /// Kept up to date as the search goes (searchText only); one with chunks searched already is
+  /// gone on from. None for a search from its first chunk, kept nowhere.
+  SearchProgress* progress = nullptr;
 };
 
 /// Searches `text` for `query` from `from` on the way `direction` says: the match wanted is the

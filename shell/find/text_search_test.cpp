@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,76 @@ TEST(TextSearchTest, HugeLinesAreSearchedAWindowAtATime) {
     for (const QString& query : {u"größe"_qs, u"磁盘"_qs, u"ab g"_qs, u"b"_qs})
       expectFindsAsTheReference(text, query, places, 2, window);
   }
+}
+
+/// Tells the search to stop after `after` chunks; counts what it is told.
+class StopAfter : public SearchListener {
+ public:
+  StopAfter(std::size_t after, std::atomic<bool>& stop) : after_(after), stop_(stop) {}
+  void tallied(const SearchTally&) override {
+    if (++told_ == after_)
+      stop_ = true;
+  }
+  std::size_t told() const { return told_; }
+
+ private:
+  const std::size_t after_;
+  std::atomic<bool>& stop_;
+  std::size_t told_ = 0;
+};
+
+// A search stopped after some chunks and handed its progress goes on from there, searching only
+// the chunks left, and ends as a whole search does, either way, wherever it stopped: before it
+// found the match wanted, after, and after going round. Progress from another text is not gone
+// on from.
+TEST(TextSearchTest, AStoppedSearchGoesOnFromWhereItStopped) {
+  text::LogText text;
+  text.assign(manyLines(30000));
+  constexpr std::size_t PerChunk = 1000;
+  const std::size_t chunks = (text.lineCount() + PerChunk - 1) / PerChunk;
+  const FindPosition from{12345, 3};
+  // The last: only in the chunk it starts in, past the start going older, so found by going round
+  // the whole text and back into that chunk.
+  for (const QString& typed : {u"error"_qs, u"größe"_qs, u"line 2999"_qs, u"line 12500"_qs}) {
+    for (const FindDirection direction : {FindDirection::Older, FindDirection::Newer}) {
+      const FindQuery query(typed);
+      const SearchTally whole =
+          searchText(text, query, from, direction, {.linesPerChunk = PerChunk});
+      for (const std::size_t after :
+           {std::size_t{1}, std::size_t{2}, std::size_t{13}, chunks - 1}) {
+        SCOPED_TRACE(testing::Message()
+                     << typed.toStdString() << ", stopped after " << after
+                     << (direction == FindDirection::Older ? " older" : " newer"));
+        std::atomic<bool> stop{false};
+        StopAfter stopper(after, stop);
+        SearchProgress progress;
+        EXPECT_FALSE(searchText(text, query, from, direction,
+                                {.listener = &stopper,
+                                 .stop = &stop,
+                                 .linesPerChunk = PerChunk,
+                                 .progress = &progress})
+                         .complete);
+        EXPECT_EQ(progress.steps, after);
+        StopAfter counter(0, stop);
+        const SearchTally resumed =
+            searchText(text, query, from, direction,
+                       {.listener = &counter, .linesPerChunk = PerChunk, .progress = &progress});
+        EXPECT_EQ(counter.told(), chunks - after + 1) << "chunks searched again";
+        EXPECT_TRUE(resumed.complete);
+        EXPECT_EQ(resumed.match, whole.match);
+        EXPECT_EQ(resumed.count, whole.count);
+        EXPECT_EQ(resumed.searched, whole.searched);
+        EXPECT_EQ(resumed.chunks, whole.chunks);
+      }
+    }
+  }
+  SearchProgress other{.steps = 3, .counts = {5, 5, 5}, .count = 15};
+  text::LogText small;
+  small.assign("error\nerror\n");
+  EXPECT_EQ(
+      searchText(small, FindQuery(u"error"_qs), {1, 0}, FindDirection::Older, {.progress = &other})
+          .count,
+      2u);
 }
 
 /// A file in memory that logs, in one list its duplicates share, what is asked of it ahead and
