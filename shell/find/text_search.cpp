@@ -219,8 +219,10 @@ SearchTally searchText(const text::LogText& text, const FindQuery& query, FindPo
   // the progress only once it is searched whole and its match, if it holds the one wanted, known.
   SearchProgress own;
   SearchProgress& progress = options.progress ? *options.progress : own;
-  if (progress.counts.size() != chunks || progress.steps > chunks)
-    progress = {.counts = std::vector<std::uint64_t>(chunks, 0)};
+  if (progress.counts.size() != chunks || progress.steps > chunks) {
+    progress = SearchProgress{};
+    progress.counts.assign(chunks, 0);
+  }
   std::vector<std::uint64_t>& counts = progress.counts;
   tally.count = progress.count;
   tally.searched = progress.searched;

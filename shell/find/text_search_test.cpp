@@ -120,7 +120,8 @@ TEST(TextSearchTest, HugeLinesAreSearchedAWindowAtATime) {
       bytes += word % 7 == 0    ? "Gr\xC3\xB6\xC3\x9F"
                                   "e "
                : word % 5 == 0  ? "\xE7\xA3\x81\xE7\x9B\x98 "
-               : word % 11 == 0 ? "\xF0\x9F\x98\x80ab "
+               : word % 11 == 0 ? "\xF0\x9F\x98\x80"
+                                  "ab "
                                 : "ab ";
     bytes += "\nshort\n";
   }
@@ -198,7 +199,10 @@ TEST(TextSearchTest, AStoppedSearchGoesOnFromWhereItStopped) {
       }
     }
   }
-  SearchProgress other{.steps = 3, .counts = {5, 5, 5}, .count = 15};
+  SearchProgress other;
+  other.steps = 3;
+  other.counts = {5, 5, 5};
+  other.count = 15;
   text::LogText small;
   small.assign("error\nerror\n");
   EXPECT_EQ(
