@@ -477,7 +477,8 @@ time_grep() {
 # is emptied, which stops any search, and closed. Sets find_ns, or leaves it empty when the program
 # was not idle again within $patience s. With a WINDOW, that window is pinged every 50 ms for
 # SECONDS from just before the last key instead, and find_ms is the longest wait. With cold_reads
-# true (find_rows sets it on a log bigger than memory), the page cache is emptied before the typing.
+# true (find_rows sets it on a log bigger than memory), the page cache is emptied before the typing
+# and the time is from the last key to the last paint of the field's status, the count shown.
 # Usage: find_pass QUERY [WINDOW SECONDS]
 find_pass() {
   local keys=() typed idle_at probe_pid
@@ -493,11 +494,22 @@ find_pass() {
     pause 0.1
   fi
   typed=$(now)
-  "$drive" key "${keys[-1]}" >/dev/null || true
+  if ${cold_reads:-false}; then
+    # There the forced re-read (every 30 s, some 20 s long on 30 GB) keeps the program busy beside
+    # the search, so idle tells nothing of the search: the time is to the last paint of the field's
+    # status (the right of the field: "1 von 13" once the count is complete), as the user sees it.
+    local shown
+    read -r shown _ < <("$drive" key-paints "$window" 258 485 147 17 120 "${keys[-1]}" || true)
+    if [[ -n "$shown" && "$shown" != "-" ]]; then
+      find_ns=$(awk -v ms="$shown" 'BEGIN { printf "%d", ms * 1e6 }')
+    fi
+  else
+    "$drive" key "${keys[-1]}" >/dev/null || true
+  fi
   if [[ -n "${2:-}" ]]; then
     wait "$probe_pid" || true
     find_ms=$(cut -d ' ' -f 1 "$data/ping-find")
-  else
+  elif ! ${cold_reads:-false}; then
     idle_at=$(wait_idle "$typed")
     if [[ -n "$idle_at" ]]; then find_ns=$((idle_at - typed)); fi
   fi
@@ -588,12 +600,13 @@ find_rows() {
   # From the disk, the count is held to the disk's speed: what grep takes for the same reads.
   local where="the first line only" how="fastest of $passes" case_limit=1.5
   if ((copies > 1)); then where="each copy's first line" case_limit=1.3; fi
-  if $cold_reads; then how="cold, once"; fi
+  local until="last key to idle"
+  if $cold_reads; then how="cold, once" until="last key to the count shown"; fi
   echo "  find: '$case_query', then '$fold_query' ($where)"
   printf "  %-52s %8s s   %s times\n" "grep -c, wall ($how)" "$(seconds "$grep_case")" \
     "$count_case"
   if [[ -n "$best_case" ]]; then
-    printf "  %-52s %8s s %s\n" "find, case counts: last key to idle ($how)" \
+    printf "  %-52s %8s s %s\n" "find, case counts: $until ($how)" \
       "$(seconds "$best_case")" "$(against "$best_case" "$grep_case" "grep -c" "$case_limit")"
   else
     printf "  %-52s %s\n" "find, case counts" "not idle again within $patience s"
@@ -601,7 +614,7 @@ find_rows() {
   printf "  %-52s %8s s   %s times\n" "grep -ci, wall ($how)" "$(seconds "$grep_fold")" \
     "$count_fold"
   if [[ -n "$best_fold" ]]; then
-    printf "  %-52s %8s s %s\n" "find, case folded: last key to idle ($how)" \
+    printf "  %-52s %8s s %s\n" "find, case folded: $until ($how)" \
       "$(seconds "$best_fold")" "$(against "$best_fold" "$grep_fold" "grep -ci" 3)"
   else
     printf "  %-52s %s\n" "find, case folded" "not idle again within $patience s"
