@@ -501,7 +501,7 @@ find_pass() {
     local shown
     read -r shown _ < <("$drive" key-paints "$window" 258 485 147 17 120 "${keys[-1]}" || true)
     if [[ -n "$shown" && "$shown" != "-" ]]; then
-      find_ns=$(awk -v ms="$shown" 'BEGIN { printf "%d", ms * 1e6 }')
+      find_ns=$(awk -v ms="$shown" 'BEGIN { printf "%.0f", ms * 1e6 }')
     fi
   else
     "$drive" key "${keys[-1]}" >/dev/null || true
