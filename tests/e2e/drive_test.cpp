@@ -25,6 +25,17 @@ class DriveTest : public ZeilwachtTest {
     return x_.run(words, 30s);
   }
   std::string pid() const { return std::to_string(program_->pid()); }
+  /// The program on 200 lines, its window shown with the file and active.
+  void startOnTwoHundredLines() {
+    std::string content;
+    for (int i = 1; i <= 200; ++i) {
+      content += "12:00:00 INFO Zeile " + std::to_string(i) + "\n";
+    }
+    writeFile("app.log", content);
+    ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
+    waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
+    ASSERT_EQ(drive({"activate", window_}).exitCode, 0);
+  }
 };
 
 long long nowNs() {
@@ -68,14 +79,7 @@ TEST_F(DriveTest, FindsTheWindowSeesTheCaptionAndTellsWhenTheProgramIsIdle) {
 }
 
 TEST_F(DriveTest, AKeyReachesTheWindowAndChangesWhatItShows) {
-  std::string content;
-  for (int i = 1; i <= 200; ++i) {
-    content += "12:00:00 INFO Zeile " + std::to_string(i) + "\n";
-  }
-  writeFile("app.log", content);
-  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
-  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
-  ASSERT_EQ(drive({"activate", window_}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(startOnTwoHundredLines());
 
   const std::string atTheEnd = drive({"screenshot", window_}).output;
   ASSERT_EQ(drive({"key", "ctrl+Home"}).exitCode, 0);
@@ -87,14 +91,7 @@ TEST_F(DriveTest, AKeyReachesTheWindowAndChangesWhatItShows) {
 }
 
 TEST_F(DriveTest, TellsWhenAKeyIsPaintedWhereItShows) {
-  std::string content;
-  for (int i = 1; i <= 200; ++i) {
-    content += "12:00:00 INFO Zeile " + std::to_string(i) + "\n";
-  }
-  writeFile("app.log", content);
-  ASSERT_NO_FATAL_FAILURE(startProgram({"app.log"}));
-  waitForCaption(std::string("Zeilwacht V1\\.5 -> app\\.log") + ReadCaptionTime);
-  ASSERT_EQ(drive({"activate", window_}).exitCode, 0);
+  ASSERT_NO_FATAL_FAILURE(startOnTwoHundredLines());
   ASSERT_EQ(drive({"key", "ctrl+f"}).exitCode, 0);
 
   // "Z" in the field: the text area marks every "Zeile" on screen, and the newest is selected.
